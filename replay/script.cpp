@@ -1,0 +1,144 @@
+#include "replay/script.h"
+
+#include <cctype>
+#include <charconv>
+#include <map>
+
+#include "platform/cp850.h"
+
+namespace vm::replay {
+
+namespace {
+
+std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+const std::map<std::string, std::string, std::less<>>& namedKeys() {
+  static const std::map<std::string, std::string, std::less<>> keys = [] {
+    std::map<std::string, std::string, std::less<>> m = {
+        {"Enter", "\r"},     {"Esc", "\x1b"},      {"Bksp", "\b"},       {"Tab", "\t"},
+        {"Space", " "},      {"Up", ext(72)},      {"Down", ext(80)},    {"Left", ext(75)},
+        {"Right", ext(77)},  {"Home", ext(71)},    {"End", ext(79)},     {"PgUp", ext(73)},
+        {"PgDn", ext(81)},   {"Ins", ext(82)},     {"Del", ext(83)},     {"F11", ext(133)},
+        {"F12", ext(134)},
+    };
+    for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = ext(58 + i);
+    return m;
+  }();
+  return keys;
+}
+
+std::optional<int> hexByte(std::string_view s) {
+  if (s.empty() || s.size() > 2) return std::nullopt;
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> seconds(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  double v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || !(v >= 0) || v > 1e6) return std::nullopt;
+  return v;
+}
+
+// Shot names become file names in the shots folder, so they stay plain.
+bool validShotName(std::string_view s) {
+  if (s.empty() || s.size() > 200 || s[0] == '.') return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+ParsedScript parseScript(std::string_view src) {
+  ParsedScript out;
+  ScriptEvent::Timing pending = ScriptEvent::Timing::kWhenWaiting;
+  double pendingWait = 0;
+  int line = 1;
+  bool lineStart = true;
+  auto fail = [&](std::string token) {
+    out.events.clear();
+    out.error = ScriptError{line, std::move(token)};
+    return out;
+  };
+  auto addKey = [&](std::string key) {
+    ScriptEvent e;
+    e.key = std::move(key);
+    e.timing = pending;
+    e.waitSeconds = pendingWait;
+    e.line = line;
+    out.events.push_back(std::move(e));
+    pending = ScriptEvent::Timing::kWhenWaiting;
+    pendingWait = 0;
+  };
+  size_t i = 0;
+  while (i < src.size()) {
+    const char c = src[i];
+    if (lineStart && c == '#') {
+      while (i < src.size() && src[i] != '\n') ++i;
+      continue;
+    }
+    lineStart = false;
+    if (c == '\n') {
+      ++line;
+      lineStart = true;
+      ++i;
+      continue;
+    }
+    if (c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '{') {
+      const size_t close = src.find('}', i);
+      const size_t newline = src.find('\n', i);
+      if (close == std::string_view::npos || close > newline)
+        return fail(std::string(src.substr(i, std::min(newline, src.size()) - i)));
+      const std::string_view token = src.substr(i + 1, close - i - 1);
+      const std::string whole(src.substr(i, close - i + 1));
+      i = close + 1;
+      if (auto it = namedKeys().find(token); it != namedKeys().end()) {
+        addKey(it->second);
+      } else if (token.starts_with("0x")) {
+        auto v = hexByte(token.substr(2));
+        if (!v) return fail(whole);
+        addKey(std::string(1, static_cast<char>(*v)));
+      } else if (token.starts_with("ext ")) {
+        auto v = hexByte(token.substr(4));
+        if (!v) return fail(whole);
+        addKey(ext(*v));
+      } else if (token.starts_with("wait ")) {
+        auto v = seconds(token.substr(5));
+        if (!v) return fail(whole);
+        pending = ScriptEvent::Timing::kAfterWait;
+        pendingWait = *v;
+      } else if (token == "now") {
+        pending = ScriptEvent::Timing::kNow;
+      } else if (token.starts_with("shot ")) {
+        std::string name(token.substr(5));
+        if (!validShotName(name)) return fail(whole);
+        ScriptEvent e;
+        e.kind = ScriptEvent::Kind::kShot;
+        e.shotName = std::move(name);
+        e.line = line;
+        out.events.push_back(std::move(e));
+      } else {
+        return fail(whole);
+      }
+      continue;
+    }
+    size_t start = i;
+    auto cp = decodeUtf8(src, i);
+    if (!cp) return fail(std::string(src.substr(start, 1)));
+    auto byte = cp850FromUnicode(*cp);
+    if (!byte) return fail(std::string(src.substr(start, i - start)));
+    addKey(std::string(1, static_cast<char>(*byte)));
+  }
+  return out;
+}
+
+}  // namespace vm::replay

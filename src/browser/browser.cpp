@@ -1,0 +1,7 @@
+#include "browser/browser.h"
+
+namespace vm {
+
+void enterBrowser(Program&, Real) {}
+
+}  // namespace vm

@@ -1,0 +1,39 @@
+#pragma once
+// What a backend (the real window, or the headless one of the replay runner)
+// does for the portable layer: present the framebuffer, deliver keys and time.
+#include <string>
+
+#include "platform/framebuffer.h"
+
+namespace vm {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the display; the framebuffer stays owned by the screen.
+  virtual void openDisplay(const Framebuffer& fb) = 0;
+  // Gives the display back as it was found at start.
+  virtual void closeDisplay() = 0;
+  // One key text (Part of the keyboard contract: one byte, or a zero byte and
+  // a scan code), or the empty text when no key is waiting. Never blocks long.
+  virtual std::string pollKey() = 0;
+  // Local time of day in seconds since midnight.
+  virtual double clockSeconds() = 0;
+  // A wait loop that only reads the clock found nothing to do yet.
+  virtual void idle() {}
+  // An animation is `fraction` (0..1) of the way through; a backend that a
+  // person watches may hold it back so that it takes about `seconds`.
+  virtual void paceAnimation(double fraction, double seconds) {
+    (void)fraction;
+    (void)seconds;
+  }
+  // True once the user asked the program to end (window closed, a signal).
+  virtual bool quitRequested() { return false; }
+};
+
+// Thrown to leave every screen at once when the program ends; start-up
+// catches it, so nothing of a screen stays behind on the stack.
+struct ProgramEnd {};
+
+}  // namespace vm

@@ -1,0 +1,59 @@
+#pragma once
+// The file operations that the answer file needs. The game logic only sees
+// these interfaces; the POSIX implementation and the test doubles sit behind.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vm {
+
+enum class OpenResult { kOk, kMissing, kFailed };
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Up to n bytes into buf: the count read, 0 at the end, -1 on an error.
+  virtual long read(char* buf, size_t n) = 0;
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes all n bytes or reports failure.
+  virtual bool write(const char* data, size_t n) = 0;
+  // Flushes to the disk (fsync).
+  virtual bool sync() = 0;
+  // Closes; false when the close reported an error. Destroying an output file
+  // that was not closed closes it without checking.
+  virtual bool close() = 0;
+};
+
+// Held while a save runs, so that two programs in one directory take turns.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a file of the current directory for reading; kMissing only when no
+  // file of that name exists.
+  virtual std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) = 0;
+  // Creates a fresh file, never writing through whatever (a symlink, say) was
+  // left at that name; nullptr on failure.
+  virtual std::unique_ptr<OutputFile> createFresh(const std::string& name) = 0;
+  // Removes a name; true also when nothing was there.
+  virtual bool remove(const std::string& name) = 0;
+  // Puts `from` in the place of `to` in one atomic step.
+  virtual bool replace(const std::string& from, const std::string& to) = 0;
+  // Makes the directory's entries (a rename) durable.
+  virtual bool syncDirectory() = 0;
+  // An advisory lock on the current directory; nullptr when it cannot be had.
+  virtual std::unique_ptr<DirectoryLock> lockDirectory() = 0;
+};
+
+// The real file system, relative to the current working directory.
+std::unique_ptr<FileSystem> makePosixFileSystem();
+
+}  // namespace vm

@@ -1,0 +1,55 @@
+#pragma once
+// A backend without a window: a virtual clock that moves only with the
+// program's own activity, a key buffer fed from outside, and a framebuffer
+// that can be read back at any time.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace vm {
+
+class HeadlessBackend : public Backend {
+ public:
+  // Told about every step of the program's activity; may hand over keys.
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    virtual void onEmptyPoll(HeadlessBackend& backend) = 0;
+    virtual void onClockReading(HeadlessBackend& backend) = 0;
+  };
+
+  explicit HeadlessBackend(double startSeconds = 12 * 3600.0);
+
+  void openDisplay(const Framebuffer& fb) override;
+  void closeDisplay() override;
+  std::string pollKey() override;
+  double clockSeconds() override;
+
+  void setObserver(Observer* observer) { observer_ = observer; }
+  void pushKey(std::string key) { keys_.push_back(std::move(key)); }
+  bool keysWaiting() const { return !keys_.empty(); }
+  // Virtual milliseconds since the start, never falling back at midnight.
+  uint64_t elapsedMs() const { return elapsedMs_; }
+  // Empty polls since the last key was taken.
+  uint64_t emptyPollsInARow() const { return emptyPolls_; }
+  // The live screen while the display is open, else the last one shown.
+  const Framebuffer* screen() const;
+  bool displayClosed() const { return closed_; }
+
+ private:
+  void advance() { ++elapsedMs_; }
+
+  uint64_t startMs_;
+  uint64_t elapsedMs_ = 0;
+  uint64_t emptyPolls_ = 0;
+  std::deque<std::string> keys_;
+  const Framebuffer* live_ = nullptr;
+  std::optional<Framebuffer> last_;
+  bool closed_ = false;
+  Observer* observer_ = nullptr;
+};
+
+}  // namespace vm

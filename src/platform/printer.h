@@ -1,0 +1,30 @@
+#pragma once
+// The printer behind the name "LPT1:". The print-out arrives as code page 850
+// bytes; each implementation decides where they go.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+class PrintJob {
+ public:
+  // Destroying a job that was not closed discards what was not yet sent.
+  virtual ~PrintJob() = default;
+  virtual bool write(std::string_view bytes) = 0;
+  virtual bool close() = 0;
+};
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // nullptr when the printer cannot be opened.
+  virtual std::unique_ptr<PrintJob> open() = 0;
+};
+
+// A printer that appends every byte it receives to a file.
+std::unique_ptr<PrinterPort> makeFilePrinter(std::string path);
+// A printer that is never ready.
+std::unique_ptr<PrinterPort> makeFailingPrinter();
+
+}  // namespace vm

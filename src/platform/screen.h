@@ -1,0 +1,55 @@
+#pragma once
+#include <string_view>
+
+#include "platform/framebuffer.h"
+#include "platform/real.h"
+
+namespace vm {
+
+class Backend;
+
+// The drawing operations of every screen, in portable code: they only change
+// the framebuffer, which a backend then presents.
+class Screen {
+ public:
+  explicit Screen(Backend& backend) : backend_(backend) {}
+
+  void openDisplay();
+  void closeDisplay();
+  void clearScreen();
+  void moveCursor(Real row, Real column);
+  void setColor(Real color);
+  void printText(std::string_view text);
+  void printLine(std::string_view text);
+  void printNumber(Real value);
+  void printNumberField(Real value);
+  void drawLine(Real x1, Real y1, Real x2, Real y2);
+  void drawLine(Real x1, Real y1, Real x2, Real y2, Real color);
+  void fillBox(Real x1, Real y1, Real x2, Real y2, Real color);
+  void plotPoint(Real x, Real y);
+  void floodFill(Real x, Real y, Real paint, Real border);
+  void clearContentBand();
+
+  const Framebuffer& framebuffer() const { return fb_; }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  int color() const { return color_; }
+  bool displayOpen() const { return open_; }
+
+ private:
+  void setPixel(int x, int y, int color);
+  void drawCell(int row, int column, unsigned char code);
+
+  Backend& backend_;
+  Framebuffer fb_;
+  int row_ = 1;
+  int column_ = 1;
+  int color_ = 15;
+  bool open_ = false;
+};
+
+// The band y 61..284 (text rows 5..17) that every screen after the intro draws in.
+inline constexpr int kContentBandTop = 61;
+inline constexpr int kContentBandBottom = 284;
+
+}  // namespace vm

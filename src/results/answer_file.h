@@ -1,0 +1,21 @@
+#pragma once
+// The answer file "vastot.dat": records of 100 lines, CR LF after every line,
+// one empty line after the last record.
+#include <string>
+
+#include "shell/program.h"
+
+namespace vm {
+
+inline const std::string kAnswerFileName = "vastot.dat";
+inline const std::string kTempFileName = "vastot.tmp";
+inline constexpr int kLinesPerRecord = 100;
+
+enum class CountResult { kCounted, kMissing, kFailed };
+
+// Counts the lines L of the answer file and sets lineCount = L + 1 and
+// recordCount = floor((L + 1) / 100). A missing file leaves both at 0 and says
+// so; an unreadable one says kFailed.
+CountResult countRecords(Program& program);
+
+}  // namespace vm

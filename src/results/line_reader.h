@@ -1,0 +1,40 @@
+#pragma once
+// Lines of a text file of any length and any bytes, read through a large
+// buffer. A line ends at CR LF, at a lone CR or at a lone LF, so a file whose
+// line ends another tool changed keeps all its lines.
+#include <memory>
+#include <vector>
+
+#include "platform/cp850.h"
+#include "platform/file_system.h"
+
+namespace vm {
+
+class LineReader {
+ public:
+  enum class Status { kLine, kEnd, kError };
+
+  explicit LineReader(InputFile& in, size_t bufferSize = 64 * 1024);
+
+  // The next line, without its line end.
+  Status readLine(Text& line);
+  // Steps over the next line without keeping it.
+  Status skipLine();
+  // The end-of-file test: true when no byte is left to read (or on an error).
+  bool atEnd();
+  bool failed() const { return error_; }
+
+ private:
+  bool fill();
+  template <typename Sink>
+  Status scanLine(Sink&& sink);
+
+  InputFile& in_;
+  std::vector<char> buf_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  bool eof_ = false;
+  bool error_ = false;
+};
+
+}  // namespace vm

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+#include "shell/survey_state.h"
+
+namespace vm {
+
+// Everything a screen works with: the state record and the platform layer.
+struct Program {
+  Program(Backend& backend, FileSystem& files, PrinterPort& printer)
+      : backend(backend),
+        screen(backend),
+        keyboard(backend),
+        clock(backend),
+        files(files),
+        printer(printer) {}
+
+  Backend& backend;
+  SurveyState state;
+  Screen screen;
+  Keyboard keyboard;
+  Clock clock;
+  RandomGenerator random;
+  FileSystem& files;
+  PrinterPort& printer;
+  // Replaces the clock reading as the random seed (screenshots, tests).
+  std::optional<uint64_t> fixedSeed;
+};
+
+// Start-up, the intro and the main menu, until the program ends. Returns the
+// exit status, 0.
+int runProgram(Program& program);
+
+// Ends the program from any screen; does not return.
+[[noreturn]] void endProgram(Program& program);
+
+}  // namespace vm

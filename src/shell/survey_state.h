@@ -1,0 +1,56 @@
+#pragma once
+// The one record of program state. It lives for the whole run; every screen
+// reads and writes it directly. Scratch values of single operations are kept
+// local to them instead.
+#include <array>
+
+#include "platform/cp850.h"
+#include "platform/real.h"
+
+namespace vm {
+
+// A table numbered from 1, as the program counts.
+template <typename T, size_t N>
+struct Table {
+  std::array<T, N> items{};
+  T& operator[](size_t n) { return items.at(n - 1); }
+  const T& operator[](size_t n) const { return items.at(n - 1); }
+  static constexpr size_t size() { return N; }
+};
+
+inline constexpr size_t kQuestionCount = 100;
+inline constexpr size_t kLetterCount = 29;
+
+struct SurveyState {
+  Table<Text, kQuestionCount> QuestionTable;
+  Real menuSelection = 0;
+  Text typedAnswer;
+  Real resumeFlag = 0;
+  Real questionNumber = 0;
+  Text currentQuestion;
+  Real maxAnswerLength = 0;
+  Text lastKey;
+  Real totalCharacters = 0;
+  Table<Real, kLetterCount> letterCount;
+  Real resumeQuestion = 0;
+  Table<Text, kQuestionCount> AnswerTable;
+  Real analysisWaitStart = 0;
+  Text mostUsedLetter;
+  Real answerTotalLength = 0;
+  Real lineCount = 0;
+  Real recordCount = 0;
+  Real analysisGroup = 0;
+  Table<Text, 4> analysisLines;
+  Real blinkColor = 0;
+  Real playerNumber = 0;
+  Real blinkTime = 0;
+  Text playerName;
+  Table<Text, kQuestionCount> playerAnswers;
+  Real answerPage = 0;
+  Real firstPlayer = 0;
+  Real shownQuestion = 0;
+  Text shownQuestionText;
+  Text playerAnswer;
+};
+
+}  // namespace vm

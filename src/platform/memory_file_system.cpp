@@ -1,0 +1,85 @@
+#include "platform/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vm {
+
+namespace {
+
+class MemoryInput : public InputFile {
+ public:
+  MemoryInput(std::string data, size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
+  long read(char* buf, size_t n) override {
+    const size_t k = std::min({n, chunk_, data_.size() - pos_});
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  std::string data_;
+  size_t chunk_;
+  size_t pos_ = 0;
+};
+
+class MemoryOutput : public OutputFile {
+ public:
+  explicit MemoryOutput(std::string& target) : target_(target) {}
+  bool write(const char* data, size_t n) override {
+    target_.append(data, n);
+    return true;
+  }
+  bool sync() override { return true; }
+  bool close() override { return true; }
+
+ private:
+  std::string& target_;
+};
+
+class MemoryLock : public DirectoryLock {};
+
+}  // namespace
+
+std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& name,
+                                                      OpenResult& result) {
+  if (unreadable.count(name)) {
+    result = OpenResult::kFailed;
+    return nullptr;
+  }
+  auto it = files.find(name);
+  if (it == files.end()) {
+    result = OpenResult::kMissing;
+    return nullptr;
+  }
+  result = OpenResult::kOk;
+  return std::make_unique<MemoryInput>(it->second, std::max<size_t>(readChunk, 1));
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::createFresh(const std::string& name) {
+  if (unreadable.count(name)) return nullptr;
+  auto& f = files[name];
+  f.clear();
+  return std::make_unique<MemoryOutput>(f);
+}
+
+bool MemoryFileSystem::remove(const std::string& name) {
+  if (unreadable.count(name)) return false;
+  files.erase(name);
+  return true;
+}
+
+bool MemoryFileSystem::replace(const std::string& from, const std::string& to) {
+  auto it = files.find(from);
+  if (it == files.end() || unreadable.count(to)) return false;
+  std::string data = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(data);
+  return true;
+}
+
+std::unique_ptr<DirectoryLock> MemoryFileSystem::lockDirectory() {
+  return std::make_unique<MemoryLock>();
+}
+
+}  // namespace vm

@@ -8,8 +8,7 @@
 
 namespace vm::replay {
 
-ReplayDriver::ReplayDriver(std::vector<ScriptEvent> events, std::string shotsDir,
-                           double maxSeconds)
+ReplayDriver::ReplayDriver(std::vector<ScriptEvent> events, std::string shotsDir, double maxSeconds)
     : events_(std::move(events)),
       shotsDir_(std::move(shotsDir)),
       maxMs_(static_cast<uint64_t>(maxSeconds * 1000.0)) {}
@@ -69,7 +68,9 @@ void ReplayDriver::onEmptyPoll(HeadlessBackend& backend) {
   throw ReplayStop{3};
 }
 
-void ReplayDriver::onClockReading(HeadlessBackend& backend) { checkHang(backend); }
+void ReplayDriver::onClockReading(HeadlessBackend& backend) {
+  checkHang(backend);
+}
 
 void ReplayDriver::checkHang(HeadlessBackend& backend) {
   if (backend.emptyPollsInARow() >= kWaitingPolls) return;

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
   } else {
     std::FILE* f = std::fopen(parsed.options->script.c_str(), "rb");
     if (!f) {
-      std::fprintf(stderr, "visamestari-replay: cannot read %s\n",
-                   parsed.options->script.c_str());
+      std::fprintf(stderr, "visamestari-replay: cannot read %s\n", parsed.options->script.c_str());
       return 2;
     }
     char buf[65536];

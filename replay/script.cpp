@@ -10,15 +10,17 @@ namespace vm::replay {
 
 namespace {
 
-std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string ext(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
 
 const std::map<std::string, std::string, std::less<>>& namedKeys() {
   static const std::map<std::string, std::string, std::less<>> keys = [] {
     std::map<std::string, std::string, std::less<>> m = {
-        {"Enter", "\r"},     {"Esc", "\x1b"},      {"Bksp", "\b"},       {"Tab", "\t"},
-        {"Space", " "},      {"Up", ext(72)},      {"Down", ext(80)},    {"Left", ext(75)},
-        {"Right", ext(77)},  {"Home", ext(71)},    {"End", ext(79)},     {"PgUp", ext(73)},
-        {"PgDn", ext(81)},   {"Ins", ext(82)},     {"Del", ext(83)},     {"F11", ext(133)},
+        {"Enter", "\r"},    {"Esc", "\x1b"},   {"Bksp", "\b"},    {"Tab", "\t"},
+        {"Space", " "},     {"Up", ext(72)},   {"Down", ext(80)}, {"Left", ext(75)},
+        {"Right", ext(77)}, {"Home", ext(71)}, {"End", ext(79)},  {"PgUp", ext(73)},
+        {"PgDn", ext(81)},  {"Ins", ext(82)},  {"Del", ext(83)},  {"F11", ext(133)},
         {"F12", ext(134)},
     };
     for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = ext(58 + i);

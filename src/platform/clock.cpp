@@ -18,7 +18,9 @@ Real Clock::secondsSinceMidnight() {
   return static_cast<Real>(s);
 }
 
-void Clock::pauseSeconds(Real k) { waitUntilMoreThan(secondsSinceMidnight(), k); }
+void Clock::pauseSeconds(Real k) {
+  waitUntilMoreThan(secondsSinceMidnight(), k);
+}
 
 void Clock::waitUntilMoreThan(Real start, Real k) {
   while (!(secondsBetween(start, secondsSinceMidnight()) > k)) {

@@ -49,6 +49,8 @@ std::unique_ptr<PrinterPort> makeFilePrinter(std::string path) {
   return std::make_unique<FilePrinter>(std::move(path));
 }
 
-std::unique_ptr<PrinterPort> makeFailingPrinter() { return std::make_unique<FailingPrinter>(); }
+std::unique_ptr<PrinterPort> makeFailingPrinter() {
+  return std::make_unique<FailingPrinter>();
+}
 
 }  // namespace vm

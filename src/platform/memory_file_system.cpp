@@ -41,8 +41,7 @@ class MemoryLock : public DirectoryLock {};
 
 }  // namespace
 
-std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& name,
-                                                      OpenResult& result) {
+std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& name, OpenResult& result) {
   if (unreadable.count(name)) {
     result = OpenResult::kFailed;
     return nullptr;

@@ -120,6 +120,8 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> makePosixFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> makePosixFileSystem() {
+  return std::make_unique<PosixFileSystem>();
+}
 
 }  // namespace vm

@@ -13,9 +13,13 @@ namespace vm {
 
 namespace {
 
-int toPixel(Real v) { return static_cast<int>(std::lround(v)); }
+int toPixel(Real v) {
+  return static_cast<int>(std::lround(v));
+}
 
-int toColor(Real v) { return static_cast<int>(std::lround(v)) & 15; }
+int toColor(Real v) {
+  return static_cast<int>(std::lround(v)) & 15;
+}
 
 // A coordinate far outside the screen is as good as one just outside it, and
 // keeps the arithmetic of line drawing inside int.
@@ -53,7 +57,9 @@ void Screen::moveCursor(Real row, Real column) {
   column_ = std::clamp(toPixel(column), 1, kTextColumns);
 }
 
-void Screen::setColor(Real color) { color_ = toColor(color); }
+void Screen::setColor(Real color) {
+  color_ = toColor(color);
+}
 
 void Screen::setPixel(int x, int y, int color) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
@@ -116,7 +122,9 @@ void Screen::printNumberField(Real value) {
   printLine(buf);
 }
 
-void Screen::drawLine(Real x1, Real y1, Real x2, Real y2) { drawLine(x1, y1, x2, y2, color_); }
+void Screen::drawLine(Real x1, Real y1, Real x2, Real y2) {
+  drawLine(x1, y1, x2, y2, color_);
+}
 
 void Screen::drawLine(Real x1r, Real y1r, Real x2r, Real y2r, Real colorr) {
   int x1 = clampCoordinate(x1r), y1 = clampCoordinate(y1r);

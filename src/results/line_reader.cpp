@@ -24,7 +24,9 @@ bool LineReader::fill() {
   return true;
 }
 
-bool LineReader::atEnd() { return !fill(); }
+bool LineReader::atEnd() {
+  return !fill();
+}
 
 template <typename Sink>
 LineReader::Status LineReader::scanLine(Sink&& sink) {

@@ -27,6 +27,8 @@ int runProgram(Program& p) {
   return 0;
 }
 
-void endProgram(Program&) { throw ProgramEnd{}; }
+void endProgram(Program&) {
+  throw ProgramEnd{};
+}
 
 }  // namespace vm

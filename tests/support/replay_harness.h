@@ -42,8 +42,7 @@ struct ReplayResult {
 };
 
 // Runs `script` in `dir` (the answer file lives there); shots go to dir/shots.
-ReplayResult runScript(const TempDir& dir, const std::string& script,
-                       replay::Options options = {});
+ReplayResult runScript(const TempDir& dir, const std::string& script, replay::Options options = {});
 
 // Keys that take the intro to the main menu (two key presses).
 inline const std::string kIntroKeys = "{Enter}{Enter}";

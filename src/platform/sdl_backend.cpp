@@ -1,10 +1,407 @@
 #include "platform/sdl_backend.h"
 
+#include <SDL.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/key_mapping.h"
+
 namespace vm {
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The program's loops poll without pause. Once this many polls in a row found
+// nothing, the program is waiting for a person, and each further poll sleeps
+// until an event comes or a few milliseconds pass. flushKeys's 100 polls stay
+// far below the limit and take no time at all.
+constexpr int kPollsBeforeWaiting = 300;
+constexpr int kPollWaitMs = 5;
+// A clock wait sleeps as briefly, so that a pause ends at most this late.
+constexpr int kIdleWaitMs = 4;
+// Calls of the animation pacer further apart than this belong to a new run.
+constexpr double kPaceGapSeconds = 0.5;
+
+volatile sig_atomic_t gSignalled = 0;
+
+void onSignal(int) {
+  gSignalled = 1;
+}
+
+void catchEndSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  // A second signal ends at once a program that no longer reacts to the first.
+  sa.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+std::string oneLine(std::string s) {
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+KeyName keyNameOf(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return KeyName::kLetter;
+  if (sym >= SDLK_F1 && sym <= SDLK_F12)
+    return static_cast<KeyName>(static_cast<int>(KeyName::kF1) + (sym - SDLK_F1));
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
+    return static_cast<KeyName>(static_cast<int>(KeyName::kKeypad1) + (sym - SDLK_KP_1));
+  switch (sym) {
+    case SDLK_RETURN:
+      return KeyName::kEnter;
+    case SDLK_KP_ENTER:
+      return KeyName::kKeypadEnter;
+    case SDLK_ESCAPE:
+      return KeyName::kEscape;
+    case SDLK_BACKSPACE:
+      return KeyName::kBackspace;
+    case SDLK_TAB:
+      return KeyName::kTab;
+    case SDLK_UP:
+      return KeyName::kUp;
+    case SDLK_DOWN:
+      return KeyName::kDown;
+    case SDLK_LEFT:
+      return KeyName::kLeft;
+    case SDLK_RIGHT:
+      return KeyName::kRight;
+    case SDLK_HOME:
+      return KeyName::kHome;
+    case SDLK_END:
+      return KeyName::kEnd;
+    case SDLK_PAGEUP:
+      return KeyName::kPageUp;
+    case SDLK_PAGEDOWN:
+      return KeyName::kPageDown;
+    case SDLK_INSERT:
+      return KeyName::kInsert;
+    case SDLK_DELETE:
+      return KeyName::kDelete;
+    case SDLK_KP_0:
+      return KeyName::kKeypad0;
+    case SDLK_KP_PERIOD:
+      return KeyName::kKeypadPeriod;
+    default:
+      return KeyName::kOther;
+  }
+}
+
+KeyDown keyDownOf(const SDL_Keysym& k) {
+  KeyDown d;
+  d.name = keyNameOf(k.sym);
+  if (d.name == KeyName::kLetter) d.letter = static_cast<char>(k.sym);
+  d.ctrl = (k.mod & KMOD_CTRL) != 0;
+  d.alt = (k.mod & KMOD_ALT) != 0;
+  d.numLock = (k.mod & KMOD_NUM) != 0;
+  return d;
+}
+
+class SdlBackend : public Backend {
+ public:
+  ~SdlBackend() override {
+    destroyWindow();
+    SDL_Quit();
+  }
+
+  bool init(std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A game of text screens: let the screen saver and the compositor work.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const char* display = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      if ((!display || !*display) && (!wayland || !*wayland))
+        error = "no display to open the window on (DISPLAY is not set)";
+      else
+        error = "cannot open the window: " + oneLine(SDL_GetError());
+      return false;
+    }
+    sdlStarted_ = true;
+
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+    window_ = SDL_CreateWindow("Visamestari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      error = "cannot open the window: " + oneLine(SDL_GetError());
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    // No vsync: a present that waits for a hidden window's next frame would
+    // stall the keyboard; presents are limited to the frame rate instead.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_ || !createTexture()) {
+      error = "cannot draw into the window: " + oneLine(SDL_GetError());
+      return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+      frameInterval_ = 1.0 / mode.refresh_rate;
+    SDL_StartTextInput();
+    catchEndSignals();
+    return true;
+  }
+
+  void openDisplay(const Framebuffer& fb) override {
+    fb_ = &fb;
+    if (!window_) return;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    needsPresent_ = true;
+    present();
+  }
+
+  void closeDisplay() override {
+    fb_ = nullptr;
+    destroyWindow();
+  }
+
+  std::string pollKey() override {
+    pumpEvents();
+    presentIfDue();
+    if (keys_.empty() && ++emptyPolls_ > kPollsBeforeWaiting) waitForEvents(kPollWaitMs);
+    if (keys_.empty()) return {};
+    emptyPolls_ = 0;
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+
+  double clockSeconds() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+  }
+
+  void idle() override {
+    pumpEvents();
+    presentIfDue();
+    waitForEvents(kIdleWaitMs);
+  }
+
+  void paceAnimation(double fraction, double seconds) override {
+    if (!window_ || quitRequested()) return;
+    const auto now = SteadyClock::now();
+    if (!pacing_ || fraction < paceFraction_ || seconds != paceSeconds_ ||
+        Seconds(now - paceLast_).count() > kPaceGapSeconds) {
+      pacing_ = true;
+      paceStart_ =
+          now - std::chrono::duration_cast<SteadyClock::duration>(Seconds(fraction * seconds));
+    }
+    paceFraction_ = fraction;
+    paceSeconds_ = seconds;
+    const auto target =
+        paceStart_ + std::chrono::duration_cast<SteadyClock::duration>(Seconds(fraction * seconds));
+    pumpEvents();
+    presentIfDue();
+    for (;;) {
+      const double left = Seconds(target - SteadyClock::now()).count();
+      if (left < 0.001 || quitRequested()) break;
+      waitForEvents(static_cast<int>(left * 1000));
+    }
+    paceLast_ = SteadyClock::now();
+    if (fraction >= 1) pacing_ = false;
+  }
+
+  bool quitRequested() override {
+    if (gSignalled) quit_ = true;
+    return quit_;
+  }
+
+ private:
+  bool createTexture() {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    textureGeneration_ = 0;
+    haveTextureContent_ = false;
+    return texture_ != nullptr;
+  }
+
+  void destroyWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  void pumpEvents() {
+    if (!sdlStarted_) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleEvent(ev);
+  }
+
+  // Sleeps until an event arrives or `ms` pass, but never past the moment a
+  // pending picture is due.
+  void waitForEvents(int ms) {
+    if (!sdlStarted_) return;
+    if (pendingPresent()) {
+      const double due = frameInterval_ - Seconds(SteadyClock::now() - lastPresent_).count();
+      ms = std::min(ms, std::max(0, static_cast<int>(due * 1000)));
+    }
+    SDL_Event ev;
+    if (ms > 0 && SDL_WaitEventTimeout(&ev, ms)) handleEvent(ev);
+    pumpEvents();
+    presentIfDue();
+  }
+
+  void handleEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+            needsPresent_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        needsPresent_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        if (renderer_) createTexture();
+        needsPresent_ = true;
+        break;
+      case SDL_KEYDOWN: {
+        KeyEvent e;
+        e.kind = KeyEvent::Kind::kDown;
+        e.down = keyDownOf(ev.key.keysym);
+        KeyOutcome out = mapper_.feed(e);
+        // Holding Alt+Enter must not make the window flicker in and out.
+        if (out.toggleFullscreen && !ev.key.repeat) toggleFullscreen();
+        for (auto& k : out.keys) keys_.push_back(std::move(k));
+        break;
+      }
+      case SDL_KEYUP: {
+        KeyEvent e;
+        e.kind = KeyEvent::Kind::kUp;
+        mapper_.feed(e);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        KeyEvent e;
+        e.kind = KeyEvent::Kind::kText;
+        e.text = ev.text.text;
+        for (auto& k : mapper_.feed(e).keys) keys_.push_back(std::move(k));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void toggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    needsPresent_ = true;
+  }
+
+  bool pendingPresent() const {
+    return fb_ && window_ && (needsPresent_ || fb_->generation != textureGeneration_);
+  }
+
+  // At most one picture per display frame, and only when there is news.
+  void presentIfDue() {
+    if (!pendingPresent()) return;
+    if (Seconds(SteadyClock::now() - lastPresent_).count() < frameInterval_) return;
+    present();
+  }
+
+  void present() {
+    if (!fb_ || !renderer_) return;
+    if (!texture_ && !createTexture()) return;
+    if (!haveTextureContent_ || fb_->generation != textureGeneration_) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+      for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* src = &fb_->pixels[y * kScreenWidth];
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[src[x] & 15];
+      }
+      SDL_UnlockTexture(texture_);
+      textureGeneration_ = fb_->generation;
+      haveTextureContent_ = true;
+    }
+    // Whole multiples keep the pixels even; a window smaller than the screen
+    // can only be filled by shrinking.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const bool integer = w >= kScreenWidth && h >= kScreenHeight;
+    if (integer != integerScale_) {
+      SDL_RenderSetIntegerScale(renderer_, integer ? SDL_TRUE : SDL_FALSE);
+      integerScale_ = integer;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    needsPresent_ = false;
+    lastPresent_ = SteadyClock::now();
+  }
+
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  const Framebuffer* fb_ = nullptr;
+  uint64_t textureGeneration_ = 0;
+  bool haveTextureContent_ = false;
+  bool needsPresent_ = false;
+  bool integerScale_ = false;
+  double frameInterval_ = 1.0 / 60;
+  SteadyClock::time_point lastPresent_{};
+
+  std::deque<std::string> keys_;
+  KeyMapper mapper_;
+  int emptyPolls_ = 0;
+  bool quit_ = false;
+
+  bool pacing_ = false;
+  double paceFraction_ = 0;
+  double paceSeconds_ = 0;
+  SteadyClock::time_point paceStart_{};
+  SteadyClock::time_point paceLast_{};
+};
+
+}  // namespace
+
 std::unique_ptr<Backend> makeSdlBackend(std::string& error) {
-  error = "the window is not built yet";
-  return nullptr;
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->init(error)) return nullptr;
+  return backend;
 }
 
 }  // namespace vm

@@ -2,6 +2,8 @@
 
 namespace vm {
 
-void completeSurvey(Program& p) { p.state.questionNumber = 0; }
+void completeSurvey(Program& p) {
+  p.state.questionNumber = 0;
+}
 
 }  // namespace vm

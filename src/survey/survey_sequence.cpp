@@ -1,7 +1,54 @@
 #include "survey/survey_sequence.h"
 
+#include "results/completion.h"
+#include "survey/answer_entry.h"
+#include "survey/letter_statistics.h"
+
 namespace vm {
 
-void startSurvey(Program&) {}
+void startSurvey(Program& p) {
+  auto& s = p.state;
+  auto& scr = p.screen;
+  if (s.questionNumber == 0) {
+    runSurvey(p, 1);
+    return;
+  }
+  scr.clearContentBand();
+  scr.setColor(11);
+  scr.moveCursor(7, 15);
+  scr.printLine("Sinulla on kysely kesken."_cp);
+  scr.moveCursor(8, 15);
+  scr.printLine("Jos haluat jatkaa kesken olevaa kyselyä,"_cp);
+  scr.moveCursor(9, 15);
+  scr.printLine("paina Enter. Muulla näppäimellä kysely aloitetaan alusta."_cp);
+  s.lastKey = p.keyboard.waitKey();
+  if (s.lastKey == kKeyEnter) {
+    // The next step shows the abandoned question under its own number again
+    // instead of advancing.
+    s.resumeFlag = 1;
+    s.resumeQuestion = s.questionNumber;
+    runSurvey(p, s.resumeQuestion);
+  } else {
+    // The answers of the earlier attempt stay in the AnswerTable until the new
+    // one overwrites them; only question 100 leads to saving, so none of them
+    // can reach the answer file.
+    s.questionNumber = 0;
+    resetLetterCounts(s);
+    runSurvey(p, 1);
+  }
+}
+
+void runSurvey(Program& p, Real first) {
+  auto& s = p.state;
+  for (Real k = first; k <= static_cast<Real>(kQuestionCount); k = k + 1) {
+    const auto n = static_cast<size_t>(k);
+    s.currentQuestion = s.QuestionTable[n];
+    // An abandoned step unwinds by plain returns to the menu's loop, so
+    // abandoning and continuing any number of times leaves nothing behind.
+    if (askQuestion(p) == QuestionOutcome::abandoned) return;
+    s.AnswerTable[n] = s.typedAnswer;
+  }
+  completeSurvey(p);
+}
 
 }  // namespace vm

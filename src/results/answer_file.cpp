@@ -23,4 +23,7 @@ CountResult countRecords(Program& p) {
   return CountResult::kCounted;
 }
 
+// Replaced by the real save; until then no save succeeds.
+bool saveAnswers(Program&) { return false; }
+
 }  // namespace vm

@@ -18,4 +18,11 @@ enum class CountResult { kCounted, kMissing, kFailed };
 // so; an unreadable one says kFailed.
 CountResult countRecords(Program& program);
 
+// Counts the records and writes the AnswerTable as a new record after them,
+// through a fresh "vastot.tmp" that then replaces "vastot.dat". The directory
+// lock is held from the count through the rename, so that two programs in one
+// directory cannot lose each other's records. False when the save failed;
+// "vastot.dat" is then byte for byte as it was and no "vastot.tmp" remains.
+bool saveAnswers(Program& program);
+
 }  // namespace vm

@@ -37,23 +37,29 @@ class DirectoryLock {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens a file of the current directory for reading; kMissing only when no
-  // file of that name exists.
+  // Opens a file of the directory for reading; kMissing only when no file of
+  // that name exists. Anything but a regular file (a directory, say) is kFailed.
   virtual std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) = 0;
   // Creates a fresh file, never writing through whatever (a symlink, say) was
   // left at that name; nullptr on failure.
   virtual std::unique_ptr<OutputFile> createFresh(const std::string& name) = 0;
   // Removes a name; true also when nothing was there.
   virtual bool remove(const std::string& name) = 0;
-  // Puts `from` in the place of `to` in one atomic step.
+  // Puts `from` in the place of `to` in one atomic step. A symlink at `to` is
+  // replaced itself; its target is left alone.
   virtual bool replace(const std::string& from, const std::string& to) = 0;
   // Makes the directory's entries (a rename) durable.
   virtual bool syncDirectory() = 0;
-  // An advisory lock on the current directory; nullptr when it cannot be had.
+  // An exclusive advisory lock on the directory itself (not on a file that a
+  // save replaces); waits while another program holds it. nullptr when the
+  // file system cannot lock.
   virtual std::unique_ptr<DirectoryLock> lockDirectory() = 0;
 };
 
 // The real file system, relative to the current working directory.
 std::unique_ptr<FileSystem> makePosixFileSystem();
+// The real file system, relative to `directory` (opened once, here). When it
+// cannot be opened every operation fails; nothing is ever taken as missing.
+std::unique_ptr<FileSystem> makePosixFileSystem(const std::string& directory);
 
 }  // namespace vm

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string_view>
 
 #include "platform/key_mapping.h"
 
@@ -23,8 +25,10 @@ using Seconds = std::chrono::duration<double>;
 // until an event comes or a few milliseconds pass. flushKeys's 100 polls stay
 // far below the limit and take no time at all.
 constexpr int kPollsBeforeWaiting = 300;
-constexpr int kPollWaitMs = 5;
-// A clock wait sleeps as briefly, so that a pause ends at most this late.
+// An event ends the sleep at once, so this only bounds how late something
+// that needs no event is noticed: the arrows' 0.4 s blink, a signal.
+constexpr int kPollWaitMs = 10;
+// A clock wait sleeps more briefly, so that a pause ends at most this late.
 constexpr int kIdleWaitMs = 4;
 // Calls of the animation pacer further apart than this belong to a new run.
 constexpr double kPaceGapSeconds = 0.5;
@@ -174,9 +178,15 @@ class SdlBackend : public Backend {
   }
 
   std::string pollKey() override {
-    pumpEvents();
+    if (keys_.empty()) {
+      if (emptyPolls_ < kPollsBeforeWaiting) {
+        ++emptyPolls_;
+        pumpEvents();
+      } else {
+        waitForEvents(kPollWaitMs);
+      }
+    }
     presentIfDue();
-    if (keys_.empty() && ++emptyPolls_ > kPollsBeforeWaiting) waitForEvents(kPollWaitMs);
     if (keys_.empty()) return {};
     emptyPolls_ = 0;
     std::string key = std::move(keys_.front());
@@ -192,11 +202,7 @@ class SdlBackend : public Backend {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
   }
 
-  void idle() override {
-    pumpEvents();
-    presentIfDue();
-    waitForEvents(kIdleWaitMs);
-  }
+  void idle() override { waitForEvents(kIdleWaitMs); }
 
   void paceAnimation(double fraction, double seconds) override {
     if (!window_ || quitRequested()) return;
@@ -245,10 +251,17 @@ class SdlBackend : public Backend {
     window_ = nullptr;
   }
 
+  // One look at the window system per call: SDL_PollEvent would ask it again
+  // for every event taken.
   void pumpEvents() {
     if (!sdlStarted_) return;
+    SDL_PumpEvents();
+    takeQueuedEvents();
+  }
+
+  void takeQueuedEvents() {
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handleEvent(ev);
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(ev);
   }
 
   // Sleeps until an event arrives or `ms` pass, but never past the moment a
@@ -260,8 +273,13 @@ class SdlBackend : public Backend {
       ms = std::min(ms, std::max(0, static_cast<int>(due * 1000)));
     }
     SDL_Event ev;
-    if (ms > 0 && SDL_WaitEventTimeout(&ev, ms)) handleEvent(ev);
-    pumpEvents();
+    if (ms > 0) {
+      // The wait looks at the window system itself before it sleeps.
+      if (SDL_WaitEventTimeout(&ev, ms)) handleEvent(ev);
+      takeQueuedEvents();
+    } else {
+      pumpEvents();
+    }
     presentIfDue();
   }
 
@@ -272,6 +290,9 @@ class SdlBackend : public Backend {
         break;
       case SDL_WINDOWEVENT:
         switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            break;
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_RESIZED:
@@ -341,6 +362,9 @@ class SdlBackend : public Backend {
 
   void present() {
     if (!fb_ || !renderer_) return;
+    // A picture that cannot be made now is tried again a frame later, not in
+    // a loop that burns the processor.
+    lastPresent_ = SteadyClock::now();
     if (!texture_ && !createTexture()) return;
     if (!haveTextureContent_ || fb_->generation != textureGeneration_) {
       void* pixels = nullptr;
@@ -369,7 +393,13 @@ class SdlBackend : public Backend {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
-    lastPresent_ = SteadyClock::now();
+    if (traceStartup_) {
+      traceStartup_ = false;
+      timespec ts{};
+      clock_gettime(CLOCK_REALTIME, &ts);
+      std::fprintf(stderr, "visamestari: first frame at %lld.%09ld\n",
+                   static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+    }
   }
 
   bool sdlStarted_ = false;
@@ -383,6 +413,12 @@ class SdlBackend : public Backend {
   bool integerScale_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
+  // Start-up measurements (bench/startup_memory.sh) ask for the moment of
+  // the first picture on stderr.
+  bool traceStartup_ = [] {
+    const char* v = std::getenv("VISAMESTARI_TRACE_STARTUP");
+    return v && std::string_view(v) == "1";
+  }();
 
   std::deque<std::string> keys_;
   KeyMapper mapper_;

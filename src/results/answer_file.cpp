@@ -1,10 +1,71 @@
 #include "results/answer_file.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "results/line_reader.h"
 
 namespace vm {
+
+namespace {
+
+// Collects lines and hands them to the file in large pieces. The first
+// refused write is remembered and everything after it is dropped.
+class LineWriter {
+ public:
+  explicit LineWriter(OutputFile& out) : out_(out) { buf_.reserve(kChunk + 256); }
+
+  void line(const Text& text) {
+    buf_.append(text);
+    buf_.append("\r\n");
+    if (buf_.size() >= kChunk) flush();
+  }
+
+  bool flush() {
+    if (ok_ && !buf_.empty()) ok_ = out_.write(buf_.data(), buf_.size());
+    buf_.clear();
+    return ok_;
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  OutputFile& out_;
+  std::string buf_;
+  bool ok_ = true;
+};
+
+// Copies the first `records` records of the answer file to `writer`, every
+// line with CR LF. False when the file cannot be read or ends too early.
+bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
+  OpenResult opened;
+  auto in = files.openRead(kAnswerFileName, opened);
+  if (!in) return false;
+  LineReader reader(*in);
+  Text line;
+  for (uint64_t n = records * kLinesPerRecord; n > 0; --n) {
+    if (reader.readLine(line) != LineReader::Status::kLine) return false;
+    writer.line(line);
+    if (!writer.ok()) return false;
+  }
+  return true;
+}
+
+// Writes the new "vastot.tmp": the old records, the new one, the closing
+// empty line; flushed to the disk and closed. False on any failure.
+bool writeTempFile(Program& p, uint64_t oldRecords) {
+  auto out = p.files.createFresh(kTempFileName);
+  if (!out) return false;
+  LineWriter writer(*out);
+  if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer)) return false;
+  for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
+  writer.line(Text());
+  if (!writer.flush()) return false;
+  if (!out->sync()) return false;
+  return out->close();
+}
+
+}  // namespace
 
 CountResult countRecords(Program& p) {
   auto& s = p.state;
@@ -23,7 +84,34 @@ CountResult countRecords(Program& p) {
   return CountResult::kCounted;
 }
 
-// Replaced by the real save; until then no save succeeds.
-bool saveAnswers(Program&) { return false; }
+bool saveAnswers(Program& p) {
+  // Without the lock a second program saving at the same moment could drop
+  // one of the two records, but refusing would drop this player's answers
+  // on every save where the file system cannot lock at all (some network
+  // file systems). Saving unlocked is the lesser harm; the save itself stays
+  // atomic either way.
+  auto lock = p.files.lockDirectory();
+
+  const CountResult counted = countRecords(p);
+  bool ok = counted != CountResult::kFailed;
+  // A file that holds bytes but not one whole record is something else's
+  // data, or a damaged file: it is kept, and the save refused. Only an empty
+  // file (no line at all, so lineCount is 1) is replaced.
+  if (ok && counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
+    ok = false;
+  const uint64_t oldRecords = ok ? static_cast<uint64_t>(p.state.recordCount) : 0;
+  ok = ok && writeTempFile(p, oldRecords);
+  ok = ok && p.files.replace(kTempFileName, kAnswerFileName);
+  if (!ok) {
+    // "vastot.dat" has not been touched; what is left of the copy goes.
+    p.files.remove(kTempFileName);
+    return false;
+  }
+  // The new file is already in place for every reader; a failed directory
+  // sync only leaves the rename's durability across a power cut unconfirmed,
+  // and cannot be undone, so the save counts as made.
+  p.files.syncDirectory();
+  return true;
+}
 
 }  // namespace vm

@@ -19,10 +19,15 @@ enum class CountResult { kCounted, kMissing, kFailed };
 CountResult countRecords(Program& program);
 
 // Counts the records and writes the AnswerTable as a new record after them,
-// through a fresh "vastot.tmp" that then replaces "vastot.dat". The directory
-// lock is held from the count through the rename, so that two programs in one
-// directory cannot lose each other's records. False when the save failed;
-// "vastot.dat" is then byte for byte as it was and no "vastot.tmp" remains.
+// through a fresh "vastot.tmp" that is synced to the disk and then renamed over
+// "vastot.dat", so that a complete answer file exists at every instant. The
+// directory lock is held from the count through the rename, so that two
+// programs in one directory cannot lose each other's records. A missing file
+// and an empty one are replaced; a file that cannot be read, one that holds
+// bytes but less than one record, and one that ends inside a counted record
+// are kept, and the save fails. False when the save failed: "vastot.dat" is
+// then byte for byte as it was and no "vastot.tmp" remains (unless something
+// that is not a file, a directory say, stands at that name).
 bool saveAnswers(Program& program);
 
 }  // namespace vm

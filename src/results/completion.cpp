@@ -1,9 +1,74 @@
 #include "results/completion.h"
 
+#include <array>
+#include <string_view>
+
+#include "results/analysis.h"
+#include "results/answer_file.h"
+#include "survey/letter_statistics.h"
+
 namespace vm {
 
+namespace {
+
+// The stored form of each counter's letter, in counter order.
+const std::array<std::string_view, kLetterCount> kLetterNames = {
+    "a"_cp, "b"_cp, "c"_cp, "d"_cp, "e"_cp, "f"_cp, "g"_cp, "h"_cp, "i"_cp, "j"_cp,
+    "k"_cp, "l"_cp, "m"_cp, "n"_cp, "o"_cp, "p"_cp, "q"_cp, "r"_cp, "s"_cp, "t"_cp,
+    "u"_cp, "v"_cp, "w"_cp, "x"_cp, "y"_cp, "z"_cp, "å"_cp, "ä"_cp, "ö"_cp};
+
+// The analysis is "prepared" for at least this long after the texts appear.
+constexpr Real kAnalysisDelaySeconds = 5;
+
+}  // namespace
+
+void findMostUsedLetter(SurveyState& s) {
+  // One pass gives what a scan over every possible count value would: the
+  // largest count, and with >= the last letter holding it.
+  Real best = 0;
+  size_t bestIndex = 0;
+  for (size_t i = 1; i <= kLetterCount; ++i) {
+    if (s.letterCount[i] > 0 && s.letterCount[i] >= best) {
+      best = s.letterCount[i];
+      bestIndex = i;
+    }
+  }
+  if (bestIndex != 0) s.mostUsedLetter = Text(kLetterNames[bestIndex - 1]);
+}
+
 void completeSurvey(Program& p) {
-  p.state.questionNumber = 0;
+  auto& s = p.state;
+  auto& scr = p.screen;
+  scr.clearContentBand();
+  scr.setColor(11);
+  scr.moveCursor(7, 10);
+  scr.printLine("Testi suoritettu!"_cp);
+  scr.moveCursor(9, 10);
+  scr.printLine("Odota hetki. Tietokone valmistelee analyysiä"_cp);
+  scr.moveCursor(10, 10);
+  scr.printLine("antamiesi vastauksien pohjalta..."_cp);
+  s.analysisWaitStart = p.clock.secondsSinceMidnight();
+
+  s.questionNumber = 0;
+  findMostUsedLetter(s);
+  s.answerTotalLength = s.totalCharacters;
+  resetLetterCounts(s);
+
+  if (!saveAnswers(p)) {
+    // Said at once, while the player can still connect it with the save. The
+    // answers are still in memory, so the analysis follows the key all the
+    // same; the wait below still counts from the completion texts, so a slow
+    // reader of the message sees the analysis right after the key.
+    scr.clearContentBand();
+    scr.setColor(11);
+    scr.moveCursor(7, 10);
+    scr.printLine("Tallentaminen ei onnistunut!"_cp);
+    p.keyboard.waitKey();
+  }
+
+  // Keys typed meanwhile stay waiting; the analysis throws them away.
+  p.clock.waitUntilMoreThan(s.analysisWaitStart, kAnalysisDelaySeconds);
+  showAnalysis(p);
 }
 
 }  // namespace vm

@@ -25,7 +25,10 @@ class LineReader {
   bool failed() const { return error_; }
 
  private:
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+
   bool fill();
+  size_t nextLineEnd();
   template <typename Sink>
   Status scanLine(Sink&& sink);
 
@@ -35,6 +38,8 @@ class LineReader {
   size_t len_ = 0;
   bool eof_ = false;
   bool error_ = false;
+  size_t crAt_ = kUnknown;
+  size_t lfAt_ = kUnknown;
 };
 
 }  // namespace vm

@@ -98,14 +98,14 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Mitä vastasit kysymykseen, jossa kysyttiin osoitettasi?"_cp,               // 90
     "Anna perunamuusille arvosana asteikolla 4-10."_cp,                         // 91
     "Onko sinulla jano juuri nyt?"_cp,                                          // 92
-    "Mitä haluaisit sanoa tämän ohjelman tekijöille?"_cp,                       // 93
+    "Mitä haluaisit sanoa tämän ohjelman tekijälle?"_cp,                        // 93
     "Varsinaiset kysymykset loppuivat tähän. Kiitos!"_cp,                       // 94
     "Auttoiko joku sinua vastaamaan kysymyksiin?"_cp,                           // 95
     "Olivatko kysymykset liian vaikeita vai pitkiä?"_cp,                        // 96
     "Mitä vastasit kysymykseen numero 4?"_cp,                                   // 97
     "Minkä uuden kysymyksen lisäisit tähän kyselyyn?"_cp,                       // 98
     "Kuinka varma olet vastauksistasi?"_cp,                                     // 99
-    "Kauanko sinulta kului aikaa tähän kyselyyn?"_cp,                           // 100
+    "Paljonko aikaa sinulta kului tähän kyselyyn?"_cp,                          // 100
 };
 
 void fillQuestionTable(SurveyState& s) {

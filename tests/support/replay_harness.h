@@ -44,6 +44,13 @@ struct ReplayResult {
 // Runs `script` in `dir` (the answer file lives there); shots go to dir/shots.
 ReplayResult runScript(const TempDir& dir, const std::string& script, replay::Options options = {});
 
+// Options of a run whose random numbers start from `seed`.
+inline replay::Options withSeed(uint64_t seed) {
+  replay::Options o;
+  o.seed = seed;
+  return o;
+}
+
 // Keys that take the intro to the main menu (two key presses).
 inline const std::string kIntroKeys = "{Enter}{Enter}";
 

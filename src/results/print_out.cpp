@@ -1,0 +1,46 @@
+#include "results/print_out.h"
+
+#include "results/analysis.h"
+
+namespace vm {
+
+namespace {
+const std::string_view kLineEnd = "\r\n";
+}
+
+Text composePrintOut(const SurveyState& s) {
+  Text out;
+  auto line = [&out](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    out.append(a).append(b).append(c).append(kLineEnd);
+  };
+  line("               Testin tulokset:"_cp);
+  line("  Pelaaja: "_cp, s.AnswerTable[1]);
+  line("--------------------------------------"_cp);
+  line("");
+  line("");
+  line("Käytit vastauksissasi eniten kirjainta "_cp, s.mostUsedLetter, "."_cp);
+  line("Tietokoneen tekemä analyysi vastaustesi pohjalta:"_cp);
+  line("");
+  for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) line("   "_cp, s.analysisLines[i]);
+  return out;
+}
+
+void printAnalysis(Program& p) {
+  const Text bytes = composePrintOut(p.state);
+  bool printed = false;
+  if (auto job = p.printer.open()) {
+    printed = job->write(bytes) && job->close();
+    // A job that failed is destroyed unclosed here, which drops what was not
+    // yet sent, before anything else opens a file.
+  }
+  if (printed) return;
+  auto& scr = p.screen;
+  scr.clearContentBand();
+  scr.setColor(11);
+  scr.moveCursor(7, 10);
+  scr.printLine("Tulostaminen ei onnistunut!"_cp);
+  // No flush: a key typed while printing was tried answers the message.
+  p.keyboard.waitKey();
+}
+
+}  // namespace vm

@@ -1,0 +1,185 @@
+#include "support/fault_file_system.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vm::test {
+
+namespace {
+
+class FaultInput : public InputFile {
+ public:
+  FaultInput(std::unique_ptr<InputFile> inner, FaultFileSystem& fs)
+      : inner_(std::move(inner)), fs_(fs) {}
+  long read(char* buf, size_t n) override {
+    if (fs_.next("read")) return -1;
+    return inner_->read(buf, n);
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  FaultFileSystem& fs_;
+};
+
+class FaultOutput : public OutputFile {
+ public:
+  FaultOutput(std::unique_ptr<OutputFile> inner, FaultFileSystem& fs)
+      : inner_(std::move(inner)), fs_(fs) {}
+  bool write(const char* data, size_t n) override {
+    if (fs_.next("write")) {
+      // A refused write may still have put part of the bytes on the disk,
+      // as a disk that fills up does.
+      inner_->write(data, n / 2);
+      return false;
+    }
+    return inner_->write(data, n);
+  }
+  bool sync() override {
+    if (fs_.next("sync")) return false;
+    return inner_->sync();
+  }
+  bool close() override {
+    if (fs_.next("close")) {
+      inner_->close();
+      return false;
+    }
+    return inner_->close();
+  }
+
+ private:
+  std::unique_ptr<OutputFile> inner_;
+  FaultFileSystem& fs_;
+};
+
+}  // namespace
+
+bool FaultFileSystem::next(const std::string& what) {
+  ++count_;
+  log_.push_back(what);
+  if (beforeOperation) beforeOperation(count_, what);
+  if (failAt_ <= 0) return false;
+  return mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_;
+}
+
+std::string FaultFileSystem::operationName(long k) const {
+  return k >= 1 && k <= static_cast<long>(log_.size()) ? log_[k - 1] : "";
+}
+
+std::unique_ptr<InputFile> FaultFileSystem::openRead(const std::string& name, OpenResult& result) {
+  if (next("openRead " + name)) {
+    result = OpenResult::kFailed;
+    return nullptr;
+  }
+  auto in = inner_.openRead(name, result);
+  if (!in) return nullptr;
+  return std::make_unique<FaultInput>(std::move(in), *this);
+}
+
+std::unique_ptr<OutputFile> FaultFileSystem::createFresh(const std::string& name) {
+  if (next("createFresh " + name)) return nullptr;
+  auto out = inner_.createFresh(name);
+  if (!out) return nullptr;
+  return std::make_unique<FaultOutput>(std::move(out), *this);
+}
+
+bool FaultFileSystem::remove(const std::string& name) {
+  if (next("remove " + name)) return false;
+  return inner_.remove(name);
+}
+
+bool FaultFileSystem::replace(const std::string& from, const std::string& to) {
+  if (next("replace " + from + " " + to)) return false;
+  return inner_.replace(from, to);
+}
+
+bool FaultFileSystem::syncDirectory() {
+  if (next("syncDirectory")) return false;
+  return inner_.syncDirectory();
+}
+
+std::unique_ptr<DirectoryLock> FaultFileSystem::lockDirectory() {
+  if (next("lockDirectory")) return nullptr;
+  return inner_.lockDirectory();
+}
+
+void killBeforeOperation(FaultFileSystem& files, long k) {
+  files.beforeOperation = [k](long n, const std::string&) {
+    if (n == k) ::kill(::getpid(), SIGKILL);
+  };
+}
+
+void SaveHarness::setAnswers(const std::vector<Text>& answers) {
+  for (size_t q = 1; q <= kQuestionCount; ++q)
+    program.state.AnswerTable[q] = q <= answers.size() ? answers[q - 1] : Text("x");
+}
+
+void SaveHarness::setTaggedAnswers(const std::string& tag) {
+  for (size_t q = 1; q <= kQuestionCount; ++q) program.state.AnswerTable[q] = tag;
+}
+
+std::string answerFileBytes(int records, const std::string& lineEnd) {
+  std::string out;
+  for (int r = 1; r <= records; ++r) {
+    out += "p" + std::to_string(r) + lineEnd;
+    for (int q = 2; q <= 100; ++q)
+      out += "a" + std::to_string(r) + "q" + std::to_string(q) + lineEnd;
+  }
+  return records > 0 ? out + lineEnd : out;
+}
+
+std::string taggedRecord(const std::string& tag) {
+  std::string out;
+  for (int q = 1; q <= 100; ++q) out += tag + "\r\n";
+  return out;
+}
+
+std::string taggedFileBytes(const std::string& prefix, int records) {
+  std::string out;
+  for (int r = 1; r <= records; ++r) out += taggedRecord(prefix + std::to_string(r));
+  return records > 0 ? out + "\r\n" : out;
+}
+
+std::vector<std::string> splitCrLf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t end = bytes.find("\r\n", pos);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(pos));
+      break;
+    }
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error) {
+  tags.clear();
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+    error = "does not end in CR LF";
+    return false;
+  }
+  const auto lines = splitCrLf(bytes);
+  if (lines.size() % 100 != 1 || !lines.back().empty()) {
+    error = std::to_string(lines.size()) + " lines, not 100 n + 1 with an empty last one";
+    return false;
+  }
+  for (size_t r = 0; r + 1 < lines.size(); r += 100) {
+    const std::string& tag = lines[r];
+    for (size_t q = 1; q < 100; ++q) {
+      if (lines[r + q] != tag) {
+        error = "record " + std::to_string(r / 100 + 1) + " mixes \"" + tag + "\" and \"" +
+                lines[r + q] + "\"";
+        tags.clear();
+        return false;
+      }
+    }
+    tags.push_back(tag);
+  }
+  return true;
+}
+
+}  // namespace vm::test

@@ -1,0 +1,89 @@
+#pragma once
+// A file system that passes every call to another one and can fail, or stop
+// the process, at a chosen operation. Every call counts as one operation: the
+// directory calls, and read, write, sync and close of the files it hands out.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/headless_backend.h"
+#include "platform/printer.h"
+#include "shell/program.h"
+
+namespace vm::test {
+
+class FaultFileSystem : public FileSystem {
+ public:
+  enum class Mode { kOnce, kFromThenOn };
+
+  explicit FaultFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // Fails operation k (1-based) and, in kFromThenOn, every one after it.
+  // k = 0 fails nothing.
+  void failAt(long k, Mode mode = Mode::kOnce) {
+    failAt_ = k;
+    mode_ = mode;
+  }
+  // Called before each operation with its number and name.
+  std::function<void(long, const std::string&)> beforeOperation;
+
+  long operations() const { return count_; }
+  const std::vector<std::string>& log() const { return log_; }
+  // The name of operation k, once it has run.
+  std::string operationName(long k) const;
+
+  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
+  std::unique_ptr<OutputFile> createFresh(const std::string& name) override;
+  bool remove(const std::string& name) override;
+  bool replace(const std::string& from, const std::string& to) override;
+  bool syncDirectory() override;
+  std::unique_ptr<DirectoryLock> lockDirectory() override;
+
+  // True when this operation is to fail.
+  bool next(const std::string& what);
+
+ private:
+  FileSystem& inner_;
+  long failAt_ = 0;
+  Mode mode_ = Mode::kOnce;
+  long count_ = 0;
+  std::vector<std::string> log_;
+};
+
+// Stops the process with SIGKILL just before operation k.
+void killBeforeOperation(FaultFileSystem& files, long k);
+
+// A program on the headless backend with a printer that never works, over
+// the given files: enough to count and save.
+struct SaveHarness {
+  explicit SaveHarness(FileSystem& files)
+      : printer(makeFailingPrinter()), program(backend, files, *printer) {}
+  HeadlessBackend backend;
+  std::unique_ptr<PrinterPort> printer;
+  Program program;
+  // Fills the AnswerTable from `answers` (answer 1 first); the rest "x".
+  void setAnswers(const std::vector<Text>& answers);
+  // A record that tells itself apart: the name is `tag`, every answer too.
+  void setTaggedAnswers(const std::string& tag);
+};
+
+// The bytes of an answer file of records 1..n in the written form: record r
+// has the name "p<r>" and the answers "a<r>q<q>" (q = 2..100), a closing empty
+// line after them. With lineEnd "\n" the same with LF only.
+std::string answerFileBytes(int records, const std::string& lineEnd = "\r\n");
+// The written form of one record whose every line is `tag`.
+std::string taggedRecord(const std::string& tag);
+// A file of n tagged records "<prefix><r>" and its closing line.
+std::string taggedFileBytes(const std::string& prefix, int records);
+
+// Splits bytes at CR LF; a missing final CR LF leaves a last piece.
+std::vector<std::string> splitCrLf(const std::string& bytes);
+
+// Checks the whole written form: 100 lines per record, CR LF after each, one
+// empty closing line, nothing after it, and every record made of one tag
+// throughout. Gives the tags in file order; empty with `error` set otherwise.
+bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error);
+
+}  // namespace vm::test

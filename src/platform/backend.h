@@ -15,7 +15,7 @@ class Backend {
   virtual void openDisplay(const Framebuffer& fb) = 0;
   // Gives the display back as it was found at start.
   virtual void closeDisplay() = 0;
-  // One key text (Part of the keyboard contract: one byte, or a zero byte and
+  // One key text (as the keyboard defines them: one byte, or a zero byte and
   // a scan code), or the empty text when no key is waiting. Never blocks long.
   virtual std::string pollKey() = 0;
   // Local time of day in seconds since midnight.

@@ -30,13 +30,13 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Montako kertaa päivässä peset hampaasi?"_cp,                               // 22
     "Mikä on paras koskaan kuulemasi vitsi?"_cp,                                // 23
     "Osaatko lausua aakkoset takaperin?"_cp,                                    // 24
-    "Minkä väriset sukat sinulla on nyt jalassa?"_cp,                           // 25
+    "Minkäväriset sukat sinulla on nyt jalassa?"_cp,                            // 25
     "Mitä sanoisit, jos tapaisit presidentin hississä?"_cp,                     // 26
     "Kuorsaatko vai väittävätkö muut vain niin?"_cp,                            // 27
     "Mikä on pisin matka, jonka olet kävellyt?"_cp,                             // 28
     "Kumman kätesi peukalo on isompi?"_cp,                                      // 29
     "Mitä pidät tämän päivän säästä?"_cp,                                       // 30
-    "Onko jääkaapissasi jotain syötävää?"_cp,                                   // 31
+    "Onko jääkaapissasi jotakin syötävää?"_cp,                                  // 31
     "Mikä oli ensimmäinen sanasi vauvana?"_cp,                                  // 32
     "Kirjoita tähän sana \"kurkku\" ilman virheitä."_cp,                        // 33
     "Montako kertaa olet saunonut tällä viikolla?"_cp,                          // 34

@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcups2-dev console-data
   libgtest-dev libgmock-dev libbenchmark-dev
-  cups xvfb xdotool x11-xkb-utils x11-utils
+  cups cups-client xvfb xdotool x11-xkb-utils x11-utils
   clang libclang-rt-14-dev clang-format
 )
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/cups_printer.h"
 #include "platform/file_system.h"
-#include "platform/printer.h"
 #include "platform/sdl_backend.h"
 #include "shell/program.h"
 
@@ -31,7 +31,7 @@ int main() {
     return 1;
   }
   auto files = vm::makePosixFileSystem();
-  auto printer = vm::makeFailingPrinter();
+  auto printer = vm::makeCupsPrinter();
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;
   return vm::runProgram(program);

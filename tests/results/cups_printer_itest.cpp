@@ -1,0 +1,358 @@
+// The CUPS printer against a private cupsd (fixture `cupsd`): a raw queue
+// "visamestari-test", the default of its server, whose backend appends each
+// job to capture.out.
+#include "platform/cups_printer.h"
+
+#include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "platform/headless_backend.h"
+#include "replay/replay_driver.h"
+#include "replay/script.h"
+#include "results/print_out.h"
+#include "results/survey_script.h"
+#include "shell/program.h"
+#include "support/replay_harness.h"
+
+namespace vm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::readFile;
+using test::TempDir;
+
+const std::string kCupsDir = VISAMESTARI_CUPS_DIR;
+const std::string kCapture = kCupsDir + "/capture.out";
+const char* const kQueue = "visamestari-test";
+
+// Sets an environment variable (or removes it, for nullopt) until the end of
+// the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct JobInfo {
+  int id = 0;
+  ipp_jstate_t state = IPP_JSTATE_PENDING;
+  std::string title;
+  std::string format;
+};
+
+// The jobs of the test queue, oldest first; with `settle`, once none of them
+// is still pending or printing (waits at most 10 s).
+std::vector<JobInfo> queueJobs(bool settle = true) {
+  cupsSetServer(nullptr);
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                              5000, nullptr);
+  if (!http) return {};
+  std::vector<JobInfo> out;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(http, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    out.clear();
+    bool active = false;
+    for (int i = 0; i < n; ++i) {
+      out.push_back({jobs[i].id, jobs[i].state, jobs[i].title ? jobs[i].title : "",
+                     jobs[i].format ? jobs[i].format : ""});
+      active = active || jobs[i].state < IPP_JSTATE_STOPPED;
+    }
+    cupsFreeJobs(n, jobs);
+    if (!settle || !active || Clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  httpClose(http);
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.id < b.id; });
+  return out;
+}
+
+// Each test starts with an empty capture file and knows which jobs are new.
+class CupsPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("CUPS_SERVER"), nullptr) << "run through ctest (fixture cupsd)";
+    jobsBefore_ = queueJobs().size();
+    test::writeFile(kCapture, "");
+  }
+  std::vector<JobInfo> newJobs() {
+    auto all = queueJobs();
+    return {all.begin() + static_cast<long>(std::min(jobsBefore_, all.size())), all.end()};
+  }
+
+ private:
+  size_t jobsBefore_ = 0;
+};
+
+SurveyState printableState() {
+  SurveyState s;
+  s.AnswerTable[1] = "Åke Öörö"_cp;
+  s.mostUsedLetter = "ä"_cp;
+  s.analysisLines[1] = "Olet kärsivällinen ja "_cp;
+  s.analysisLines[2] = "hyvä ihminen."_cp;
+  s.analysisLines[3] = "Åland kutsuu."_cp;
+  s.analysisLines[4] = "Loppu."_cp;
+  return s;
+}
+
+const std::string kPrintableUtf8 =
+    "               Testin tulokset:\r\n"
+    "  Pelaaja: Åke Öörö\r\n"
+    "--------------------------------------\r\n"
+    "\r\n"
+    "\r\n"
+    "Käytit vastauksissasi eniten kirjainta ä.\r\n"
+    "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
+    "\r\n"
+    "   Olet kärsivällinen ja \r\n"
+    "   hyvä ihminen.\r\n"
+    "   Åland kutsuu.\r\n"
+    "   Loppu.\r\n";
+
+TEST_F(CupsPrinterTest, OneTextJobWithThePrintOutInUtf8) {
+  const Text bytes = composePrintOut(printableState());
+  auto printer = makeCupsPrinter();
+  auto job = printer->open();
+  ASSERT_TRUE(job) << cupsLastErrorString();
+  // Two writes still make one job.
+  EXPECT_TRUE(job->write(std::string_view(bytes).substr(0, 40)));
+  EXPECT_TRUE(job->write(std::string_view(bytes).substr(40)));
+  EXPECT_TRUE(job->close()) << cupsLastErrorString();
+  job.reset();
+
+  const auto jobs = newJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
+  EXPECT_EQ(jobs[0].title, "Visamestari");
+  EXPECT_EQ(jobs[0].format, "text/plain");
+  EXPECT_EQ(readFile(kCapture), kPrintableUtf8);
+}
+
+TEST_F(CupsPrinterTest, JobLeftUnclosedIsCancelledAndNothingPrints) {
+  {
+    auto printer = makeCupsPrinter();
+    auto job = printer->open();
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->write("               Testin tulokset:\r\n"_cp));
+  }
+  const auto jobs = newJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(readFile(kCapture), "");
+}
+
+// The server drops the job while it is being sent (cancelled from elsewhere,
+// as an operator would): the print-out must not count as printed.
+TEST_F(CupsPrinterTest, JobDroppedByTheServerFailsToClose) {
+  auto printer = makeCupsPrinter();
+  auto job = printer->open();
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(job->write("               Testin tulokset:\r\n"_cp));
+  const auto jobs = queueJobs(false);
+  ASSERT_FALSE(jobs.empty());
+  cupsSetServer(nullptr);
+  ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, kQueue, jobs.back().id, 0), IPP_STATUS_OK)
+      << cupsLastErrorString();
+  job->write("  Pelaaja: x\r\n"_cp);
+  EXPECT_FALSE(job->close());
+  job.reset();
+  EXPECT_EQ(readFile(kCapture), "");
+}
+
+// A socket at `path` whose connections the kernel accepts and nobody answers.
+int silentServer(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(CupsPrinterTest, NoServerFailsWithinSeconds) {
+  TempDir dir;
+  // A socket file nobody listens on any more: what a stopped cupsd leaves.
+  const std::string stale = dir.file("stale.sock");
+  const int staleFd = silentServer(stale);
+  ASSERT_GE(staleFd, 0);
+  ::close(staleFd);
+  const std::string silent = dir.file("silent.sock");
+  const int silentFd = silentServer(silent);
+  ASSERT_GE(silentFd, 0);
+
+  for (const std::string& server : {dir.file("missing.sock"), stale, silent}) {
+    SCOPED_TRACE(server);
+    ScopedEnv env("CUPS_SERVER", server);
+    auto printer = makeCupsPrinter();
+    const auto start = Clock::now();
+    EXPECT_EQ(printer->open(), nullptr);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(8))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+  ::close(silentFd);
+  EXPECT_TRUE(newJobs().empty());
+}
+
+// Sends an IPP operation without attributes of its own to the test queue.
+bool queueOperation(ipp_op_t op) {
+  ipp_t* request = ippNewRequest(op);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", kQueue);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  cupsSetServer(nullptr);
+  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+  return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+// Prints "Pelaaja" from a thread of its own for a user whose lpoptions name
+// `queue` as the default; false when the printer cannot be opened. (libcups
+// finds the home folder once per thread.)
+bool printWithLpoptionsDefault(const std::string& queue) {
+  TempDir home;
+  std::filesystem::create_directory(home.file(".cups"));
+  test::writeFile(home.file(".cups/lpoptions"), "Default " + queue + "\n");
+  ScopedEnv homeEnv("HOME", home.path());
+  ScopedEnv printer("PRINTER", std::nullopt);
+  ScopedEnv lpdest("LPDEST", std::nullopt);
+  bool printed = false;
+  std::thread([&printed] {
+    auto job = makeCupsPrinter()->open();
+    printed = job && job->write("Pelaaja\r\n"_cp) && job->close();
+  }).join();
+  return printed;
+}
+
+TEST_F(CupsPrinterTest, NoDestinationOrARefusedJobFails) {
+  {
+    ScopedEnv printer("PRINTER", "no-such-queue");
+    ScopedEnv lpdest("LPDEST", std::nullopt);
+    EXPECT_EQ(makeCupsPrinter()->open(), nullptr) << "a default that does not exist";
+  }
+  EXPECT_FALSE(printWithLpoptionsDefault("no-such-queue"));
+  ASSERT_TRUE(queueOperation(IPP_OP_CUPS_REJECT_JOBS)) << cupsLastErrorString();
+  const bool refused = makeCupsPrinter()->open() == nullptr;
+  ASSERT_TRUE(queueOperation(IPP_OP_CUPS_ACCEPT_JOBS)) << cupsLastErrorString();
+  EXPECT_TRUE(refused) << "a queue that rejects jobs";
+  EXPECT_EQ(newJobs().size(), 0u);
+  // The lpoptions default is where a print-out goes when it exists.
+  EXPECT_TRUE(printWithLpoptionsDefault(kQueue));
+  EXPECT_EQ(newJobs().size(), 1u);
+  EXPECT_EQ(readFile(kCapture), "Pelaaja\r\n");
+}
+
+// Lets every second print-out find no destination, through the real CUPS
+// client code.
+class EverySecondOpenFails : public PrinterPort {
+ public:
+  std::unique_ptr<PrintJob> open() override {
+    if (++opens_ % 2 == 1) return inner_->open();
+    ScopedEnv printer("PRINTER", "no-such-queue");
+    ScopedEnv lpdest("LPDEST", std::nullopt);
+    return inner_->open();
+  }
+
+ private:
+  std::unique_ptr<PrinterPort> inner_ = makeCupsPrinter();
+  int opens_ = 0;
+};
+
+// The game itself, on the headless backend, with the answer file in `dir`.
+test::ReplayResult runGame(const TempDir& dir, PrinterPort& printer, const std::string& script) {
+  test::ReplayResult result;
+  result.shotsDir = dir.file("shots");
+  replay::ParsedScript parsed = replay::parseScript(script);
+  EXPECT_FALSE(parsed.error);
+  HeadlessBackend backend;
+  replay::ReplayDriver driver(std::move(parsed.events), result.shotsDir, 600);
+  backend.setObserver(&driver);
+  auto files = makePosixFileSystem(dir.path());
+  Program program(backend, *files, printer);
+  program.fixedSeed = 11;
+  try {
+    driver.start(backend);
+    runProgram(program);
+    driver.finish(backend);
+    result.status = 0;
+  } catch (const replay::ReplayStop& stop) {
+    result.status = stop.status;
+  }
+  return result;
+}
+
+TEST_F(CupsPrinterTest, SurveyPrintedThenAFailureThenSaveAndBrowse) {
+  using test::cells;
+  const test::Answers first = test::makeAnswers("Äijä Öhö", [](int) { return "ö"; });
+  const test::Answers second = test::makeAnswers("Toka", [](int) { return "x"; });
+  const test::Answers third = test::makeAnswers("Kolmas", [](int) { return "y"; });
+  TempDir dir;
+  EverySecondOpenFails printer;
+  const auto r =
+      runGame(dir, printer,
+              test::kIntroKeys + test::surveyKeys(first) + "{shot analysis}T" + "{shot printed}" +
+                  test::surveyKeys(second) + "t{shot failed}x" + test::surveyKeys(third) +
+                  "{Esc}{Down}{Enter}{Right}{Right}" + "{shot browse}");
+  ASSERT_EQ(r.status, 3);
+
+  const size_t group = test::shownGroup(r, "analysis");
+  ASSERT_NE(group, 0u);
+  std::string expected =
+      "               Testin tulokset:\r\n"
+      "  Pelaaja: Äijä Öhö\r\n"
+      "--------------------------------------\r\n"
+      "\r\n"
+      "\r\n"
+      "Käytit vastauksissasi eniten kirjainta ö.\r\n"
+      "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
+      "\r\n";
+  for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i)
+    expected += "   " + utf8FromCp850(AnalysisTable[group][i]) + "\r\n";
+  const auto jobs = newJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
+  EXPECT_EQ(readFile(kCapture), expected);
+
+  EXPECT_EQ(cells(r.row("printed", 7), 5, 8), "Valitse:");
+  EXPECT_EQ(cells(r.row("failed", 7), 10, 27), "Tulostaminen ei onnistunut!");
+  EXPECT_EQ(readFile(dir.file("vastot.dat")), test::recordBytes({first, second, third}));
+  EXPECT_EQ(cells(r.row("browse", 7), 10, 16), "Valitse pelaaja:");
+  EXPECT_EQ(cells(r.row("browse", 9), 12, 6), "Kolmas");
+}
+
+}  // namespace
+}  // namespace vm

@@ -193,10 +193,7 @@ void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOp
 
 bool skipRecords(LineReader& reader, Real k) {
   if (!(k > 0)) return true;
-  const auto lines = static_cast<uint64_t>(k) * kLinesPerRecord;
-  for (uint64_t i = 0; i < lines; ++i)
-    if (reader.skipLine() != Status::kLine) return false;
-  return true;
+  return reader.skipLines(static_cast<uint64_t>(k) * kLinesPerRecord) == Status::kLine;
 }
 
 bool readPlayerName(Program& p, Real number) {
@@ -249,11 +246,15 @@ bool drawQuestionView(Program& p) {
   const auto question = static_cast<uint64_t>(s.shownQuestion);
   for (int i = 1; i <= rows; ++i) {
     if (reader.readLine(s.playerName) != Status::kLine) return false;
-    if (question == 1) s.playerAnswer = s.playerName;
-    for (uint64_t n = 2; n <= question; ++n)
+    if (question == 1) {
+      s.playerAnswer = s.playerName;
+    } else {
+      // Only the last of lines 2..question is kept; the ones before it are
+      // stepped over, which fails just where reading them would.
+      if (reader.skipLines(question - 2) != Status::kLine) return false;
       if (reader.readLine(s.playerAnswer) != Status::kLine) return false;
-    for (uint64_t n = question + 1; n <= kQuestionCount; ++n)
-      if (reader.skipLine() != Status::kLine) return false;
+    }
+    if (reader.skipLines(kQuestionCount - question) != Status::kLine) return false;
     scr.setColor(12);
     scr.moveCursor(7 + i, 1);
     scr.printText(s.playerName);

@@ -87,7 +87,13 @@ class PosixFileSystem : public FileSystem {
     // open would wait for a writer forever. Regular files ignore it.
     int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      result = errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
+      // A link whose target is gone (a drive not mounted just now, say) also
+      // gives ENOENT; only a name that is not there at all is missing.
+      struct stat link;
+      const bool missing = errno == ENOENT &&
+                           ::fstatat(dir_, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 &&
+                           errno == ENOENT;
+      result = missing ? OpenResult::kMissing : OpenResult::kFailed;
       return nullptr;
     }
     struct stat st;

@@ -20,6 +20,18 @@ class LineWriter {
     if (buf_.size() >= kChunk) flush();
   }
 
+  // Bytes that already end their lines with CR LF. A large piece goes to
+  // the file as it is, without a copy on the way.
+  void bytes(const char* data, size_t n) {
+    if (!ok_) return;
+    if (n >= kChunk / 2) {
+      if (flush()) ok_ = out_.write(data, n);
+      return;
+    }
+    buf_.append(data, n);
+    if (buf_.size() >= kChunk) flush();
+  }
+
   bool flush() {
     if (ok_ && !buf_.empty()) ok_ = out_.write(buf_.data(), buf_.size());
     buf_.clear();
@@ -42,13 +54,11 @@ bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
   LineReader reader(*in);
-  Text line;
-  for (uint64_t n = records * kLinesPerRecord; n > 0; --n) {
-    if (reader.readLine(line) != LineReader::Status::kLine) return false;
-    writer.line(line);
-    if (!writer.ok()) return false;
-  }
-  return true;
+  const auto copied = reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
+    writer.bytes(p, n);
+    return writer.ok();
+  });
+  return copied == LineReader::Status::kLine && writer.ok();
 }
 
 // Writes the new "vastot.tmp": the old records, the new one, the closing
@@ -76,9 +86,7 @@ CountResult countRecords(Program& p) {
   if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
   LineReader reader(*in);
   uint64_t lines = 0;
-  LineReader::Status st;
-  while ((st = reader.skipLine()) == LineReader::Status::kLine) ++lines;
-  if (st == LineReader::Status::kError) return CountResult::kFailed;
+  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
   s.lineCount = static_cast<Real>(lines + 1);
   s.recordCount = static_cast<Real>((lines + 1) / kLinesPerRecord);
   return CountResult::kCounted;

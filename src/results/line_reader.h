@@ -2,6 +2,8 @@
 // Lines of a text file of any length and any bytes, read through a large
 // buffer. A line ends at CR LF, at a lone CR or at a lone LF, so a file whose
 // line ends another tool changed keeps all its lines.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,18 @@ class LineReader {
   Status readLine(Text& line);
   // Steps over the next line without keeping it.
   Status skipLine();
+  // Steps over the next n lines, as n calls of skipLine would: kLine when all
+  // n were there, else what the first missing one gave.
+  Status skipLines(uint64_t n);
+  // Counts the lines from here to the end of the file: kEnd, or kError when
+  // a read failed. The same count as calling skipLine until it stops.
+  Status countLines(uint64_t& lines);
+  // Hands the next `count` lines, each with CR LF as its line end, to `out`
+  // in pieces as large as the buffer allows. kLine when all were handed on,
+  // kEnd when the file ended before the last of them, kError when a read
+  // failed or `out` returned false.
+  using Output = std::function<bool(const char*, size_t)>;
+  Status copyLines(uint64_t count, const Output& out);
   // The end-of-file test: true when no byte is left to read (or on an error).
   bool atEnd();
   bool failed() const { return error_; }
@@ -40,6 +54,9 @@ class LineReader {
   bool error_ = false;
   size_t crAt_ = kUnknown;
   size_t lfAt_ = kUnknown;
+  // Buffers filled so far, and the one in which copyLines went line by line.
+  uint64_t fills_ = 0;
+  uint64_t slowFill_ = UINT64_MAX;
 };
 
 }  // namespace vm

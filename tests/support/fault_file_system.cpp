@@ -1,9 +1,15 @@
 #include "support/fault_file_system.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+
+#include "results/answer_file.h"
 
 namespace vm::test {
 
@@ -157,29 +163,74 @@ std::vector<std::string> splitCrLf(const std::string& bytes) {
 }
 
 bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error) {
+  // Walks the bytes in place: the readers of the stress tests call this on
+  // every pass over a growing file.
   tags.clear();
   if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
     error = "does not end in CR LF";
     return false;
   }
-  const auto lines = splitCrLf(bytes);
-  if (lines.size() % 100 != 1 || !lines.back().empty()) {
-    error = std::to_string(lines.size()) + " lines, not 100 n + 1 with an empty last one";
-    return false;
-  }
-  for (size_t r = 0; r + 1 < lines.size(); r += 100) {
-    const std::string& tag = lines[r];
-    for (size_t q = 1; q < 100; ++q) {
-      if (lines[r + q] != tag) {
-        error = "record " + std::to_string(r / 100 + 1) + " mixes \"" + tag + "\" and \"" +
-                lines[r + q] + "\"";
-        tags.clear();
-        return false;
+  const std::string_view all(bytes);
+  std::string_view tag;
+  for (size_t pos = 0, index = 0;; ++index) {
+    const size_t end = all.find("\r\n", pos);  // found: the bytes end in CR LF
+    const std::string_view line = all.substr(pos, end - pos);
+    pos = end + 2;
+    const bool last = pos == all.size();
+    if (index % 100 == 0) {
+      if (last && line.empty()) return true;
+      if (last) {
+        error = "the closing line \"" + std::string(line) + "\" is not empty";
+        break;
       }
+      tag = line;
+      tags.emplace_back(tag);
+    } else if (line != tag) {
+      error = "record " + std::to_string(index / 100 + 1) + " mixes \"" + std::string(tag) +
+              "\" and \"" + std::string(line) + "\"";
+      break;
+    } else if (last) {
+      error = std::to_string(index + 1) + " lines, not 100 n + 1 with an empty last one";
+      break;
     }
-    tags.push_back(tag);
   }
-  return true;
+  tags.clear();
+  return false;
+}
+
+std::vector<std::string> directoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(path, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TaggedSaver::TaggedSaver(const std::string& directory)
+    : files_(makePosixFileSystem(directory)), harness_(std::make_unique<SaveHarness>(*files_)) {}
+
+bool TaggedSaver::save(const std::string& tag) {
+  harness_->setTaggedAnswers(tag);
+  return saveAnswers(harness_->program);
+}
+
+bool saveTagged(const std::string& directory, const std::string& tag) {
+  return TaggedSaver(directory).save(tag);
+}
+
+int startChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+int waitChild(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 }  // namespace vm::test

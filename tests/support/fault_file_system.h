@@ -86,4 +86,29 @@ std::vector<std::string> splitCrLf(const std::string& bytes);
 // throughout. Gives the tags in file order; empty with `error` set otherwise.
 bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error);
 
+// The names in a folder, sorted.
+std::vector<std::string> directoryEntries(const std::string& path);
+
+// A program of its own that saves records into `directory` through the real
+// file system, as another player's program would.
+class TaggedSaver {
+ public:
+  explicit TaggedSaver(const std::string& directory);
+  // Saves a record whose every line is `tag`; what saveAnswers returned.
+  bool save(const std::string& tag);
+
+ private:
+  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<SaveHarness> harness_;
+};
+
+// One save of such a record by a program made for it.
+bool saveTagged(const std::string& directory, const std::string& tag);
+
+// Starts `body` in a forked child that ends with _exit(body()); the child
+// never returns into the test. The pid, or -1.
+int startChild(const std::function<int()>& body);
+// Waits for a child and gives its wait status.
+int waitChild(int pid);
+
 }  // namespace vm::test

@@ -1,0 +1,137 @@
+// The cost of a save against a plain copy of the same file through a 64 KiB
+// buffer with one fsync ("ratio" = save time / copy time), and against that
+// copy followed by what makes a replacement durable, the rename and the
+// directory's fsync ("durable_ratio"). All run in turn on the same file in
+// every iteration, so that the disk's moods hit them alike.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/headless_backend.h"
+#include "platform/printer.h"
+#include "results/answer_file.h"
+#include "shell/program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers of every length an answer can have, 1 to 68 bytes, names of 8.
+std::string answer(size_t record, size_t q) {
+  if (q == 1) return "pelaaja" + std::to_string(record % 10);
+  return std::string(1 + (record * 7 + q * 13) % 68, static_cast<char>('a' + q % 26));
+}
+
+std::string answerFile(size_t records) {
+  std::string out;
+  for (size_t r = 1; r <= records; ++r)
+    for (size_t q = 1; q <= vm::kQuestionCount; ++q) out += answer(r, q) + "\r\n";
+  return out + "\r\n";
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+// Writes the file once, durably; every iteration links it as "vastot.dat"
+// again, so that the save always starts from the same bytes and nothing
+// rewritten between iterations is left for the disk to catch up on.
+struct Folder {
+  std::string path;
+  explicit Folder(size_t records) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vm-bench-XXXXXX").string();
+    check(::mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
+    path = tmpl;
+    const std::string bytes = answerFile(records);
+    const int fd = ::open(file("master").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(fd >= 0, "open master");
+    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    check(::fsync(fd) == 0 && ::close(fd) == 0, "fsync master");
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  void reset() {
+    ::unlink(file("vastot.dat").c_str());
+    ::unlink(file("kopio").c_str());
+    check(::link(file("master").c_str(), file("vastot.dat").c_str()) == 0, "link");
+  }
+};
+
+void plainCopy(const Folder& folder) {
+  const int in = ::open(folder.file("vastot.dat").c_str(), O_RDONLY);
+  const int out = ::open(folder.file("kopio").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  check(in >= 0 && out >= 0, "open copy");
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    check(n >= 0, "read");
+    if (n == 0) break;
+    check(::write(out, buf.data(), static_cast<size_t>(n)) == n, "write");
+  }
+  check(::fsync(out) == 0, "fsync");
+  ::close(in);
+  check(::close(out) == 0, "close");
+}
+
+void renameAndSyncDirectory(const Folder& folder) {
+  check(::rename(folder.file("kopio").c_str(), folder.file("vastot.dat").c_str()) == 0, "rename");
+  const int dir = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+  check(dir >= 0 && ::fsync(dir) == 0, "fsync directory");
+  ::close(dir);
+}
+
+void BM_SaveBesideCopy(benchmark::State& state) {
+  Folder folder(static_cast<size_t>(state.range(0)));
+  auto files = vm::makePosixFileSystem(folder.path);
+  vm::HeadlessBackend backend;
+  auto printer = vm::makeFailingPrinter();
+  vm::Program program(backend, *files, *printer);
+  for (size_t q = 1; q <= vm::kQuestionCount; ++q) program.state.AnswerTable[q] = answer(0, q);
+
+  auto seconds = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+  };
+  double saveSeconds = 0, copySeconds = 0, durableSeconds = 0;
+  for (auto _ : state) {
+    folder.reset();
+    const auto t0 = Clock::now();
+    check(vm::saveAnswers(program), "save");
+    const auto t1 = Clock::now();
+    folder.reset();
+    const auto t2 = Clock::now();
+    plainCopy(folder);
+    const auto t3 = Clock::now();
+    renameAndSyncDirectory(folder);
+    const auto t4 = Clock::now();
+    saveSeconds += seconds(t0, t1);
+    copySeconds += seconds(t2, t3);
+    durableSeconds += seconds(t2, t4);
+    state.SetIterationTime(seconds(t0, t1));
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["copy_ms"] = copySeconds / n * 1000;
+  state.counters["durable_ms"] = durableSeconds / n * 1000;
+  state.counters["ratio"] = saveSeconds / copySeconds;
+  state.counters["durable_ratio"] = saveSeconds / durableSeconds;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(folder.file("master"))));
+}
+BENCHMARK(BM_SaveBesideCopy)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "results/answer_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/fault_file_system.h"
+#include "support/replay_harness.h"
+
+namespace vm {
+namespace {
+
+using test::readFile;
+using test::taggedFileBytes;
+using test::taggedRecord;
+using test::TempDir;
+using test::writeFile;
+
+std::string crLfLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string repeatLine(const std::string& line, int times, const std::string& end = "\r\n") {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += line + end;
+  return out;
+}
+
+// `n` bytes running through every value but CR and LF.
+std::string allBytes(size_t n) {
+  std::string out;
+  for (size_t i = 0; out.size() < n; ++i) {
+    const char c = static_cast<char>(i % 256);
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
+// A record whose first line is `first` and whose other 99 lines are "b".
+std::string recordStartingWith(const std::string& first) {
+  return first + "\r\n" + repeatLine("b", 99);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const std::string kNew = taggedRecord("uusi");
+
+// Each start state of the folder, the save, and the exact bytes after it. A
+// refused save leaves the old bytes; no case leaves anything but the answer
+// file behind.
+TEST(AnswerFile, SaveFromEachStartingFile) {
+  std::vector<Text> quotedAnswers = {
+      " Matti", Text("\"Kyllä\", sanoi hän"_cp), "1,2,3", "  ", "'\"'\"'", " , ", "a\"b,c "};
+  while (quotedAnswers.size() < kQuestionCount) quotedAnswers.push_back("x");
+
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    std::vector<Text> answers;  // empty: every answer "uusi"
+    bool saved;
+    std::string expected;  // the bytes of vastot.dat afterwards
+    bool datIsDirectory = false;
+  };
+  auto dat = [](const std::string& bytes) {
+    return [bytes](const TempDir& d) { writeFile(d.file("vastot.dat"), bytes); };
+  };
+  const std::string longLines = recordStartingWith(allBytes(65535)) +  // CR ends the buffer
+                                recordStartingWith(allBytes(200000));
+  const std::string lfFile = test::answerFileBytes(2, "\n");
+  const std::string crFile = test::answerFileBytes(2, "\r");
+  const std::string twoRecords = test::answerFileBytes(2);
+  const std::string twoCopied = twoRecords.substr(0, twoRecords.size() - 2);
+  const std::string belowOne("muistiinpanoja\r\nlisää\r\n"_cp);
+  const std::string ninetyEight = repeatLine("rivi", 98);
+  const std::string shortCopy = taggedRecord("vanha1") + repeatLine("ylim", 99);
+
+  const std::vector<Case> cases = {
+      {"no file", [](const TempDir&) {}, {}, true, kNew + "\r\n"},
+      {"one record",
+       dat(taggedFileBytes("vanha", 1)),
+       {},
+       true,
+       taggedRecord("vanha1") + kNew + "\r\n"},
+      {"records without the closing line",
+       dat(taggedRecord("vanha1") + taggedRecord("vanha2")),
+       {},
+       true,
+       taggedRecord("vanha1") + taggedRecord("vanha2") + kNew + "\r\n"},
+      {"98 lines after the records are dropped",
+       dat(taggedRecord("vanha1") + repeatLine("ylim", 98)),
+       {},
+       true,
+       taggedRecord("vanha1") + kNew + "\r\n"},
+      {"99 lines after the records count one more: the copy ends short",
+       dat(shortCopy),
+       {},
+       false,
+       shortCopy},
+      {"commas, quotes and blanks", dat(crLfLines(quotedAnswers) + "\r\n"), quotedAnswers, true,
+       crLfLines(quotedAnswers) + crLfLines(quotedAnswers) + "\r\n"},
+      {"every byte, lines longer than the buffer",
+       dat(longLines + "\r\n"),
+       {},
+       true,
+       longLines + kNew + "\r\n"},
+      {"stale vastot.tmp",
+       [](const TempDir& d) {
+         writeFile(d.file("vastot.dat"), taggedFileBytes("vanha", 1));
+         writeFile(d.file("vastot.tmp"), taggedFileBytes("roska", 3) + "keskener");
+       },
+       {},
+       true,
+       taggedRecord("vanha1") + kNew + "\r\n"},
+      {"LF line ends", dat(lfFile), {}, true, twoCopied + kNew + "\r\n"},
+      {"lone CR line ends", dat(crFile), {}, true, twoCopied + kNew + "\r\n"},
+      {"empty file", dat(""), {}, true, kNew + "\r\n"},
+      {"a few lines", dat(belowOne), {}, false, belowOne},
+      {"one empty line", dat("\r\n"), {}, false, "\r\n"},
+      {"98 lines", dat(ninetyEight), {}, false, ninetyEight},
+      {"a directory named vastot.dat",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d.file("vastot.dat"));
+         writeFile(d.file("vastot.dat") + "/sisalla", "x");
+       },
+       {},
+       false,
+       "",
+       true},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.setup(dir);
+    auto files = makePosixFileSystem(dir.path());
+    test::SaveHarness h(*files);
+    if (c.answers.empty())
+      h.setTaggedAnswers("uusi");
+    else
+      h.setAnswers(c.answers);
+
+    EXPECT_EQ(saveAnswers(h.program), c.saved);
+    if (c.datIsDirectory) {
+      EXPECT_TRUE(isDirectory(dir.file("vastot.dat")));
+      EXPECT_EQ(readFile(dir.file("vastot.dat") + "/sisalla"), "x");
+    } else {
+      EXPECT_TRUE(isRegularFile(dir.file("vastot.dat")));
+      EXPECT_EQ(readFile(dir.file("vastot.dat")), c.expected);
+    }
+    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+  }
+}
+
+// Whatever stands at either name, the save ends in a defined outcome and
+// writes nothing outside the folder.
+TEST(AnswerFile, LinksDirectoriesAndPipesAtTheTwoNames) {
+  const std::string old = taggedFileBytes("vanha", 1);
+  const std::string saved = taggedRecord("vanha1") + kNew + "\r\n";
+  const std::string target = "kohde\r\n";
+
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir& dir, const TempDir& outside)> setup;
+    bool saved;
+    std::vector<std::string> entries;  // of the folder afterwards
+  };
+  const std::vector<Case> cases = {
+      {"vastot.tmp a link to a file elsewhere",
+       [&](const TempDir& d, const TempDir& o) {
+         writeFile(d.file("vastot.dat"), old);
+         writeFile(o.file("kohde"), target);
+         ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.tmp").c_str()), 0);
+       },
+       true,
+       {"vastot.dat"}},
+      {"vastot.tmp a link to nothing",
+       [&](const TempDir& d, const TempDir& o) {
+         writeFile(d.file("vastot.dat"), old);
+         ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.tmp").c_str()), 0);
+       },
+       true,
+       {"vastot.dat"}},
+      {"vastot.tmp a directory",
+       [&](const TempDir& d, const TempDir&) {
+         writeFile(d.file("vastot.dat"), old);
+         std::filesystem::create_directory(d.file("vastot.tmp"));
+       },
+       false,
+       {"vastot.dat", "vastot.tmp"}},
+      // The link itself is replaced by a regular file; the file it pointed
+      // to keeps its records as they were.
+      {"vastot.dat a link to a file elsewhere",
+       [&](const TempDir& d, const TempDir& o) {
+         writeFile(o.file("kohde"), old);
+         ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.dat").c_str()), 0);
+       },
+       true,
+       {"vastot.dat"}},
+      // A link that points nowhere may be a drive that is not there just now:
+      // it is not taken for a missing file.
+      {"vastot.dat a link to nothing",
+       [&](const TempDir& d, const TempDir& o) {
+         ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.dat").c_str()), 0);
+       },
+       false,
+       {"vastot.dat"}},
+      {"vastot.dat a named pipe",
+       [&](const TempDir& d, const TempDir&) {
+         ASSERT_EQ(::mkfifo(d.file("vastot.dat").c_str(), 0644), 0);
+       },
+       false,
+       {"vastot.dat"}},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, outside;
+    c.setup(dir, outside);
+    const bool targetExisted = test::fileExists(outside.file("kohde"));
+    const std::string targetBefore = readFile(outside.file("kohde"));
+    struct stat before;
+    ASSERT_EQ(::lstat(dir.file("vastot.dat").c_str(), &before) == 0,
+              test::fileExists(dir.file("vastot.dat")));
+
+    auto files = makePosixFileSystem(dir.path());
+    test::SaveHarness h(*files);
+    h.setTaggedAnswers("uusi");
+    EXPECT_EQ(saveAnswers(h.program), c.saved);
+
+    EXPECT_EQ(test::directoryEntries(dir.path()), c.entries);
+    EXPECT_EQ(test::fileExists(outside.file("kohde")), targetExisted);
+    EXPECT_EQ(readFile(outside.file("kohde")), targetBefore);
+    if (c.saved) {
+      EXPECT_TRUE(isRegularFile(dir.file("vastot.dat")));
+      EXPECT_EQ(readFile(dir.file("vastot.dat")), saved);
+    } else {
+      // The same thing still stands at the name.
+      struct stat after;
+      ASSERT_EQ(::lstat(dir.file("vastot.dat").c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      if (S_ISREG(after.st_mode)) {
+        EXPECT_EQ(readFile(dir.file("vastot.dat")), old);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vm

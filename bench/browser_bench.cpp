@@ -1,0 +1,154 @@
+// The cost of one key press in the answer browser where it reads the most:
+// the chooser at the last player and the view by question at the last window
+// of players, on the last question. Each reads the answer file from its start
+// to (nearly) its end, so it is set beside the least that such a pass costs:
+// reading the same file once with plain 64 KiB read() calls. Both run in turn
+// in every iteration; "ratio" is the key's total time over the plain read's.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "platform/file_system.h"
+#include "platform/headless_backend.h"
+#include "platform/printer.h"
+#include "results/answer_file.h"
+#include "shell/program.h"
+#include "survey/question_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+// Names of 8 bytes and answers of every length from 1 to 68.
+std::string answerFile(size_t records) {
+  std::string out;
+  for (size_t r = 1; r <= records; ++r) {
+    out += "pelaaja" + std::to_string(r % 10) + "\r\n";
+    for (size_t q = 2; q <= vm::kQuestionCount; ++q)
+      out += std::string(1 + (r * 7 + q * 13) % 68, static_cast<char>('a' + q % 26)) + "\r\n";
+  }
+  return out + "\r\n";
+}
+
+struct Folder {
+  std::string path;
+  explicit Folder(size_t records) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vm-bench-XXXXXX").string();
+    check(::mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
+    path = tmpl;
+    const std::string bytes = answerFile(records);
+    const int fd = ::open(file(vm::kAnswerFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(fd >= 0, "open");
+    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    check(::close(fd) == 0, "close");
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+// The whole file through a 64 KiB buffer; the byte count keeps the loop from
+// being optimised away.
+size_t plainRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  check(fd >= 0, "open");
+  static std::vector<char> buf(64 * 1024);
+  size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    check(n >= 0, "read");
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return total;
+}
+
+// A program on the headless backend over the folder, its records counted.
+struct Browser {
+  explicit Browser(const Folder& folder)
+      : files(vm::makePosixFileSystem(folder.path)),
+        printer(vm::makeFailingPrinter()),
+        program(backend, *files, *printer) {
+    vm::fillQuestionTable(program.state);
+    program.screen.openDisplay();
+    check(vm::countRecords(program) == vm::CountResult::kCounted, "count");
+    program.state.blinkColor = 11;
+  }
+  std::unique_ptr<vm::FileSystem> files;
+  vm::HeadlessBackend backend;
+  std::unique_ptr<vm::PrinterPort> printer;
+  vm::Program program;
+};
+
+template <typename Key>
+void keyBesideRead(benchmark::State& state, Key&& key) {
+  Folder folder(static_cast<size_t>(state.range(0)));
+  Browser browser(folder);
+  auto& s = browser.program.state;
+  check(s.recordCount == static_cast<vm::Real>(state.range(0)), "record count");
+
+  double keySeconds = 0, readSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    check(key(browser.program), "key");
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(plainRead(folder.file(vm::kAnswerFileName)));
+    auto t2 = Clock::now();
+    const double k = std::chrono::duration<double>(t1 - t0).count();
+    keySeconds += k;
+    readSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(k);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["read_us"] = readSeconds / n * 1e6;
+  state.counters["ratio"] = keySeconds / readSeconds;
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations()) *
+      static_cast<int64_t>(std::filesystem::file_size(folder.file(vm::kAnswerFileName))));
+}
+
+void BM_ChooserAtLastPlayer(benchmark::State& state) {
+  keyBesideRead(state, [](vm::Program& p) {
+    p.state.playerNumber = p.state.recordCount;
+    return vm::showChooserName(p);
+  });
+}
+
+void BM_QuestionViewAtLastWindow(benchmark::State& state) {
+  keyBesideRead(state, [](vm::Program& p) {
+    p.state.firstPlayer = std::max<vm::Real>(1, p.state.recordCount - 9);
+    p.state.shownQuestion = 100;
+    return vm::drawQuestionView(p);
+  });
+}
+
+BENCHMARK(BM_ChooserAtLastPlayer)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuestionViewAtLastWindow)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

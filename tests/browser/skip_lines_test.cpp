@@ -1,0 +1,131 @@
+// Skipping many lines at once must land exactly where as many single steps
+// land, whatever the line ends and wherever buffer and block edges fall.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "platform/memory_file_system.h"
+#include "results/line_reader.h"
+
+namespace vm {
+namespace {
+
+// The lines of a byte string: a line ends at CR LF, a lone CR or a lone LF,
+// and bytes after the last end form one more line.
+std::vector<std::string> linesOf(const std::string& s) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\r' && s[i] != '\n') {
+      line += s[i];
+      continue;
+    }
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Lines numbered by their content, of lengths that move the line ends across
+// every offset of a block, with CR LF, CR, LF and empty lines mixed in.
+std::string mixedFile(int lines, int seed) {
+  static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
+  std::string s;
+  for (int i = 0; i < lines; ++i) {
+    const int len = (i * 7 + seed * 13) % 150;
+    std::string line = std::to_string(i);
+    if (static_cast<int>(line.size()) < len) line += std::string(len - line.size(), 'x');
+    s += line + kEnds[(i + seed) % 6];
+  }
+  return s;
+}
+
+TEST(SkipLines, LandsOnTheSameLineAsSingleSteps) {
+  struct File {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<File> files = {
+      {"mixed", mixedFile(400, 1)},
+      {"mixed, no end after the last line", mixedFile(300, 2) + "tail"},
+      {"CR LF only",
+       [] {
+         std::string s;
+         for (int i = 0; i < 500; ++i) s += std::string(i % 131, 'a') + "\r\n";
+         return s;
+       }()},
+      {"blank lines only", std::string(700, '\n') + std::string(300, '\r')},
+      {"one long line", std::string(5000, 'z') + "\r\nnext"},
+  };
+  // A CR LF pair on every side of the block and buffer edges.
+  for (int at = 120; at < 140; ++at) {
+    std::string s(at, 'b');
+    s += "\r\n";
+    s += std::string(300, 'c') + "\r\n\r\n\r";
+    files.push_back({"CR LF around an edge", s});
+  }
+  for (const auto& f : files) {
+    const auto expected = linesOf(f.bytes);
+    for (size_t bufferSize : {size_t(7), size_t(131), size_t(200), size_t(64 * 1024)}) {
+      for (size_t chunk : {size_t(129), size_t(1 << 16)}) {
+        for (uint64_t k : {uint64_t(1), uint64_t(2), uint64_t(5), uint64_t(37), uint64_t(130)}) {
+          MemoryFileSystem fs;
+          fs.files["f"] = f.bytes;
+          fs.readChunk = chunk;
+          OpenResult result;
+          auto in = fs.openRead("f", result);
+          ASSERT_TRUE(in);
+          LineReader reader(*in, bufferSize);
+          const std::string where = std::string(f.name) + ", buffer " + std::to_string(bufferSize) +
+                                    ", chunk " + std::to_string(chunk) + ", skip " +
+                                    std::to_string(k);
+          // Skip k, read one, over and over, to the end of the file.
+          size_t at = 0;
+          for (;;) {
+            const auto st = reader.skipLines(k);
+            if (at + k > expected.size()) {
+              ASSERT_EQ(st, LineReader::Status::kEnd) << where << " at line " << at;
+              break;
+            }
+            ASSERT_EQ(st, LineReader::Status::kLine) << where << " at line " << at;
+            at += k;
+            Text line;
+            const auto read = reader.readLine(line);
+            if (at == expected.size()) {
+              ASSERT_EQ(read, LineReader::Status::kEnd) << where;
+              break;
+            }
+            ASSERT_EQ(read, LineReader::Status::kLine) << where << " at line " << at;
+            ASSERT_EQ(line, expected[at]) << where << " at line " << at;
+            ++at;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SkipLines, ReportsAFailingRead) {
+  // A file system that hands out 200 bytes and then fails.
+  struct Failing : InputFile {
+    std::string bytes = std::string(100, 'a') + "\r\n" + std::string(300, 'b') + "\r\n";
+    size_t pos = 0;
+    long read(char* buf, size_t n) override {
+      if (pos >= 200) return -1;
+      const size_t k = std::min(n, 200 - pos);
+      bytes.copy(buf, k, pos);
+      pos += k;
+      return static_cast<long>(k);
+    }
+  } in;
+  LineReader reader(in);
+  EXPECT_EQ(reader.skipLines(1), LineReader::Status::kLine);
+  EXPECT_EQ(reader.skipLines(1), LineReader::Status::kError);
+}
+
+}  // namespace
+}  // namespace vm

@@ -268,14 +268,9 @@ bool drawQuestionView(Program& p) {
 
 void showNoAnswers(Program& p) {
   auto& s = p.state;
-  auto& scr = p.screen;
   // Every reader closed its file before returning; nothing is open here.
   s.recordCount = 0;
-  scr.clearContentBand();
-  scr.setColor(11);
-  scr.moveCursor(7, 10);
-  scr.printLine("Ei vastauksia!"_cp);
-  s.lastKey = p.keyboard.waitKey();
+  s.lastKey = showFailureMessage(p, "Ei vastauksia!"_cp);
 }
 
 void enterBrowser(Program& p, Real selection) {

@@ -59,11 +59,7 @@ void completeSurvey(Program& p) {
     // answers are still in memory, so the analysis follows the key all the
     // same; the wait below still counts from the completion texts, so a slow
     // reader of the message sees the analysis right after the key.
-    scr.clearContentBand();
-    scr.setColor(11);
-    scr.moveCursor(7, 10);
-    scr.printLine("Tallentaminen ei onnistunut!"_cp);
-    p.keyboard.waitKey();
+    showFailureMessage(p, "Tallentaminen ei onnistunut!"_cp);
   }
 
   // Keys typed meanwhile stay waiting; the analysis throws them away.

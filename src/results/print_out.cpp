@@ -34,13 +34,8 @@ void printAnalysis(Program& p) {
     // yet sent, before anything else opens a file.
   }
   if (printed) return;
-  auto& scr = p.screen;
-  scr.clearContentBand();
-  scr.setColor(11);
-  scr.moveCursor(7, 10);
-  scr.printLine("Tulostaminen ei onnistunut!"_cp);
-  // No flush: a key typed while printing was tried answers the message.
-  p.keyboard.waitKey();
+  // The key only dismisses the message.
+  showFailureMessage(p, "Tulostaminen ei onnistunut!"_cp);
 }
 
 }  // namespace vm

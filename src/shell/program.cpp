@@ -6,6 +6,15 @@
 
 namespace vm {
 
+Text showFailureMessage(Program& p, std::string_view text) {
+  auto& scr = p.screen;
+  scr.clearContentBand();
+  scr.setColor(11);
+  scr.moveCursor(7, 10);
+  scr.printLine(text);
+  return p.keyboard.waitKey();
+}
+
 int runProgram(Program& p) {
   try {
     fillQuestionTable(p.state);

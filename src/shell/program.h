@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -34,6 +35,11 @@ struct Program {
   // Replaces the clock reading as the random seed (screenshots, tests).
   std::optional<uint64_t> fixedSeed;
 };
+
+// A failure message alone on a cleared band (row 7, column 10, colour 11),
+// shown until a key, which it returns. No flush comes first: a key typed
+// while the failing step was tried answers it at once.
+Text showFailureMessage(Program& program, std::string_view text);
 
 // Start-up, the intro and the main menu, until the program ends. Returns the
 // exit status, 0.

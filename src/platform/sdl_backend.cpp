@@ -6,12 +6,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string_view>
 
 #include "platform/key_mapping.h"
+
+// Read by the leak checker of sanitizer builds only: the session bus library
+// that SDL starts keeps one buffer that it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+// And that is no news worth a report on every run.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+// SDL 2.26 reads one byte past a short text of its own (strlen over a buffer
+// without its terminating zero) when an accented letter is typed in a UTF-8
+// locale. Reports of the C library's string functions called from inside SDL
+// are left out; our own calls are still checked.
+extern "C" const char* __asan_default_suppressions() {
+  return "interceptor_via_lib:libSDL2-2.0.so\n";
+}
 
 namespace vm {
 
@@ -26,8 +44,9 @@ using Seconds = std::chrono::duration<double>;
 // far below the limit and take no time at all.
 constexpr int kPollsBeforeWaiting = 300;
 // An event ends the sleep at once, so this only bounds how late something
-// that needs no event is noticed: the arrows' 0.4 s blink, a signal.
-constexpr int kPollWaitMs = 10;
+// that needs no event is noticed: a signal, or the arrows' 0.4 s blink, where
+// 20 ms either way is too little for a person to see.
+constexpr int kPollWaitMs = 20;
 // A clock wait sleeps more briefly, so that a pause ends at most this late.
 constexpr int kIdleWaitMs = 4;
 // Calls of the animation pacer further apart than this belong to a new run.
@@ -47,6 +66,22 @@ void catchEndSignals() {
   sa.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The window system composes dead keys (´ then e gives é) by the tables of
+// the character type locale, and the "C" locale has none for accented
+// letters. Only the character type is set; nothing in the program formats or
+// classifies text through the locale.
+void useComposingLocale() {
+  const char* name = std::setlocale(LC_CTYPE, "");
+  const std::string_view n = name ? name : "C";
+  const bool utf8 = n.find("UTF-8") != n.npos || n.find("utf8") != n.npos;
+  if (!utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool isSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
 }
 
 std::string oneLine(std::string s) {
@@ -105,31 +140,47 @@ KeyDown keyDownOf(const SDL_Keysym& k) {
   d.name = keyNameOf(k.sym);
   if (d.name == KeyName::kLetter) d.letter = static_cast<char>(k.sym);
   d.ctrl = (k.mod & KMOD_CTRL) != 0;
-  d.alt = (k.mod & KMOD_ALT) != 0;
+  // The right Alt is AltGr on the Finnish keyboard and most others in Europe
+  // (AltGr+Enter is no Alt+Enter); AltGr's characters come as text.
+  d.alt = (k.mod & KMOD_LALT) != 0;
   d.numLock = (k.mod & KMOD_NUM) != 0;
   return d;
 }
 
 class SdlBackend : public Backend {
  public:
-  ~SdlBackend() override {
-    destroyWindow();
-    SDL_Quit();
-  }
+  // The window goes, which is all the desktop sees; SDL itself stays loaded
+  // until the process ends right after. Shutting it down would unload the X
+  // libraries that it opened at run time and turn their caches into leaks
+  // that no leak checker can name.
+  ~SdlBackend() override { destroyWindow(); }
 
   bool init(std::string& error) {
+    useComposingLocale();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // A game of text screens: let the screen saver and the compositor work.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only the desktops that the environment names: when they fail, SDL
+    // would go on to the console's own drivers, which print noise of their
+    // own and may wait for a device. Whoever wants those names one in
+    // SDL_VIDEODRIVER.
+    if (!isSet("SDL_VIDEODRIVER")) {
+      std::string drivers;
+      if (isSet("DISPLAY")) drivers = "x11";
+      if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+      if (drivers.empty()) {
+        error = "no display to open the window on (DISPLAY is not set)";
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const char* display = std::getenv("DISPLAY");
-      const char* wayland = std::getenv("WAYLAND_DISPLAY");
-      if ((!display || !*display) && (!wayland || !*wayland))
-        error = "no display to open the window on (DISPLAY is not set)";
-      else
-        error = "cannot open the window: " + oneLine(SDL_GetError());
+      error = "cannot open the window";
+      if (display && *display) error += std::string(" on the display ") + display;
+      error += ": " + oneLine(SDL_GetError());
       return false;
     }
     sdlStarted_ = true;
@@ -149,6 +200,14 @@ class SdlBackend : public Backend {
     // No vsync: a present that waits for a hidden window's next frame would
     // stall the keyboard; presents are limited to the frame rate instead.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && !isSet("SDL_RENDER_DRIVER") && drawsWithSoftwareGl()) {
+      // OpenGL done by the processor costs far more per picture than SDL's
+      // own drawing into the window's memory (a dozen threads for one
+      // textured rectangle), and the blinking arrows present twice a second.
+      SDL_DestroyRenderer(renderer_);
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = nullptr;
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_ || !createTexture()) {
       error = "cannot draw into the window: " + oneLine(SDL_GetError());
@@ -240,6 +299,24 @@ class SdlBackend : public Backend {
     textureGeneration_ = 0;
     haveTextureContent_ = false;
     return texture_ != nullptr;
+  }
+
+  // Whether the renderer just made draws through an OpenGL that runs on the
+  // processor (Mesa's llvmpipe or softpipe, as under Xvfb or without a
+  // graphics driver). Its context is current right after creation.
+  bool drawsWithSoftwareGl() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return false;
+    if (std::string_view(info.name).find("opengl") == std::string_view::npos) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
+           n.find("Software Rasterizer") != n.npos;
   }
 
   void destroyWindow() {
@@ -349,8 +426,19 @@ class SdlBackend : public Backend {
     needsPresent_ = true;
   }
 
-  bool pendingPresent() const {
-    return fb_ && window_ && (needsPresent_ || fb_->generation != textureGeneration_);
+  // Whether the window shows something other than the framebuffer. Screens
+  // that wait for a key may redraw the same pixels on every poll (the
+  // blinking arrows do); that is no news, and must not be presented at the
+  // frame rate.
+  bool pendingPresent() {
+    if (!fb_ || !window_) return false;
+    if (needsPresent_) return true;
+    if (fb_->generation == textureGeneration_) return false;
+    if (haveTextureContent_ && std::equal(fb_->pixels.begin(), fb_->pixels.end(), shown_.begin())) {
+      textureGeneration_ = fb_->generation;
+      return false;
+    }
+    return true;
   }
 
   // At most one picture per display frame, and only when there is news.
@@ -376,6 +464,7 @@ class SdlBackend : public Backend {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[src[x] & 15];
       }
       SDL_UnlockTexture(texture_);
+      shown_ = fb_->pixels;
       textureGeneration_ = fb_->generation;
       haveTextureContent_ = true;
     }
@@ -408,6 +497,8 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   const Framebuffer* fb_ = nullptr;
   uint64_t textureGeneration_ = 0;
+  // The pixels in the texture, to tell a real change from a redraw.
+  decltype(Framebuffer::pixels) shown_{};
   bool haveTextureContent_ = false;
   bool needsPresent_ = false;
   bool integerScale_ = false;

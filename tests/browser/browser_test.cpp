@@ -22,6 +22,7 @@ namespace {
 
 using test::answerFileBytes;
 using test::kIntroKeys;
+using test::MaskedCells;
 using test::Piece;
 using test::ReplayResult;
 using test::runScript;
@@ -179,44 +180,8 @@ ReplayResult run(const TempDir& dir, const std::string& script,
 }
 
 // The cells of the arrows on their text row, which read back as no glyph.
-struct ArrowCells {
-  int row;
-  std::vector<int> columns;
-};
-const ArrowCells kChooserArrowCells{9, {6, 25, 26}};
-const ArrowCells kQuestionArrowCells{7, {1, 77, 78}};
-
-// Rows 5..17 of a shot against the pieces, with the arrow cells left out
-// (their pixels are checked on their own).
-void expectBand(const ReplayResult& r, const std::string& shot, const std::vector<Piece>& pieces,
-                const ArrowCells& arrows) {
-  for (int row = 5; row <= 17; ++row) {
-    std::vector<std::string> text(80, " ");
-    std::string colors(80, '.');
-    for (const auto& p : pieces) {
-      if (p.row != row) continue;
-      int col = p.column;
-      for (const auto& cell : utf8Cells(p.text)) {
-        text.at(col - 1) = cell;
-        colors.at(col - 1) = cell == " " ? '.' : p.color;
-        ++col;
-      }
-    }
-    auto actual = utf8Cells(r.row(shot, row));
-    std::string actualColors = r.colors(shot, row);
-    ASSERT_EQ(actual.size(), 80u) << "shot " << shot << ", row " << row;
-    if (row == arrows.row)
-      for (int c : arrows.columns) {
-        text[c - 1] = actual[c - 1] = "#";
-        colors[c - 1] = actualColors[c - 1] = '#';
-      }
-    std::string expected, got;
-    for (const auto& cell : text) expected += cell;
-    for (const auto& cell : actual) got += cell;
-    EXPECT_EQ(got, expected) << "shot " << shot << ", row " << row;
-    EXPECT_EQ(actualColors, colors) << "shot " << shot << ", row " << row;
-  }
-}
+const MaskedCells kChooserArrowCells{9, {6, 25, 26}};
+const MaskedCells kQuestionArrowCells{7, {1, 77, 78}};
 
 // The one colour of an arrow's tip and the far ends of its three lines, -1
 // when they differ. `back` is +1 for an arrow pointing left.
@@ -391,7 +356,7 @@ TEST(BrowserReplay, PagesStopAtOneAndTwentyAndLeadBackToTheChooserThenTheMenu) {
       "{Esc}{shot menu}{Esc}{Esc}";
   const auto r = run(dir, script);
   ASSERT_EQ(r.status, 0);
-  const ArrowCells noArrows{0, {}};
+  const MaskedCells noArrows;
   expectBand(r, "page1", answerPage(2, 1), noArrows);
   expectBand(r, "page2", answerPage(2, 2), noArrows);
   expectBand(r, "page3", answerPage(2, 3), noArrows);

@@ -77,14 +77,8 @@ class KeyWaits : public HeadlessBackend::Observer {
   std::deque<Text> keys_;
 };
 
-std::string screenRow(const std::string& text, int row) {
-  size_t pos = 0;
-  for (int r = 1; r < row; ++r) pos = text.find('\n', pos) + 1;
-  return text.substr(pos, text.find('\n', pos) - pos);
-}
-
 bool showsPrompt(const std::string& screen) {
-  return cells(screenRow(screen, 17), 5, 40) == "Paina T, jos haluat tulostaa analyysisi.";
+  return cells(test::textRow(screen, 17), 5, 40) == "Paina T, jos haluat tulostaa analyysisi.";
 }
 
 struct Rig {
@@ -108,10 +102,10 @@ struct Rig {
 TEST(CompleteSurvey, TextsResetsAndTheRecordBeforeTheAnalysis) {
   Rig rig(12 * 3600.0, {"\x1b"});
   completeSurvey(rig.program);
-  EXPECT_EQ(cells(screenRow(rig.waits.texts, 7), 10, 17), "Testi suoritettu!");
-  EXPECT_EQ(cells(screenRow(rig.waits.texts, 9), 10, 44),
+  EXPECT_EQ(cells(test::textRow(rig.waits.texts, 7), 10, 17), "Testi suoritettu!");
+  EXPECT_EQ(cells(test::textRow(rig.waits.texts, 9), 10, 44),
             "Odota hetki. Tietokone valmistelee analyysiä");
-  EXPECT_EQ(cells(screenRow(rig.waits.texts, 10), 10, 33), "antamiesi vastauksien pohjalta...");
+  EXPECT_EQ(cells(test::textRow(rig.waits.texts, 10), 10, 33), "antamiesi vastauksien pohjalta...");
 
   const auto& s = rig.program.state;
   EXPECT_EQ(s.questionNumber, 0);
@@ -154,11 +148,11 @@ TEST(CompleteSurvey, FailedSaveIsToldAndTheAnalysisFollows) {
   completeSurvey(rig.program);
   ASSERT_EQ(rig.waits.waits.size(), 2u);
   const std::string& failure = rig.waits.waits[0].screen;
-  EXPECT_EQ(cells(screenRow(failure, 7), 10, 28), "Tallentaminen ei onnistunut!");
+  EXPECT_EQ(cells(test::textRow(failure, 7), 10, 28), "Tallentaminen ei onnistunut!");
   // Blanks show no colour of their own ('.').
-  EXPECT_EQ(cells(screenRow(failure, 38), 10, 28).find_first_not_of("b."), std::string::npos);
-  EXPECT_EQ(screenRow(failure, 9), std::string(80, ' '));  // the texts are gone
-  EXPECT_EQ(screenRow(failure, 10), std::string(80, ' '));
+  EXPECT_EQ(cells(test::textRow(failure, 38), 10, 28).find_first_not_of("b."), std::string::npos);
+  EXPECT_EQ(test::textRow(failure, 9), std::string(80, ' '));  // the texts are gone
+  EXPECT_EQ(test::textRow(failure, 10), std::string(80, ' '));
   EXPECT_LT(rig.waits.waits[0].ms - rig.waits.textsAtMs, 1000u);
 
   ASSERT_TRUE(showsPrompt(rig.waits.waits[1].screen));

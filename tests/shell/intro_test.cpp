@@ -34,12 +34,6 @@ class Snapshots : public HeadlessBackend::Observer {
   std::set<uint64_t> at_;
 };
 
-std::string line(const std::string& text, int row) {
-  size_t pos = 0;
-  for (int r = 1; r < row; ++r) pos = text.find('\n', pos) + 1;
-  return text.substr(pos, text.find('\n', pos) - pos);
-}
-
 TEST(Intro, PresentationLinesAppearOneAfterTheOther) {
   HeadlessBackend backend;
   Snapshots snaps({1000, 4000, 7000});
@@ -53,12 +47,12 @@ TEST(Intro, PresentationLinesAppearOneAfterTheOther) {
   const std::string first = "Yleisön pyynnöistä huolimatta";
   const std::string second = "Kaislaranta OY AB";
   const std::string third = "esittelee teille uuden tuikepelin...";
-  EXPECT_EQ(cells(line(snaps.texts[0], 5), 25, 29), first);
-  EXPECT_EQ(cells(line(snaps.texts[0], 7), 27, 17), std::string(17, ' '));
-  EXPECT_EQ(cells(line(snaps.texts[1], 7), 27, 17), second);
-  EXPECT_EQ(cells(line(snaps.texts[1], 9), 20, 36), std::string(36, ' '));
-  EXPECT_EQ(cells(line(snaps.texts[2], 9), 20, 36), third);
-  EXPECT_EQ(cells(line(snaps.texts[2], 5 + 31), 25, 29), "aaaaaaa.aaaaaaaaaa.aaaaaaaaaa");
+  EXPECT_EQ(cells(test::textRow(snaps.texts[0], 5), 25, 29), first);
+  EXPECT_EQ(cells(test::textRow(snaps.texts[0], 7), 27, 17), std::string(17, ' '));
+  EXPECT_EQ(cells(test::textRow(snaps.texts[1], 7), 27, 17), second);
+  EXPECT_EQ(cells(test::textRow(snaps.texts[1], 9), 20, 36), std::string(36, ' '));
+  EXPECT_EQ(cells(test::textRow(snaps.texts[2], 9), 20, 36), third);
+  EXPECT_EQ(cells(test::textRow(snaps.texts[2], 5 + 31), 25, 29), "aaaaaaa.aaaaaaaaaa.aaaaaaaaaa");
 }
 
 TEST(Intro, TitleWelcomeAndTheFrameThatStays) {

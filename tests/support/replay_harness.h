@@ -54,6 +54,13 @@ inline replay::Options withSeed(uint64_t seed) {
 // Keys that take the intro to the main menu (two key presses).
 inline const std::string kIntroKeys = "{Enter}{Enter}";
 
+// Row `row` (1-based) of a screen read back as text (lines separated by LF).
+inline std::string textRow(const std::string& text, int row) {
+  size_t pos = 0;
+  for (int r = 1; r < row; ++r) pos = text.find('\n', pos) + 1;
+  return text.substr(pos, text.find('\n', pos) - pos);
+}
+
 // The text of a row from column `from` (1-based) on, `count` characters of UTF-8.
 std::string cells(const std::string& row, int from, int count);
 

@@ -29,8 +29,15 @@ inline std::vector<std::string> utf8Cells(const std::string& s) {
   return out;
 }
 
+// Cells left out of a comparison: those of row `row` in `columns` (1-based),
+// where something that reads back as no glyph (an arrow, say) is drawn.
+struct MaskedCells {
+  int row = 0;
+  std::vector<int> columns;
+};
+
 inline void expectBand(const ReplayResult& r, const std::string& shot,
-                       const std::vector<Piece>& pieces) {
+                       const std::vector<Piece>& pieces, const MaskedCells& masked = {}) {
   for (int row = 5; row <= 17; ++row) {
     std::vector<std::string> text(80, " ");
     std::string colors(80, '.');
@@ -43,10 +50,19 @@ inline void expectBand(const ReplayResult& r, const std::string& shot,
         ++col;
       }
     }
-    std::string expected;
+    auto actual = utf8Cells(r.row(shot, row));
+    std::string actualColors = r.colors(shot, row);
+    ASSERT_EQ(actual.size(), 80u) << "shot " << shot << ", row " << row;
+    if (row == masked.row)
+      for (int c : masked.columns) {
+        text[c - 1] = actual[c - 1] = "#";
+        colors[c - 1] = actualColors[c - 1] = '#';
+      }
+    std::string expected, got;
     for (const auto& cell : text) expected += cell;
-    EXPECT_EQ(r.row(shot, row), expected) << "shot " << shot << ", row " << row;
-    EXPECT_EQ(r.colors(shot, row), colors) << "shot " << shot << ", row " << row;
+    for (const auto& cell : actual) got += cell;
+    EXPECT_EQ(got, expected) << "shot " << shot << ", row " << row;
+    EXPECT_EQ(actualColors, colors) << "shot " << shot << ", row " << row;
   }
 }
 

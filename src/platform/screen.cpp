@@ -1,10 +1,17 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/backend.h"
 #include "platform/font.h"
@@ -27,6 +34,22 @@ int clampCoordinate(Real v) {
   if (!(v == v)) return -1;  // NaN draws nothing
   return static_cast<int>(std::lround(std::clamp<Real>(v, -1e6f, 1e6f)));
 }
+
+#if !defined(__SSE2__)
+// For every glyph row byte, its 8 pixels as a mask in memory order: 0xFF
+// where the bit is set, leftmost pixel from the top bit. ANDed with the colour
+// in every byte, it makes a whole row of a cell in one store.
+constexpr std::array<uint64_t, 256> kRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, kCellWidth> row{};
+    for (int b = 0; b < kCellWidth; ++b) row[b] = (bits & (0x80 >> b)) ? 0xFF : 0x00;
+    masks[bits] = std::bit_cast<uint64_t>(row);
+  }
+  return masks;
+}();
+#endif
+static_assert(kCellWidth == 8, "a glyph row is one byte of 8 pixels");
 
 }  // namespace
 
@@ -66,16 +89,55 @@ void Screen::setPixel(int x, int y, int color) {
   fb_.pixels[y * kScreenWidth + x] = static_cast<uint8_t>(color);
 }
 
-void Screen::drawCell(int row, int column, unsigned char code) {
-  const auto& glyph = kFontGlyphs[code];
+#if defined(__SSE2__)
+// A whole cell at once: each of the 16 glyph rows spread over 8 byte lanes,
+// every lane keeping its own bit, widened to 0xFF and ANDed with the colour.
+void Screen::drawCells(int row, int column, std::string_view run) {
   const int x0 = (column - 1) * kCellWidth;
   const int y0 = (row - 1) * kCellHeight;
-  for (int r = 0; r < kCellHeight; ++r) {
-    uint8_t* line = &fb_.pixels[(y0 + r) * kScreenWidth + x0];
-    for (int b = 0; b < kCellWidth; ++b)
-      line[b] = (glyph[r] & (0x80 >> b)) ? static_cast<uint8_t>(color_) : 0;
+  const __m128i ink = _mm_set1_epi8(static_cast<char>(color_));
+  const __m128i bits = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  auto paint = [&](__m128i twoRows, uint8_t* line) {
+    const __m128i lit = _mm_cmpeq_epi8(_mm_and_si128(twoRows, bits), bits);
+    const __m128i pixels = _mm_and_si128(lit, ink);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line), pixels);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line + kScreenWidth),
+                     _mm_unpackhi_epi64(pixels, pixels));
+  };
+  uint8_t* cell = &fb_.pixels[y0 * kScreenWidth + x0];
+  for (const char ch : run) {
+    const auto& glyph = kFontGlyphs[static_cast<unsigned char>(ch)];
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyph.data()));
+    const __m128i top = _mm_unpacklo_epi8(g, g);
+    const __m128i bottom = _mm_unpackhi_epi8(g, g);
+    const __m128i quarters[4] = {_mm_unpacklo_epi16(top, top), _mm_unpackhi_epi16(top, top),
+                                 _mm_unpacklo_epi16(bottom, bottom),
+                                 _mm_unpackhi_epi16(bottom, bottom)};
+    for (int q = 0; q < 4; ++q) {
+      uint8_t* line = cell + 4 * q * kScreenWidth;
+      paint(_mm_unpacklo_epi32(quarters[q], quarters[q]), line);
+      paint(_mm_unpackhi_epi32(quarters[q], quarters[q]), line + 2 * kScreenWidth);
+    }
+    cell += kCellWidth;
   }
 }
+#else
+void Screen::drawCells(int row, int column, std::string_view run) {
+  const int x0 = (column - 1) * kCellWidth;
+  const int y0 = (row - 1) * kCellHeight;
+  const uint64_t ink = static_cast<uint64_t>(static_cast<uint8_t>(color_)) * 0x0101010101010101u;
+  uint8_t* cell = &fb_.pixels[y0 * kScreenWidth + x0];
+  for (const char ch : run) {
+    const auto& glyph = kFontGlyphs[static_cast<unsigned char>(ch)];
+    uint8_t* line = cell;
+    for (int r = 0; r < kCellHeight; ++r, line += kScreenWidth) {
+      const uint64_t pixels = kRowMasks[glyph[r]] & ink;
+      std::memcpy(line, &pixels, sizeof pixels);
+    }
+    cell += kCellWidth;
+  }
+}
+#endif
 
 void Screen::printText(std::string_view text) {
   if (text.empty()) return;
@@ -84,10 +146,14 @@ void Screen::printText(std::string_view text) {
     ++row_;
     column_ = 1;
   }
-  for (char ch : text) {
-    if (row_ > kTextRows) break;  // never scroll, never draw below the screen
-    drawCell(row_, column_, static_cast<unsigned char>(ch));
-    if (++column_ > kTextColumns) {
+  // Never scroll, never draw below the screen.
+  while (!text.empty() && row_ <= kTextRows) {
+    const size_t room = static_cast<size_t>(kTextColumns - column_ + 1);
+    const std::string_view run = text.substr(0, room);
+    drawCells(row_, column_, run);
+    text.remove_prefix(run.size());
+    column_ += static_cast<int>(run.size());
+    if (column_ > kTextColumns) {
       column_ = 1;
       ++row_;
     }
@@ -159,8 +225,9 @@ void Screen::fillBox(Real x1r, Real y1r, Real x2r, Real y2r, Real colorr) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   const auto color = static_cast<uint8_t>(toColor(colorr));
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) fb_.pixels[y * kScreenWidth + x] = color;
+  if (x1 <= x2)
+    for (int y = y1; y <= y2; ++y)
+      std::memset(&fb_.pixels[y * kScreenWidth + x1], color, static_cast<size_t>(x2 - x1 + 1));
   ++fb_.generation;
 }
 
@@ -208,8 +275,11 @@ void Screen::floodFill(Real xr, Real yr, Real paintr, Real borderr) {
   ++fb_.generation;
 }
 
+// Whole rows of the band lie next to each other: one clear for all of them.
 void Screen::clearContentBand() {
-  fillBox(0, kContentBandTop, kScreenWidth, kContentBandBottom, 0);
+  std::memset(&fb_.pixels[kContentBandTop * kScreenWidth], 0,
+              static_cast<size_t>(kContentBandBottom - kContentBandTop + 1) * kScreenWidth);
+  ++fb_.generation;
 }
 
 }  // namespace vm

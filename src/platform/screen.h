@@ -38,7 +38,7 @@ class Screen {
 
  private:
   void setPixel(int x, int y, int color);
-  void drawCell(int row, int column, unsigned char code);
+  void drawCells(int row, int column, std::string_view run);
 
   Backend& backend_;
   Framebuffer fb_;

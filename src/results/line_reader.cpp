@@ -2,15 +2,21 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vm {
 
 LineReader::LineReader(InputFile& in, size_t bufferSize)
-    : in_(in), buf_(bufferSize > 0 ? bufferSize : 1) {}
+    : in_(in),
+      buf_(std::make_unique_for_overwrite<char[]>(bufferSize > 0 ? bufferSize : 1)),
+      size_(bufferSize > 0 ? bufferSize : 1) {}
 
 bool LineReader::fill() {
   if (pos_ < len_) return true;
   if (eof_ || error_) return false;
-  const long n = in_.read(buf_.data(), buf_.size());
+  const long n = in_.read(buf_.get(), size_);
   pos_ = 0;
   len_ = 0;
   crAt_ = kUnknown;
@@ -70,7 +76,7 @@ LineReader::Status LineReader::countLines(uint64_t& lines) {
   bool open = false;      // bytes of a line whose end has not come yet
   bool crBefore = false;  // the last buffer ended in a CR
   while (fill()) {
-    const char* p = buf_.data() + pos_;
+    const char* p = buf_.get() + pos_;
     const size_t n = len_ - pos_;
     const LineEnds e = countLineEnds(p, n);
     lines += e.cr + e.lf - e.crLf;
@@ -100,7 +106,7 @@ LineReader::Status LineReader::copyLines(uint64_t count, const Output& out) {
     if (fills_ != slowFill_) {
       const size_t stop = buf_[len_ - 1] == '\r' ? len_ - 1 : len_;
       if (stop > pos_) {
-        const char* p = buf_.data() + pos_;
+        const char* p = buf_.get() + pos_;
         const LineEnds e = countLineEnds(p, stop - pos_);
         if (e.cr == e.crLf && e.lf == e.crLf && e.crLf < count) {
           if (!out(p, stop - pos_)) return Status::kError;
@@ -147,8 +153,8 @@ bool LineReader::atEnd() {
 size_t LineReader::nextLineEnd() {
   auto find = [&](size_t& at, char c) {
     if (at == kUnknown || at < pos_) {
-      const void* hit = std::memchr(buf_.data() + pos_, c, len_ - pos_);
-      at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - buf_.data()) : len_;
+      const void* hit = std::memchr(buf_.get() + pos_, c, len_ - pos_);
+      at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - buf_.get()) : len_;
     }
   };
   find(crAt_, '\r');
@@ -162,12 +168,12 @@ LineReader::Status LineReader::scanLine(Sink&& sink) {
   for (;;) {
     const size_t end = nextLineEnd();
     if (end == len_) {
-      sink(buf_.data() + pos_, len_ - pos_);
+      sink(buf_.get() + pos_, len_ - pos_);
       pos_ = len_;
       if (!fill()) return error_ ? Status::kError : Status::kLine;
       continue;
     }
-    sink(buf_.data() + pos_, end - pos_);
+    sink(buf_.get() + pos_, end - pos_);
     pos_ = end + 1;
     if (buf_[end] == '\r') {
       // The LF of a CR LF pair may lie in the next buffer.
@@ -214,11 +220,80 @@ constexpr size_t kSkipBlock = 128;
 }
 
 #if defined(__x86_64__)
-// Twice the vector width where the processor has it; the program is built
-// for the plain instruction set of its architecture.
-[[gnu::target("avx2")]] size_t skipBlocksWide(const unsigned char* p, size_t avail, uint64_t& n) {
-  return skipBlocks(p, avail, n);
+// Where the processor has AVX2, the line ends are found 32 bytes at a time;
+// the program itself is built for the plain instruction set of its
+// architecture, so the wide code is chosen when it first runs.
+#define VM_WIDE [[gnu::target("avx2,popcnt,bmi")]]
+
+// A 0xFF lane where a line end finishes: at a LF, or at a CR that no LF
+// follows. Counting the last byte of each end keeps a CR LF one end, and a
+// LF at the start of the range (the second half of a pair cut off before it)
+// still counts. p[32] is looked at, so 33 bytes must be readable.
+VM_WIDE [[gnu::always_inline]] inline __m256i lineEndsAt(const unsigned char* p) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const __m256i lf = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\n'));
+  const __m256i cr = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\r'));
+  const __m256i lfNext = _mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n'));
+  return _mm256_or_si256(lf, _mm256_andnot_si256(lfNext, cr));
 }
+
+// As skipBlocks, but it lands exactly: when the n-th line ends within reach
+// it steps behind that end and leaves n at 0. Otherwise it stops near the
+// end of `avail` with n > 0, at a line start or between the CR and LF of a
+// pair; that CR was not counted, so the LF, which skipLine then takes for a
+// line end of its own, stands for the pair.
+VM_WIDE size_t skipBlocksWide(const unsigned char* p, size_t avail, uint64_t& n) {
+  if (n == 0) return 0;
+  size_t used = 0;
+  // While more lines are left than a chunk has bytes, no line can end the
+  // run inside it: its ends are summed in byte lanes (at most 32 each) and
+  // added up once per chunk.
+  constexpr size_t kChunk = 1024;
+  const __m256i zero = _mm256_setzero_si256();
+  // Chunks that start on a 32-byte boundary split fewer loads across cache
+  // lines; the bytes before the boundary are few enough not to end the run.
+  if (n > kChunk + 32 && avail > kChunk + 64) {
+    for (; reinterpret_cast<uintptr_t>(p + used) % 32 != 0; ++used)
+      n -= p[used] == '\n' || (p[used] == '\r' && p[used + 1] != '\n');
+  }
+  while (n > kChunk && avail - used > kChunk) {
+    __m256i a = zero, b = zero, c = zero, d = zero;
+    for (size_t i = used; i < used + kChunk; i += 128) {
+      a = _mm256_sub_epi8(a, lineEndsAt(p + i));
+      b = _mm256_sub_epi8(b, lineEndsAt(p + i + 32));
+      c = _mm256_sub_epi8(c, lineEndsAt(p + i + 64));
+      d = _mm256_sub_epi8(d, lineEndsAt(p + i + 96));
+    }
+    const __m256i lanes = _mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d));
+    const __m256i sums = _mm256_sad_epu8(lanes, zero);
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    n -= static_cast<uint64_t>(_mm_cvtsi128_si64(half)) +
+         static_cast<uint64_t>(_mm_extract_epi64(half, 1));
+    used += kChunk;
+  }
+  // Near the end of the run, 64 bytes at a time as a bit mask, so the n-th
+  // end can be picked out of it.
+  while (avail - used > 64) {
+    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(lineEndsAt(p + used)));
+    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(lineEndsAt(p + used + 32)));
+    uint64_t ends = uint64_t(high) << 32 | low;
+    const auto count = static_cast<uint64_t>(__builtin_popcountll(ends));
+    if (count < n) {
+      n -= count;
+      used += 64;
+      continue;
+    }
+    for (uint64_t k = n; k > 1; --k) ends &= ends - 1;
+    used += static_cast<size_t>(__builtin_ctzll(ends)) + 1;
+    n = 0;
+    return used;
+  }
+  return used;
+}
+#undef VM_WIDE
+
 size_t skipBlocksNarrow(const unsigned char* p, size_t avail, uint64_t& n) {
   return skipBlocks(p, avail, n);
 }
@@ -226,7 +301,9 @@ size_t skipBlocksHere(const unsigned char* p, size_t avail, uint64_t& n) {
   using SkipBlocks = size_t (*)(const unsigned char*, size_t, uint64_t&);
   static const SkipBlocks chosen = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? skipBlocksWide : skipBlocksNarrow;
+    const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                      __builtin_cpu_supports("bmi");
+    return wide ? skipBlocksWide : skipBlocksNarrow;
   }();
   return chosen(p, avail, n);
 }
@@ -239,13 +316,14 @@ size_t skipBlocksHere(const unsigned char* p, size_t avail, uint64_t& n) {
 }  // namespace
 
 // Long runs of lines (the records before the ones a screen shows) are counted
-// a block at a time instead of line by line; the lines that end in the block
-// where the run stops, and those at a buffer's end, are left to skipLine.
+// a block at a time instead of line by line; what the blocks leave over, and
+// the line across a buffer's end, is left to skipLine.
 LineReader::Status LineReader::skipLines(uint64_t n) {
   while (n > 0) {
     if (!fill()) return error_ ? Status::kError : Status::kEnd;
     pos_ +=
-        skipBlocksHere(reinterpret_cast<const unsigned char*>(buf_.data() + pos_), len_ - pos_, n);
+        skipBlocksHere(reinterpret_cast<const unsigned char*>(buf_.get() + pos_), len_ - pos_, n);
+    if (n == 0) return Status::kLine;
     const Status st = skipLine();
     if (st != Status::kLine) return st;
     --n;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/cp850.h"
 #include "platform/file_system.h"
@@ -47,7 +46,10 @@ class LineReader {
   Status scanLine(Sink&& sink);
 
   InputFile& in_;
-  std::vector<char> buf_;
+  // Left uninitialised: only the bytes a read put there are ever looked at,
+  // and clearing 64 KiB would cost as much as reading a small file.
+  std::unique_ptr<char[]> buf_;
+  size_t size_;
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;

@@ -6,7 +6,11 @@ namespace vm {
 
 Text Keyboard::pollKey() {
   if (backend_.quitRequested()) throw ProgramEnd{};
-  return backend_.pollKey();
+  Text key = backend_.pollKey();
+  // A poll may sleep until something happens. An end asked for during that
+  // sleep goes first, even when a key came in right after it.
+  if (backend_.quitRequested()) throw ProgramEnd{};
+  return key;
 }
 
 Text Keyboard::waitKey() {

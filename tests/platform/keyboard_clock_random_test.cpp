@@ -31,6 +31,25 @@ TEST(Keyboard, PollReturnsAtOnceAndArrowsAreTwoBytes) {
   EXPECT_NE(up, "H");
 }
 
+// A window's poll may sleep until something happens; when the user asks the
+// program to end during that sleep, the end wins over a key that came with it.
+TEST(Keyboard, AnEndAskedForDuringAPollWinsOverItsKey) {
+  class EndingBackend : public HeadlessBackend {
+   public:
+    std::string pollKey() override {
+      std::string key = HeadlessBackend::pollKey();
+      if (!key.empty()) ended = true;
+      return key;
+    }
+    bool quitRequested() override { return ended; }
+    bool ended = false;
+  };
+  EndingBackend backend;
+  Keyboard keyboard(backend);
+  backend.pushKey("\r");
+  EXPECT_THROW(keyboard.waitKey(), ProgramEnd);
+}
+
 TEST(Keyboard, FlushDiscardsWaitingKeysAndAlwaysPolls100Times) {
   HeadlessBackend backend;
   PollCounter counter;

@@ -14,15 +14,36 @@ add_test(NAME window.xvfb_stop COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb.sh stop
 set_tests_properties(window.xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 30)
 set_tests_properties(window.xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 30)
 
-file(GLOB WINDOW_ITEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_itest.cpp)
-add_executable(window_itests ${WINDOW_ITEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/../support/replay_harness.cpp)
-target_link_libraries(window_itests PRIVATE visamestari_core X11::X11 GTest::gtest GTest::gtest_main)
-target_include_directories(window_itests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-target_compile_definitions(window_itests PRIVATE VISAMESTARI_GAME_BIN="$<TARGET_FILE:visamestari>")
-add_dependencies(window_itests visamestari)
+# The game, its window and the replay runner's renders.
+add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/../support/replay_harness.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/../support/fault_file_system.cpp)
+target_link_libraries(window_game PUBLIC visamestari_core X11::X11 PNG::PNG GTest::gtest)
+target_include_directories(window_game PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_compile_definitions(window_game PRIVATE VISAMESTARI_GAME_BIN="$<TARGET_FILE:visamestari>")
+add_dependencies(window_game visamestari)
+
+add_executable(window_itests ${CMAKE_CURRENT_LIST_DIR}/window_itest.cpp)
+target_link_libraries(window_itests PRIVATE window_game GTest::gtest_main)
 
 # One server, one keyboard focus and one keyboard layout: the tests take
 # turns.
 gtest_discover_tests(window_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_keyboard TIMEOUT 120
                                 ENVIRONMENT "DISPLAY=:${VISAMESTARI_TEST_DISPLAY}")
+
+# The survey that ends on paper needs the private CUPS server of the printing
+# tests as well, and takes its turn at that server's one queue.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../results/cups.cmake)
+  set(VISAMESTARI_CUPS_DIR "${CMAKE_BINARY_DIR}/cups" CACHE PATH
+      "Folder of the private CUPS server of the printing tests")
+  add_executable(window_print_itests ${CMAKE_CURRENT_LIST_DIR}/window_print_itest.cpp)
+  target_link_libraries(window_print_itests PRIVATE window_game GTest::gtest_main)
+  target_compile_definitions(window_print_itests PRIVATE VISAMESTARI_CUPS_DIR="${VISAMESTARI_CUPS_DIR}")
+  add_test(NAME window.WindowPrintTest.FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion
+           COMMAND window_print_itests)
+  set_tests_properties(window.WindowPrintTest.FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion
+                       PROPERTIES FIXTURES_REQUIRED "xvfb;cupsd"
+                                  RESOURCE_LOCK "xvfb_keyboard;cupsd_queue" TIMEOUT 120
+                                  ENVIRONMENT "DISPLAY=:${VISAMESTARI_TEST_DISPLAY}")
+endif()

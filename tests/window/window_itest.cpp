@@ -1,249 +1,31 @@
 // The real game in a real X window (an Xvfb of the test run), driven through
 // xdotool and compared pixel by pixel with scripted runs of the replay runner.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/cp850.h"
 #include "results/survey_script.h"
+#include "support/fault_file_system.h"
 #include "support/replay_harness.h"
-
-// Last: the X headers define macros (None, Bool, True) that other headers use
-// as names.
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-// clang-format on
+#include "window/x11_game.h"
 
 namespace vm::test {
 namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-// The intro alone takes about 12 s before its first key wait.
-constexpr auto kScreenTimeout = 40s;
-
-std::string displayName() {
-  const char* d = std::getenv("DISPLAY");
-  return d ? d : "";
-}
-
-// Runs xdotool with the given arguments (already quoted as the shell needs).
-void xdotool(const std::string& args) {
-  const std::string cmd = "xdotool " + args;
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-void setLayout(const std::string& layout) {
-  const std::string cmd = "setxkbmap -display '" + displayName() + "' " + layout;
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-struct XCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
-// The game as a child process in its own folder, and its window on the
-// server.
-class Game {
- public:
-  // `env` entries are NAME=VALUE; NAME alone removes the variable.
-  Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"}) {
-    x_.reset(XOpenDisplay(nullptr));
-    stderrPath_ = dir.file("stderr.txt");
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(120);
-      const int fd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) dup2(fd, 2);
-      for (const auto& e : env) {
-        const auto eq = e.find('=');
-        if (eq == std::string::npos)
-          unsetenv(e.c_str());
-        else
-          setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-      }
-      execl(VISAMESTARI_GAME_BIN, VISAMESTARI_GAME_BIN, static_cast<char*>(nullptr));
-      _exit(121);
-    }
-  }
-
-  ~Game() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  Display* x() const { return x_.get(); }
-  pid_t pid() const { return pid_; }
-  std::string errors() const { return readFile(stderrPath_); }
-
-  // The exit status, once the process has ended within `timeout`.
-  std::optional<int> exitStatus(std::chrono::milliseconds timeout = 10s) {
-    const auto end = SteadyClock::now() + timeout;
-    while (!status_) {
-      int st = 0;
-      if (waitpid(pid_, &st, WNOHANG) == pid_) {
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        break;
-      }
-      if (SteadyClock::now() > end) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    return status_;
-  }
-
-  // The game's mapped top-level window, found by its process id.
-  Window findWindow() const {
-    if (!x_) return 0;
-    const Atom pidAtom = XInternAtom(x(), "_NET_WM_PID", True);
-    if (pidAtom == None) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(x(), DefaultRootWindow(x()), &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x(), children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                             &items, &after, &data) == Success &&
-          data && items == 1 &&
-          static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(x(), children[i], &a) && a.map_state == IsViewable)
-          found = children[i];
-      }
-      if (data) XFree(data);
-    }
-    if (children) XFree(children);
-    return found;
-  }
-
-  Window waitForWindow(std::chrono::milliseconds timeout = 10s) {
-    const auto end = SteadyClock::now() + timeout;
-    while (SteadyClock::now() < end) {
-      if (Window w = findWindow()) {
-        // No window manager: give the window the keyboard ourselves.
-        XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
-        XSync(x(), False);
-        return w;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return 0;
-  }
-
- private:
-  std::unique_ptr<Display, XCloser> x_;
-  std::string stderrPath_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-};
-
-Picture grab(Display* x, Window w) {
-  Picture p;
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(x, w, &a)) return p;
-  XImage* img = XGetImage(x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (!img) return p;
-  p.width = a.width;
-  p.height = a.height;
-  p.rgb.resize(static_cast<size_t>(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y)
-    for (int x0 = 0; x0 < p.width; ++x0)
-      p.rgb[static_cast<size_t>(y) * p.width + x0] = XGetPixel(img, x0, y) & 0xFFFFFF;
-  XDestroyImage(img);
-  return p;
-}
-
-// Screen pixels whose block in the window is not all of the screen pixel's
-// palette colour. The picture sits in the middle at the largest whole
-// multiple that fits, so a blurred or stretched picture counts too.
-long mismatches(const Picture& p, const Framebuffer& fb) {
-  const int scale = std::min(p.width / kScreenWidth, p.height / kScreenHeight);
-  if (scale < 1) return kScreenWidth * kScreenHeight;
-  const int left = (p.width - kScreenWidth * scale) / 2;
-  const int top = (p.height - kScreenHeight * scale) / 2;
-  long bad = 0;
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const uint32_t want = kPalette[fb.at(x, y)];
-      bool ok = true;
-      for (int dy = 0; dy < scale && ok; ++dy)
-        for (int dx = 0; dx < scale && ok; ++dx)
-          ok = p.rgb[static_cast<size_t>(top + y * scale + dy) * p.width + left + x * scale + dx] ==
-               want;
-      bad += !ok;
-    }
-  return bad;
-}
-
-// Keeps what the window showed, for a look after a failure.
-std::string savePicture(const Picture& p, const std::string& name) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("visamestari-window-" + name + ".png")).string();
-  std::vector<uint8_t> rgb;
-  for (uint32_t c : p.rgb) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = p.width;
-  image.height = p.height;
-  image.format = PNG_FORMAT_RGB;
-  if (rgb.empty() || !png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
-    return "(not saved)";
-  return path;
-}
-
-// Waits until the window shows the replay's shot `name`; the mismatching
-// pixels of the last look, which is saved when it is not 0.
-long waitForScreen(Game& g, Window w, const ReplayResult& r, const std::string& name,
-                   std::chrono::milliseconds timeout = kScreenTimeout) {
-  const Framebuffer fb = r.pixels(name);
-  const auto end = SteadyClock::now() + timeout;
-  Picture last;
-  long bad = -1;
-  do {
-    last = grab(g.x(), w);
-    bad = mismatches(last, fb);
-    if (bad == 0) return 0;
-    std::this_thread::sleep_for(50ms);
-  } while (SteadyClock::now() < end);
-  ADD_FAILURE() << "the window shows something else than " << name << ", saved as "
-                << savePicture(last, name);
-  return bad;
-}
-
-// A window that is gone while we look at it is no reason to end the test
-// program; the look just finds nothing.
-int ignoreXErrors(Display*, XErrorEvent*) {
-  return 0;
-}
 
 // Waits until the window has the given size; 0, or how far off it was.
 int waitForSize(Game& g, Window w, int width, int height) {
@@ -361,16 +143,7 @@ TEST_F(WindowTest, SignalsAndTheCloseButtonEndTheProgramCleanly) {
     if (sig) {
       kill(g.pid(), sig);
     } else {
-      // What a window manager sends when the close button is clicked.
-      XEvent ev{};
-      ev.xclient.type = ClientMessage;
-      ev.xclient.window = w;
-      ev.xclient.message_type = XInternAtom(g.x(), "WM_PROTOCOLS", False);
-      ev.xclient.format = 32;
-      ev.xclient.data.l[0] = static_cast<long>(XInternAtom(g.x(), "WM_DELETE_WINDOW", False));
-      ev.xclient.data.l[1] = CurrentTime;
-      XSendEvent(g.x(), w, False, NoEventMask, &ev);
-      XSync(g.x(), False);
+      g.sendClose();
     }
     EXPECT_EQ(g.exitStatus(), 0) << g.errors();
     EXPECT_EQ(g.findWindow(), 0u);
@@ -391,53 +164,154 @@ TEST_F(WindowTest, WithoutADisplayOneLineAndStatusOne) {
   }
 }
 
-// A whole survey typed on a Finnish layout, dead key included, ends in the
-// answer file byte for byte as the code page 850 texts of the answers.
-TEST_F(WindowTest, FinnishLayoutTypesTheNordicLettersIntoTheAnswerFile) {
-  setLayout("fi");
-  const Answers answers = makeAnswers("Väinö", [](int n) {
-    if (n == 2) return std::string("äöå ÄÖÅ");
-    if (n == 3) return std::string("café");
-    return "vastaus " + std::to_string(n);
-  });
+// Closing the window in the middle of a survey ends the program as the menu's
+// last item would; the unfinished survey leaves no trace in the answer file.
+TEST_F(WindowTest, CloseDuringASurveyEndsCleanlyAndStoresNothing) {
+  const std::string before = taggedFileBytes("vanha", 3);
+  writeFile(dir.file("vastot.dat"), before);
   TempDir rendered;
   const ReplayResult r = runScript(
-      rendered, kIntroKeys + surveyKeys(answers) + "{shot analysis}{Esc}{Esc}{Esc}", withSeed(1));
-  ASSERT_EQ(r.status, 0);
+      rendered, "{shot title}" + kIntroKeys + "{shot menu}{Enter}eka{Enter}toka{Enter}{shot third}",
+      withSeed(1));
+  ASSERT_EQ(r.status, 3);
 
   Game g(dir);
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
-  // The menu is up once the intro's two key waits are over.
-  TempDir menuDir;
-  const ReplayResult menu =
-      runScript(menuDir, "{shot title}{Enter}{Enter}{shot menu}{Esc}{Esc}", withSeed(1));
-  ASSERT_EQ(waitForScreen(g, w, menu, "title"), 0);
+  ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
+  xdotool("key Return Return");
+  ASSERT_EQ(waitForScreen(g, w, r, "menu"), 0);
   xdotool("key Return");
-  xdotool("key Return");
-  ASSERT_EQ(waitForScreen(g, w, menu, "menu"), 0);
-
-  // xdotool's type takes the rest of its command line as text, so each piece
-  // is a call of its own; the dead key is pressed as a key of its own.
-  xdotool("key Return");
-  for (const std::string& a : answers) {
-    const auto acute = a.find("é");
-    if (acute == std::string::npos) {
-      xdotool("type --delay 1 '" + a + "'");
-    } else {
-      xdotool("type --delay 1 '" + a.substr(0, acute) + "'");
-      xdotool("key dead_acute e");
-      if (acute + 2 < a.size()) xdotool("type --delay 1 '" + a.substr(acute + 2) + "'");
-    }
-    xdotool("key Return");
-  }
-
-  EXPECT_EQ(waitForScreen(g, w, r, "analysis"), 0);
-  EXPECT_EQ(readFile(dir.file("vastot.dat")), recordBytes({answers}));
-  xdotool("key Escape");
-  xdotool("key Escape");
-  xdotool("key Escape");
+  typeAnswers({"eka", "toka"});
+  ASSERT_EQ(waitForScreen(g, w, r, "third"), 0);
+  xdotool("type --delay 1 kol");
+  g.sendClose();
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();
+  EXPECT_EQ(g.findWindow(), 0u) << "the window is still there";
+  EXPECT_EQ(g.errors(), "");
+  EXPECT_EQ(readFile(dir.file("vastot.dat")), before);
+  EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
+}
+
+// A close or a signal that comes while the 100th answer is being saved: the
+// save is never cut short. The program ends with status 0, and the answer
+// file holds the old records, with the new one behind them whenever the save
+// had begun. The save copies a large file, so that it takes a while.
+TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
+  constexpr int kOldRecords = 20000;
+  // Times that are no delay: while the save runs (once vastot.tmp is there),
+  // and just before the last Enter (sent ahead of it).
+  constexpr int kWhenTheSaveRuns = -1;
+  constexpr int kBeforeTheEnter = -2;
+  struct Case {
+    int signal;   // 0: the close button
+    int delayMs;  // after the last Enter, or one of the two above
+  };
+  const Case cases[] = {{0, kBeforeTheEnter},
+                        {SIGTERM, kBeforeTheEnter},
+                        {0, 0},
+                        {SIGTERM, 0},
+                        {0, 5},
+                        {SIGTERM, 20},
+                        {0, 50},
+                        {SIGTERM, 200},
+                        {SIGTERM, kWhenTheSaveRuns},
+                        {0, kWhenTheSaveRuns}};
+  const std::string before = taggedFileBytes("vanha", kOldRecords);
+  const Answers answers = makeAnswers("uusi", [](int) { return std::string("uusi"); });
+  const Answers typedBeforeTheLast(answers.begin(), answers.end() - 1);
+
+  TempDir rendered;
+  const ReplayResult r =
+      runScript(rendered,
+                "{shot title}" + kIntroKeys + "{shot menu}" + surveyKeys(typedBeforeTheLast) +
+                    answers.back() + "{shot last}",
+                withSeed(1));
+  ASSERT_EQ(r.status, 3);
+
+  // All games go through their intro at the same time; then one after the
+  // other gets the keyboard.
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::unique_ptr<Game>> games;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    dirs.push_back(std::make_unique<TempDir>());
+    writeFile(dirs.back()->file("vastot.dat"), before);
+    games.push_back(std::make_unique<Game>(*dirs.back()));
+  }
+  // Every window is up before the first one is raised to the top.
+  std::vector<Window> windows;
+  for (auto& g : games) {
+    windows.push_back(g->waitForWindow());
+    ASSERT_NE(windows.back(), 0u) << g->errors();
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string label =
+        std::string(c.signal ? "SIGTERM " : "close ") +
+        (c.delayMs == kWhenTheSaveRuns  ? std::string("once the save runs")
+         : c.delayMs == kBeforeTheEnter ? std::string("just before the Enter")
+                                        : std::to_string(c.delayMs) + " ms after the Enter");
+    SCOPED_TRACE(label);
+    Game& g = *games[i];
+    const TempDir& d = *dirs[i];
+    const Window w = windows[i];
+    g.focus();
+    ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
+    xdotool("key Return Return");
+    ASSERT_EQ(waitForScreen(g, w, r, "menu"), 0);
+    xdotool("key Return");
+    typeAnswers(typedBeforeTheLast);
+    xdotool("type --delay 1 '" + answers.back() + "'");
+    ASSERT_EQ(waitForScreen(g, w, r, "last"), 0);
+
+    SteadyClock::time_point sent;
+    const auto send = [&] {
+      sent = SteadyClock::now();
+      if (c.signal)
+        kill(g.pid(), c.signal);
+      else
+        g.sendClose();
+    };
+    if (c.delayMs == kBeforeTheEnter) send();
+    xdotool("key Return");
+    const auto entered = SteadyClock::now();
+    bool sawTheSave = false;
+    if (c.delayMs == kWhenTheSaveRuns) {
+      while (!sawTheSave && SteadyClock::now() - entered < 10s)
+        if (fileExists(d.file("vastot.tmp")))
+          sawTheSave = true;
+        else
+          std::this_thread::sleep_for(100us);
+      ASSERT_TRUE(sawTheSave) << "no vastot.tmp within 10 s";
+    } else if (c.delayMs > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    }
+    if (c.delayMs != kBeforeTheEnter) send();
+
+    EXPECT_EQ(g.exitStatus(20s), 0) << g.errors();
+    const auto ended = SteadyClock::now();
+    EXPECT_EQ(g.findWindow(), 0u) << "the window is still there";
+    EXPECT_EQ(g.errors(), "");
+    std::vector<std::string> tags;
+    std::string error;
+    ASSERT_TRUE(parseTaggedFile(readFile(d.file("vastot.dat")), tags, error)) << error;
+    const bool saved = tags.size() == kOldRecords + 1u;
+    ASSERT_EQ(tags.size(), kOldRecords + saved);
+    for (int k = 0; k < kOldRecords; ++k)
+      ASSERT_EQ(tags[k], "vanha" + std::to_string(k + 1)) << "record " << k + 1;
+    if (saved) {
+      EXPECT_EQ(tags.back(), "uusi");
+    }
+    EXPECT_TRUE(saved || !sawTheSave) << "a save that had begun was dropped";
+    EXPECT_TRUE(!saved || c.delayMs != kBeforeTheEnter) << "the Enter after the end was taken";
+    EXPECT_EQ(directoryEntries(d.path()), (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
+    const auto ms = [](auto d) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    std::printf("%s: sent %lld ms after the Enter, ended %lld ms later, record %s\n", label.c_str(),
+                static_cast<long long>(ms(sent - entered)),
+                static_cast<long long>(ms(ended - sent)), saved ? "saved" : "not saved");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,260 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+// The X headers last: their macros (None, Bool, True) clash with names
+// in other headers.
+#include "window/x11_game.h"
+
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace vm::test {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+std::string displayName() {
+  const char* d = std::getenv("DISPLAY");
+  return d ? d : "";
+}
+
+void xdotool(const std::string& args) {
+  const std::string cmd = "xdotool " + args;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+void setLayout(const std::string& layout) {
+  const std::string cmd = "setxkbmap -display '" + displayName() + "' " + layout;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+void typeAnswers(const std::vector<std::string>& answers) {
+  // xdotool's type takes the rest of its command line as text, so each piece
+  // is a call of its own; the dead key is pressed as a key of its own.
+  for (const std::string& a : answers) {
+    const auto acute = a.find("é");
+    if (acute == std::string::npos) {
+      if (!a.empty()) xdotool("type --delay 1 '" + a + "'");
+    } else {
+      if (acute > 0) xdotool("type --delay 1 '" + a.substr(0, acute) + "'");
+      xdotool("key dead_acute e");
+      if (acute + 2 < a.size()) xdotool("type --delay 1 '" + a.substr(acute + 2) + "'");
+    }
+    xdotool("key Return");
+  }
+}
+
+int ignoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+Game::Game(const TempDir& dir, std::vector<std::string> env) {
+  x_.reset(XOpenDisplay(nullptr));
+  stderrPath_ = dir.file("stderr.txt");
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    const int fd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) dup2(fd, 2);
+    for (const auto& e : env) {
+      const auto eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    execl(VISAMESTARI_GAME_BIN, VISAMESTARI_GAME_BIN, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+}
+
+Game::~Game() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string Game::errors() const {
+  return readFile(stderrPath_);
+}
+
+std::optional<int> Game::exitStatus(std::chrono::milliseconds timeout) {
+  const auto end = SteadyClock::now() + timeout;
+  while (!status_) {
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (SteadyClock::now() > end) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return status_;
+}
+
+Window Game::findWindow() const {
+  if (!x_) return 0;
+  const Atom pidAtom = XInternAtom(x(), "_NET_WM_PID", True);
+  if (pidAtom == None) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(x(), DefaultRootWindow(x()), &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x(), children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(x(), children[i], &a) && a.map_state == IsViewable)
+        found = children[i];
+    }
+    if (data) XFree(data);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+Window Game::waitForWindow(std::chrono::milliseconds timeout) {
+  const auto end = SteadyClock::now() + timeout;
+  while (SteadyClock::now() < end) {
+    if (Window w = findWindow()) {
+      window_ = w;
+      focus();
+      return w;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return 0;
+}
+
+void Game::focus() {
+  // Windows of several games lie on top of each other, and the server keeps
+  // no pixels of a hidden part.
+  XRaiseWindow(x(), window_);
+  // Keys that come after the window has gone are dropped, not given to the
+  // window of the next game below the pointer.
+  XSetInputFocus(x(), window_, RevertToNone, CurrentTime);
+  XSync(x(), False);
+}
+
+void Game::sendClose() {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_;
+  ev.xclient.message_type = XInternAtom(x(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(x(), "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x(), window_, False, NoEventMask, &ev);
+  XSync(x(), False);
+}
+
+Picture grab(Display* x, Window w) {
+  Picture p;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(x, w, &a)) return p;
+  XImage* img = XGetImage(x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!img) return p;
+  p.width = a.width;
+  p.height = a.height;
+  p.rgb.resize(static_cast<size_t>(p.width) * p.height);
+  for (int y = 0; y < p.height; ++y)
+    for (int x0 = 0; x0 < p.width; ++x0)
+      p.rgb[static_cast<size_t>(y) * p.width + x0] = XGetPixel(img, x0, y) & 0xFFFFFF;
+  XDestroyImage(img);
+  return p;
+}
+
+namespace {
+
+int scaleOf(const Picture& p) {
+  return std::min(p.width / kScreenWidth, p.height / kScreenHeight);
+}
+
+bool blockIs(const Picture& p, int x, int y, uint32_t rgb) {
+  const int scale = scaleOf(p);
+  const int left = (p.width - kScreenWidth * scale) / 2;
+  const int top = (p.height - kScreenHeight * scale) / 2;
+  for (int dy = 0; dy < scale; ++dy)
+    for (int dx = 0; dx < scale; ++dx)
+      if (p.rgb[static_cast<size_t>(top + y * scale + dy) * p.width + left + x * scale + dx] != rgb)
+        return false;
+  return true;
+}
+
+}  // namespace
+
+int shownColor(const Picture& p, int x, int y) {
+  if (scaleOf(p) < 1) return -1;
+  for (size_t c = 0; c < kPalette.size(); ++c)
+    if (blockIs(p, x, y, kPalette[c])) return static_cast<int>(c);
+  return -1;
+}
+
+long mismatches(const Picture& p, const Framebuffer& fb, const std::vector<PixelBox>& blinking) {
+  if (scaleOf(p) < 1) return kScreenWidth * kScreenHeight;
+  long bad = 0;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const int want = fb.at(x, y);
+      bool ok = blockIs(p, x, y, kPalette[want]);
+      if (!ok && (want == 3 || want == 11)) {
+        const bool inBox = std::any_of(blinking.begin(), blinking.end(), [&](const PixelBox& b) {
+          return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+        });
+        ok = inBox && blockIs(p, x, y, kPalette[want == 3 ? 11 : 3]);
+      }
+      bad += !ok;
+    }
+  return bad;
+}
+
+std::string savePicture(const Picture& p, const std::string& name) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("visamestari-window-" + name + ".png")).string();
+  std::vector<uint8_t> rgb;
+  for (uint32_t c : p.rgb) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = p.width;
+  image.height = p.height;
+  image.format = PNG_FORMAT_RGB;
+  if (rgb.empty() || !png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+    return "(not saved)";
+  return path;
+}
+
+long waitForScreen(Game& g, Window w, const ReplayResult& r, const std::string& name,
+                   const std::vector<PixelBox>& blinking, std::chrono::milliseconds timeout) {
+  const Framebuffer fb = r.pixels(name);
+  const auto end = SteadyClock::now() + timeout;
+  Picture last;
+  long bad = -1;
+  do {
+    last = grab(g.x(), w);
+    bad = mismatches(last, fb, blinking);
+    if (bad == 0) return 0;
+    std::this_thread::sleep_for(50ms);
+  } while (SteadyClock::now() < end);
+  ADD_FAILURE() << "the window shows something else than " << name << ", saved as "
+                << savePicture(last, name);
+  return bad;
+}
+
+}  // namespace vm::test

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "platform/memory_file_system.h"
 #include "results/line_reader.h"
+#include "support/line_checks.h"
 
 namespace vm {
 namespace {
@@ -68,45 +68,9 @@ TEST(SkipLines, LandsOnTheSameLineAsSingleSteps) {
     s += std::string(300, 'c') + "\r\n\r\n\r";
     files.push_back({"CR LF around an edge", s});
   }
-  for (const auto& f : files) {
-    const auto expected = linesOf(f.bytes);
-    for (size_t bufferSize : {size_t(7), size_t(131), size_t(200), size_t(64 * 1024)}) {
-      for (size_t chunk : {size_t(129), size_t(1 << 16)}) {
-        for (uint64_t k : {uint64_t(1), uint64_t(2), uint64_t(5), uint64_t(37), uint64_t(130)}) {
-          MemoryFileSystem fs;
-          fs.files["f"] = f.bytes;
-          fs.readChunk = chunk;
-          OpenResult result;
-          auto in = fs.openRead("f", result);
-          ASSERT_TRUE(in);
-          LineReader reader(*in, bufferSize);
-          const std::string where = std::string(f.name) + ", buffer " + std::to_string(bufferSize) +
-                                    ", chunk " + std::to_string(chunk) + ", skip " +
-                                    std::to_string(k);
-          // Skip k, read one, over and over, to the end of the file.
-          size_t at = 0;
-          for (;;) {
-            const auto st = reader.skipLines(k);
-            if (at + k > expected.size()) {
-              ASSERT_EQ(st, LineReader::Status::kEnd) << where << " at line " << at;
-              break;
-            }
-            ASSERT_EQ(st, LineReader::Status::kLine) << where << " at line " << at;
-            at += k;
-            Text line;
-            const auto read = reader.readLine(line);
-            if (at == expected.size()) {
-              ASSERT_EQ(read, LineReader::Status::kEnd) << where;
-              break;
-            }
-            ASSERT_EQ(read, LineReader::Status::kLine) << where << " at line " << at;
-            ASSERT_EQ(line, expected[at]) << where << " at line " << at;
-            ++at;
-          }
-        }
-      }
-    }
-  }
+  for (const auto& f : files)
+    test::expectSkipsLandLikeReading(f.bytes, f.name, linesOf(f.bytes), {7, 131, 200, 64 * 1024},
+                                     {129, 1 << 16}, {1, 2, 5, 37, 130});
 }
 
 TEST(SkipLines, ReportsAFailingRead) {

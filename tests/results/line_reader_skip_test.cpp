@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_file_system.h"
-#include "results/line_reader.h"
+#include "support/line_checks.h"
 
 namespace vm {
 namespace {
@@ -26,18 +25,6 @@ std::string shortLines(int lines, unsigned seed, size_t prefix) {
   return s + "tail";
 }
 
-std::vector<std::string> readAll(const std::string& bytes) {
-  MemoryFileSystem fs;
-  fs.files["f"] = bytes;
-  OpenResult r;
-  auto in = fs.openRead("f", r);
-  LineReader reader(*in);
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader.readLine(line) == LineReader::Status::kLine) lines.push_back(line);
-  return lines;
-}
-
 TEST(LineReaderSkip, LongSkipsLandOnTheLineThatReadingWouldReach) {
   struct File {
     std::string bytes;
@@ -52,43 +39,9 @@ TEST(LineReaderSkip, LongSkipsLandOnTheLineThatReadingWouldReach) {
   files.push_back({crLfOnly, "short CR LF lines"});
   files.push_back({std::string(6000, '\n') + std::string(5000, '\r'), "blank lines"});
 
-  for (const auto& f : files) {
-    const auto expected = readAll(f.bytes);
-    for (size_t bufferSize : {size_t(2200), size_t(5000), size_t(64 * 1024)}) {
-      for (size_t chunk : {size_t(3001), size_t(1 << 16)}) {
-        for (uint64_t k : {uint64_t(1057), uint64_t(2100), uint64_t(4099)}) {
-          MemoryFileSystem fs;
-          fs.files["f"] = f.bytes;
-          fs.readChunk = chunk;
-          OpenResult result;
-          auto in = fs.openRead("f", result);
-          ASSERT_TRUE(in);
-          LineReader reader(*in, bufferSize);
-          const std::string where = f.name + ", buffer " + std::to_string(bufferSize) + ", chunk " +
-                                    std::to_string(chunk) + ", skip " + std::to_string(k);
-          size_t at = 0;
-          for (;;) {
-            const auto st = reader.skipLines(k);
-            if (at + k > expected.size()) {
-              ASSERT_EQ(st, LineReader::Status::kEnd) << where << " at line " << at;
-              break;
-            }
-            ASSERT_EQ(st, LineReader::Status::kLine) << where << " at line " << at;
-            at += k;
-            Text line;
-            const auto read = reader.readLine(line);
-            if (at == expected.size()) {
-              ASSERT_EQ(read, LineReader::Status::kEnd) << where;
-              break;
-            }
-            ASSERT_EQ(read, LineReader::Status::kLine) << where << " at line " << at;
-            ASSERT_EQ(line, expected[at]) << where << " at line " << at;
-            ++at;
-          }
-        }
-      }
-    }
-  }
+  for (const auto& f : files)
+    test::expectSkipsLandLikeReading(f.bytes, f.name, test::readAllLines(f.bytes),
+                                     {2200, 5000, 64 * 1024}, {3001, 1 << 16}, {1057, 2100, 4099});
 }
 
 }  // namespace

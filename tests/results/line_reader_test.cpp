@@ -7,22 +7,12 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "support/line_checks.h"
 
 namespace vm {
 namespace {
 
-// The lines of `bytes` as readLine gives them, one at a time.
-std::vector<std::string> linesOf(const std::string& bytes) {
-  MemoryFileSystem fs;
-  fs.files["f"] = bytes;
-  OpenResult r;
-  auto in = fs.openRead("f", r);
-  LineReader reader(*in);
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader.readLine(line) == LineReader::Status::kLine) lines.push_back(line);
-  return lines;
-}
+using test::readAllLines;
 
 // The bulk count and copy agree with reading line by line, wherever the
 // buffer's end falls: in a CR LF pair, after a lone CR, inside a long line.
@@ -54,7 +44,7 @@ TEST(LineReader, CountAndCopyAgreeWithReadingLineByLine) {
   }
 
   for (const auto& input : inputs) {
-    const auto lines = linesOf(input);
+    const auto lines = readAllLines(input);
     for (size_t buffer : {1, 2, 3, 5, 64, 65, 200, 4096}) {
       SCOPED_TRACE("buffer " + std::to_string(buffer) + ", input \"" + input.substr(0, 40) + "\"");
       MemoryFileSystem fs;

@@ -55,15 +55,5 @@ sleep 0.5
 xdotool key 1 Return
 measure "survey question"
 # Esc, Esc abandons the survey; then Esc, Esc ends the program.
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
-status=0
-wait "$game_pid" || status=$?
-game_pid=""
-[ "$status" = 0 ] || { echo "the game ended with status $status" >&2; exit 1; }
+escape_until_end 4
 [ "$over" = 0 ] || { echo "a screen used ${goal} % or more" >&2; exit 1; }

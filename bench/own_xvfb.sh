@@ -17,3 +17,17 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# Presses Escape N times, a moment apart, then waits for the game to end and
+# fails the script unless it ended with status 0.
+escape_until_end() {
+  local i
+  for i in $(seq "$1"); do
+    [ "$i" -gt 1 ] && sleep 0.3
+    xdotool key Escape
+  done
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" = 0 ] || { echo "the game ended with status $status" >&2; exit 1; }
+}

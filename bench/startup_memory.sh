@@ -61,14 +61,6 @@ lines=$(wc -l <"$work/vastot.dat")
 hwm=$(awk '/VmHWM/ { print $2, $3 }' "/proc/$game_pid/status")
 rss=$(awk '/VmRSS/ { print $2, $3 }' "/proc/$game_pid/status")
 # Any key leaves the analysis; Esc, Esc ends the program.
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
-sleep 0.3
-xdotool key Escape
-status=0
-wait "$game_pid" || status=$?
-game_pid=""
+escape_until_end 3
 echo "whole survey: answer file of $lines lines; peak resident set (VmHWM) $hwm, at the end $rss"
-[ "$status" = 0 ] || { echo "the game ended with status $status" >&2; exit 1; }
 [ "$lines" = 101 ] || { echo "the survey did not reach the answer file" >&2; exit 1; }

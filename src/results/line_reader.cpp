@@ -71,25 +71,6 @@ LineEnds countLineEnds(const char* p, size_t n) {
 
 }  // namespace
 
-LineReader::Status LineReader::countLines(uint64_t& lines) {
-  lines = 0;
-  bool open = false;      // bytes of a line whose end has not come yet
-  bool crBefore = false;  // the last buffer ended in a CR
-  while (fill()) {
-    const char* p = buf_.get() + pos_;
-    const size_t n = len_ - pos_;
-    const LineEnds e = countLineEnds(p, n);
-    lines += e.cr + e.lf - e.crLf;
-    if (crBefore && p[0] == '\n') --lines;  // a CR LF that the buffer's end cut in two
-    crBefore = p[n - 1] == '\r';
-    open = p[n - 1] != '\r' && p[n - 1] != '\n';
-    pos_ = len_;
-  }
-  if (error_) return Status::kError;
-  if (open) ++lines;
-  return Status::kEnd;
-}
-
 LineReader::Status LineReader::copyLines(uint64_t count, const Output& out) {
   bool open = false;  // a line was handed on in part, its end not yet
   while (count > 0) {
@@ -315,10 +296,24 @@ size_t skipBlocksHere(const unsigned char* p, size_t avail, uint64_t& n) {
 
 }  // namespace
 
-// Long runs of lines (the records before the ones a screen shows) are counted
-// a block at a time instead of line by line; what the blocks leave over, and
-// the line across a buffer's end, is left to skipLine.
 LineReader::Status LineReader::skipLines(uint64_t n) {
+  return skipCounting(n);
+}
+
+LineReader::Status LineReader::countLines(uint64_t& lines) {
+  // As many lines as there can be: the skip always ends at the end of the
+  // file, and what it did not use up tells how many it stepped over.
+  uint64_t left = UINT64_MAX;
+  const Status st = skipCounting(left);
+  lines = UINT64_MAX - left;
+  return st == Status::kError ? Status::kError : Status::kEnd;
+}
+
+// Long runs of lines (the records before the ones a screen shows, or a whole
+// file being counted) are stepped over a block at a time instead of line by
+// line; what the blocks leave over, and the line across a buffer's end, is
+// left to skipLine.
+LineReader::Status LineReader::skipCounting(uint64_t& n) {
   while (n > 0) {
     if (!fill()) return error_ ? Status::kError : Status::kEnd;
     pos_ +=

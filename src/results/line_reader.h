@@ -41,6 +41,8 @@ class LineReader {
   static constexpr size_t kUnknown = static_cast<size_t>(-1);
 
   bool fill();
+  // skipLines, leaving in n the lines it did not find.
+  Status skipCounting(uint64_t& n);
   size_t nextLineEnd();
   template <typename Sink>
   Status scanLine(Sink&& sink);

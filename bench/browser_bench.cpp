@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "browser/browser.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
@@ -28,38 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(what);
-}
+using vm::bench::answerFile;
+using vm::bench::check;
 
-// Names of 8 bytes and answers of every length from 1 to 68.
-std::string answerFile(size_t records) {
-  std::string out;
-  for (size_t r = 1; r <= records; ++r) {
-    out += "pelaaja" + std::to_string(r % 10) + "\r\n";
-    for (size_t q = 2; q <= vm::kQuestionCount; ++q)
-      out += std::string(1 + (r * 7 + q * 13) % 68, static_cast<char>('a' + q % 26)) + "\r\n";
-  }
-  return out + "\r\n";
-}
-
-struct Folder {
-  std::string path;
-  explicit Folder(size_t records) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vm-bench-XXXXXX").string();
-    check(::mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
-    path = tmpl;
-    const std::string bytes = answerFile(records);
-    const int fd = ::open(file(vm::kAnswerFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    check(fd >= 0, "open");
-    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
-    check(::close(fd) == 0, "close");
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
+// The answer file of `records` records in a folder of its own.
+struct Folder : vm::bench::TempFolder {
+  explicit Folder(size_t records) { write(vm::kAnswerFileName, answerFile(records), false); }
 };
 
 // The whole file through a 64 KiB buffer; the byte count keeps the loop from

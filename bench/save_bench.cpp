@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "platform/printer.h"
@@ -24,43 +25,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Answers of every length an answer can have, 1 to 68 bytes, names of 8.
-std::string answer(size_t record, size_t q) {
-  if (q == 1) return "pelaaja" + std::to_string(record % 10);
-  return std::string(1 + (record * 7 + q * 13) % 68, static_cast<char>('a' + q % 26));
-}
-
-std::string answerFile(size_t records) {
-  std::string out;
-  for (size_t r = 1; r <= records; ++r)
-    for (size_t q = 1; q <= vm::kQuestionCount; ++q) out += answer(r, q) + "\r\n";
-  return out + "\r\n";
-}
-
-void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(what);
-}
+using vm::bench::answer;
+using vm::bench::answerFile;
+using vm::bench::check;
 
 // Writes the file once, durably; every iteration links it as "vastot.dat"
 // again, so that the save always starts from the same bytes and nothing
 // rewritten between iterations is left for the disk to catch up on.
-struct Folder {
-  std::string path;
-  explicit Folder(size_t records) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vm-bench-XXXXXX").string();
-    check(::mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
-    path = tmpl;
-    const std::string bytes = answerFile(records);
-    const int fd = ::open(file("master").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    check(fd >= 0, "open master");
-    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
-    check(::fsync(fd) == 0 && ::close(fd) == 0, "fsync master");
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
+struct Folder : vm::bench::TempFolder {
+  explicit Folder(size_t records) { write("master", answerFile(records), true); }
   void reset() {
     ::unlink(file("vastot.dat").c_str());
     ::unlink(file("kopio").c_str());

@@ -1,0 +1,58 @@
+#pragma once
+// What the benchmarks share: the answer file they work on and a scratch
+// folder to keep it in.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "survey/question_table.h"
+
+namespace vm::bench {
+
+inline void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+// Answers of every length an answer can have, 1 to 68 bytes, names of 8.
+inline std::string answer(size_t record, size_t q) {
+  if (q == 1) return "pelaaja" + std::to_string(record % 10);
+  return std::string(1 + (record * 7 + q * 13) % 68, static_cast<char>('a' + q % 26));
+}
+
+// The written form of `records` such records.
+inline std::string answerFile(size_t records) {
+  std::string out;
+  for (size_t r = 1; r <= records; ++r)
+    for (size_t q = 1; q <= kQuestionCount; ++q) out += answer(r, q) + "\r\n";
+  return out + "\r\n";
+}
+
+// A fresh folder under the temporary directory, removed with the object.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vm-bench-XXXXXX").string();
+    check(::mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
+    path = tmpl;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  // Writes `bytes` as `name`; with `durable`, flushed to the disk as well.
+  void write(const std::string& name, const std::string& bytes, bool durable) const {
+    const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(fd >= 0, "open");
+    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    check(!durable || ::fsync(fd) == 0, "fsync");
+    check(::close(fd) == 0, "close");
+  }
+};
+
+}  // namespace vm::bench

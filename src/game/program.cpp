@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "game/program.h"
 
 #include "shell/intro.h"
 #include "shell/main_menu.h"

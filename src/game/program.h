@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "game/survey_state.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -10,7 +11,6 @@
 #include "platform/printer.h"
 #include "platform/random.h"
 #include "platform/screen.h"
-#include "shell/survey_state.h"
 
 namespace vm {
 

@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "replay/replay_driver.h"
 #include "replay/script.h"
+#include "shell/run_program.h"
 
 namespace vm::replay {
 

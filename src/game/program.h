@@ -41,10 +41,6 @@ struct Program {
 // while the failing step was tried answers it at once.
 Text showFailureMessage(Program& program, std::string_view text);
 
-// Start-up, the intro and the main menu, until the program ends. Returns the
-// exit status, 0.
-int runProgram(Program& program);
-
 // Ends the program from any screen; does not return.
 [[noreturn]] void endProgram(Program& program);
 

@@ -9,6 +9,7 @@
 #include "platform/cups_printer.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
+#include "shell/run_program.h"
 
 int main() {
   // Tests that compare the window with a scripted run fix the random seed

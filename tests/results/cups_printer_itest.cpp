@@ -25,6 +25,7 @@
 #include "replay/script.h"
 #include "results/print_out.h"
 #include "results/survey_script.h"
+#include "shell/run_program.h"
 #include "support/replay_harness.h"
 
 namespace vm {

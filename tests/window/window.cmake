@@ -15,11 +15,8 @@ set_tests_properties(window.xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 30
 set_tests_properties(window.xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 30)
 
 # The game, its window and the replay runner's renders.
-add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp
-                               ${CMAKE_CURRENT_LIST_DIR}/../support/replay_harness.cpp
-                               ${CMAKE_CURRENT_LIST_DIR}/../support/fault_file_system.cpp)
-target_link_libraries(window_game PUBLIC visamestari_core X11::X11 PNG::PNG GTest::gtest)
-target_include_directories(window_game PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp)
+target_link_libraries(window_game PUBLIC vm_test_support PRIVATE X11::X11 PNG::PNG)
 target_compile_definitions(window_game PRIVATE VISAMESTARI_GAME_BIN="$<TARGET_FILE:visamestari>")
 add_dependencies(window_game visamestari)
 

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/program.h"
 #include "platform/cups_printer.h"
 #include "platform/data_folder.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
 #include "shell/command_line.h"
-#include "shell/program.h"
+#include "shell/run_program.h"
 
 namespace {
 

@@ -36,7 +36,9 @@ library_allowed() {
     SDL*) [ "$file" = src/platform/sdl_backend.cpp ] ;;
     cups/*) [ "$file" = src/platform/cups_printer.cpp ] ;;
     png.h) [ "$file" = src/platform/shot.cpp ] ;;
-    unistd.h | fcntl.h | sys/*) [ "$file" = src/platform/posix_file_system.cpp ] ;;
+    unistd.h | fcntl.h | sys/*)
+      [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ]
+      ;;
     *) true ;;
   esac
 }

@@ -80,9 +80,7 @@ std::vector<std::string> operationsOfASave(const Start& start) {
   start.lay(dir);
   auto inner = makePosixFileSystem(dir.path());
   FaultFileSystem files(*inner);
-  test::SaveHarness h(files);
-  h.setTaggedAnswers("uusi");
-  EXPECT_TRUE(saveAnswers(h.program));
+  EXPECT_TRUE(appendRecord(files, test::taggedRecordOf("uusi")));
   return files.log();
 }
 
@@ -111,9 +109,7 @@ TEST(SaveFaults, EachFailingOperationKeepsTheOldFileOrAddsTheRecord) {
         auto inner = makePosixFileSystem(dir.path());
         FaultFileSystem files(*inner);
         files.failAt(k, mode);
-        test::SaveHarness h(files);
-        h.setTaggedAnswers("uusi");
-        const bool saved = saveAnswers(h.program);
+        const bool saved = appendRecord(files, test::taggedRecordOf("uusi"));
 
         bool shouldSave = true;
         bool tmpRemovalRefused = false;
@@ -168,9 +164,7 @@ TEST(SaveFaults, KilledBeforeEachOperation) {
         auto inner = makePosixFileSystem(dir.path());
         FaultFileSystem files(*inner);
         test::killBeforeOperation(files, k);
-        test::SaveHarness h(files);
-        h.setTaggedAnswers("uusi");
-        return saveAnswers(h.program) ? 0 : 1;
+        return appendRecord(files, test::taggedRecordOf("uusi")) ? 0 : 1;
       });
       ASSERT_GT(pid, 0);
       const int status = test::waitChild(pid);
@@ -298,9 +292,7 @@ TEST(SaveFaults, FullDiskKeepsTheOldFile) {
 
     auto inner = makePosixFileSystem(dir.path());
     FaultFileSystem files(*inner);  // fails nothing, tells how far the save got
-    test::SaveHarness h(files);
-    h.setTaggedAnswers("uusi");
-    EXPECT_FALSE(saveAnswers(h.program));
+    EXPECT_FALSE(appendRecord(files, test::taggedRecordOf("uusi")));
     const auto& log = files.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "write"), log.end());
     EXPECT_EQ(readFile(dir.file("vastot.dat")), start.bytes);

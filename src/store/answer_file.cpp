@@ -48,8 +48,9 @@ class LineWriter {
 };
 
 // Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early.
-bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
+// line with CR LF. False when the file cannot be read or ends too early (then
+// `why` says so; a failure of the file system itself is its lastError).
+bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
@@ -58,16 +59,19 @@ bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
     writer.bytes(p, n);
     return writer.ok();
   });
+  if (copied == LineReader::Status::kEnd && writer.ok())
+    why = kAnswerFileName + ": the file ends inside its last record";
   return copied == LineReader::Status::kLine && writer.ok();
 }
 
 // Writes the new "vastot.tmp": the old records, the new one, the closing
 // empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(FileSystem& files, uint64_t oldRecords, const AnswerRecord& record) {
+bool writeTempFile(FileSystem& files, uint64_t oldRecords, const AnswerRecord& record,
+                   std::string& why) {
   auto out = files.createFresh(kTempFileName);
   if (!out) return false;
   LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(files, oldRecords, writer)) return false;
+  if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, why)) return false;
   for (const Text& line : record) writer.line(line);
   writer.line(Text());
   if (!writer.flush()) return false;
@@ -97,7 +101,7 @@ RecordCount countRecords(FileSystem& files) {
   return {CountResult::kCounted, lines + 1, (lines + 1) / kLinesPerRecord};
 }
 
-bool appendRecord(FileSystem& files, const AnswerRecord& record) {
+bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
   // Without the lock a second program saving at the same moment could drop
   // one of the two records, but refusing would drop this player's answers
   // on every save where the file system cannot lock at all (some network
@@ -107,16 +111,21 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record) {
 
   const RecordCount counted = countRecords(files);
   bool ok = counted.result != CountResult::kFailed;
+  std::string reason;
   // A file that holds bytes but not one whole record is something else's
   // data, or a damaged file: it is kept, and the save refused. Only an empty
   // file (no line at all, so lineCount is 1) is replaced.
   if (ok && counted.result == CountResult::kCounted && counted.recordCount == 0 &&
-      counted.lineCount != 1)
+      counted.lineCount != 1) {
     ok = false;
+    reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+  }
   const uint64_t oldRecords = ok ? counted.recordCount : 0;
-  ok = ok && writeTempFile(files, oldRecords, record);
+  ok = ok && writeTempFile(files, oldRecords, record, reason);
   ok = ok && files.replace(kTempFileName, kAnswerFileName);
   if (!ok) {
+    if (why) *why = reason.empty() ? files.lastError() : reason;
+    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
     // "vastot.dat" has not been touched; what is left of the copy goes.
     files.remove(kTempFileName);
     return false;

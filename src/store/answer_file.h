@@ -47,8 +47,9 @@ RecordCount countRecords(FileSystem& files);
 // bytes but less than one record, and one that ends inside a counted record
 // are kept, and the save fails. False when the save failed: "vastot.dat" is
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
-// that is not a file, a directory say, stands at that name).
-bool appendRecord(FileSystem& files, const AnswerRecord& record);
+// that is not a file, a directory say, stands at that name), and `why`, when
+// given, holds one line that names the file and the reason.
+bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why = nullptr);
 
 // Line `line` (1 to 100) of record `number` (from 1); false when the file
 // cannot be opened or read, or ends first.

@@ -1,8 +1,8 @@
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 #include <cstdint>
 
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 namespace vm {
 

@@ -44,7 +44,9 @@ struct ArrowPair {
 constexpr ArrowPair kChooserArrows{{40, 135, 1}, {200, 135, -1}};
 constexpr ArrowPair kQuestionArrows{{1, 103, 1}, {620, 103, -1}};
 
-void updateBlink(Program& program);
+// Takes one clock reading and changes the colour when it is due; the seconds
+// until the next change.
+Real updateBlink(Program& program);
 // Draws both arrows, each in blinkColor when its direction is open and in the
 // background colour 0 when it is not.
 void drawArrows(Program& program, const ArrowPair& arrows, bool leftOpen, bool rightOpen);
@@ -70,14 +72,15 @@ void drawArrow(Screen& scr, const Arrow& a) {
 }
 
 // The wait of a navigation screen: the arrows blink until a key arrives.
-// Only the keyboard is polled; a backend that a person watches lets an empty
-// poll sleep, so the loop does not keep a core busy.
+// Between the polls the program sleeps until the next change of colour is
+// due or a key comes, so the loop does not keep a core busy.
 Text waitWithArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {
   for (;;) {
-    updateBlink(p);
+    const Real untilChange = updateBlink(p);
     drawArrows(p, arrows, leftOpen, rightOpen);
     Text key = p.keyboard.pollKey();
     if (!key.empty()) return key;
+    p.keyboard.sleepUntilKey(untilChange);
   }
 }
 
@@ -204,13 +207,20 @@ Blink nextBlink(Blink blink, Real reading) {
   return blink;
 }
 
+Real secondsToBlink(Blink blink, Real reading) {
+  const Real left = kBlinkSeconds - secondsBetween(blink.time, reading);
+  return left > 0 ? left : 0;
+}
+
 namespace {
 
-void updateBlink(Program& p) {
+Real updateBlink(Program& p) {
   auto& s = p.state;
-  const Blink b = nextBlink({s.blinkColor, s.blinkTime}, p.clock.secondsSinceMidnight());
+  const Real reading = p.clock.secondsSinceMidnight();
+  const Blink b = nextBlink({s.blinkColor, s.blinkTime}, reading);
   s.blinkColor = b.color;
   s.blinkTime = b.time;
+  return secondsToBlink(b, reading);
 }
 
 void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {

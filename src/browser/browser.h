@@ -45,5 +45,7 @@ struct Blink {
   Real time;
 };
 Blink nextBlink(Blink blink, Real reading);
+// How long after `reading` the next change is due (0 when it is already).
+Real secondsToBlink(Blink blink, Real reading);
 
 }  // namespace vm

@@ -8,6 +8,6 @@ options=()
 # A first build needs no test libraries; a folder that scripts/test.sh set up
 # keeps its tests.
 [ -f "$here/build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
-"$here/scripts/setup.sh" --target visamestari "$here/build" ${options[@]:+"${options[@]}"}
+"$here/scripts/setup.sh" --target visamestari build ${options[@]:+"${options[@]}"}
 echo "starting $here/build/visamestari"
 exec "$here/build/visamestari" "$@"

@@ -1,7 +1,4 @@
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -9,20 +6,13 @@
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
 #include "shell/program.h"
+#include "shell/start_options.h"
 
 int main() {
-  // Tests that compare the window with a scripted run fix the random seed
-  // (and so the star field) through this variable; a person never sets it.
   std::optional<uint64_t> seed;
-  if (const char* s = std::getenv("VISAMESTARI_SEED")) {
-    uint64_t n = 0;
-    const char* end = s + std::strlen(s);
-    auto [p, ec] = std::from_chars(s, end, n);
-    if (ec != std::errc() || p != end || p == s) {
-      std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");
-      return 1;
-    }
-    seed = n;
+  if (!vm::seedFromEnvironment(seed)) {
+    std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");
+    return 1;
   }
   std::string error;
   auto backend = vm::makeSdlBackend(error);

@@ -13,22 +13,15 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
 )
 
-install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-}
+# The browser tests: Chromium, and Node.js with npm for puppeteer-core where
+# the machine has no Node.js of its own. The browser build installs its own
+# compiler (scripts/web.sh).
+if [ "${VISAMESTARI_WEB_TESTS:-0}" = 1 ]; then
+  PACKAGES+=(chromium)
+  command -v npm >/dev/null || PACKAGES+=(nodejs npm)
+fi
 
-install_missing
+scripts/install_missing.sh "${PACKAGES[@]}"
 
 BUILD_DIR="${1:-build}"
 shift || true

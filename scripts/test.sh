@@ -2,13 +2,16 @@
 # Sets everything up and runs every test: the format check, a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build, each through
 # CTest (the window tests start and stop their own Xvfb, the printer tests
-# their own cupsd), and a short fuzzing run.
+# their own cupsd), a short fuzzing run, and the browser build, whose tests
+# (label web, in the normal build) run in headless Chromium.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 JOBS="$(nproc 2>/dev/null || echo 2)"
 status=0
 
-scripts/setup.sh build || exit 1
+echo "== browser build"
+scripts/web.sh build-web >/dev/null || exit 1
+VISAMESTARI_WEB_TESTS=1 scripts/setup.sh build -DVISAMESTARI_WEB_SITE="$PWD/build-web/site" || exit 1
 
 echo "== format check"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then

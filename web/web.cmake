@@ -4,7 +4,7 @@
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/platform/*.cpp ${PROJECT_SOURCE_DIR}/src/shell/*.cpp
      ${PROJECT_SOURCE_DIR}/src/survey/*.cpp ${PROJECT_SOURCE_DIR}/src/results/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/browser/*.cpp)
+     ${PROJECT_SOURCE_DIR}/src/browser/*.cpp ${PROJECT_SOURCE_DIR}/src/game/*.cpp)
 list(FILTER WEB_SOURCES EXCLUDE REGEX
      ".*/(main|sdl_backend|cups_printer|shot)\\.cpp$")
 

@@ -43,7 +43,7 @@ EM_JS(void, vm_web_toggle_fullscreen, (), {
   if (document.fullscreenElement)
     document.exitFullscreen();
   else if (Module.canvas.requestFullscreen)
-    Module.canvas.requestFullscreen().catch(function() {});
+    Module.canvas.requestFullscreen().catch(function(){});
 });
 
 }  // namespace

@@ -2,10 +2,11 @@
 #include <optional>
 #include <string>
 
+#include "game/program.h"
 #include "platform/cups_printer.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
-#include "shell/program.h"
+#include "shell/run_program.h"
 #include "shell/start_options.h"
 
 int main() {

@@ -8,7 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/printer.h"
 #include "platform/web_backend.h"
-#include "shell/program.h"
+#include "shell/run_program.h"
 #include "shell/start_options.h"
 
 int main() {

@@ -10,8 +10,9 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 status=0
 
 echo "== browser build"
-scripts/web.sh build-web >/dev/null || exit 1
-VISAMESTARI_WEB_TESTS=1 scripts/setup.sh build -DVISAMESTARI_WEB_SITE="$PWD/build-web/site" || exit 1
+scripts/web.sh build-web -DVISAMESTARI_WERROR=ON >/dev/null || exit 1
+VISAMESTARI_WEB_TESTS=1 scripts/setup.sh build -DVISAMESTARI_WERROR=ON \
+  -DVISAMESTARI_WEB_SITE="$PWD/build-web/site" || exit 1
 
 echo "== format check"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
@@ -20,7 +21,7 @@ if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
 fi
 
 echo "== sanitizer build"
-scripts/setup.sh build-asan -DVISAMESTARI_SANITIZE=ON || exit 1
+scripts/setup.sh build-asan -DVISAMESTARI_WERROR=ON -DVISAMESTARI_SANITIZE=ON || exit 1
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzzing (short run)"

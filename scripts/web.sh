@@ -2,10 +2,11 @@
 # Builds the browser version of the game into build-web/ (installing Debian's
 # emscripten and the rest of the build when missing) and tells how to serve
 # it. The page needs no server of its own: any static file server will do.
-#   scripts/web.sh [BUILD_DIR]        (default build-web)
+#   scripts/web.sh [BUILD_DIR [extra cmake options...]]   (default build-web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${1:-build-web}"
+shift || true
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 scripts/install_missing.sh emscripten cmake make g++ zlib1g-dev console-data
@@ -16,7 +17,7 @@ if [ -d /usr/share/nodejs ]; then
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 fi
 
-emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
 cat <<END

@@ -6,7 +6,7 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/survey/*.cpp ${PROJECT_SOURCE_DIR}/src/results/*.cpp
      ${PROJECT_SOURCE_DIR}/src/browser/*.cpp ${PROJECT_SOURCE_DIR}/src/game/*.cpp)
 list(FILTER WEB_SOURCES EXCLUDE REGEX
-     ".*/(main|sdl_backend|cups_printer|shot)\\.cpp$")
+     ".*/(main|sdl_backend|cups_printer|shot|command_line)\\.cpp$")
 
 set(VISAMESTARI_SITE "${CMAKE_BINARY_DIR}/site")
 add_executable(visamestari-web ${WEB_SOURCES} "${FONT_CPP}")

@@ -1,5 +1,5 @@
-// The browser build's start: the page has set up the answer folder and the
-// canvas before this runs.
+// The browser build's start: the answer folder comes from the browser's
+// storage before the intro begins.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -7,7 +7,9 @@
 
 #include "platform/file_system.h"
 #include "platform/printer.h"
+#include "platform/stored_file_system.h"
 #include "platform/web_backend.h"
+#include "platform/web_store.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 
@@ -18,7 +20,11 @@ int main() {
     return 1;
   }
   auto backend = vm::makeWebBackend();
-  auto files = vm::makePosixFileSystem();
+  vm::WebStore store;
+  if (!store.open("/vastot"))
+    std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
+  auto folder = vm::makePosixFileSystem();
+  auto files = vm::makeStoredFileSystem(*folder, store);
   auto printer = vm::makeFailingPrinter();
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;

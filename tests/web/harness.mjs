@@ -1,7 +1,9 @@
 // What the browser tests share: the page served by a small static server of
 // their own, Debian's Chromium driven through puppeteer-core, the replay
 // runner's shots of the same keys, and a pixel comparison of the canvas.
-import { execFileSync, spawnSync } from "node:child_process";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import fs from "node:fs";
@@ -187,11 +189,20 @@ export const kQuestionArrows = [[1, 101, 6, 105], [615, 101, 620, 105]];
 
 // Waits until the canvas shows `expected` (palette indices), pixel for
 // pixel; inside a `blinking` box colours 3 and 11 stand for each other. The
-// mismatching pixels of the last look: 0 when it came.
+// mismatching pixels of the last look: 0 when it came. Each picture goes to
+// the page once, under its digest.
 export async function waitForScreen(page, expected, blinking = [], timeoutMs = 20000) {
+  const key = createHash("sha1").update(expected).digest("hex");
+  const known = await page.evaluate((k) => !!(window.vmShots && window.vmShots[k]), key);
+  if (!known) {
+    await page.evaluate((k, b64) => {
+      window.vmShots = window.vmShots || {};
+      window.vmShots[k] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    }, key, expected.toString("base64"));
+  }
   const handle = await page.waitForFunction(
-    (want64, palette, boxes, deadline) => {
-      const want = Uint8Array.from(atob(want64), (c) => c.charCodeAt(0));
+    (k, palette, boxes, deadline) => {
+      const want = window.vmShots[k];
       const canvas = document.getElementById("canvas");
       const got = canvas.getContext("2d").getImageData(0, 0, 640, 480).data;
       let bad = 0;
@@ -207,8 +218,8 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
       }
       return bad === 0 || Date.now() > deadline ? { bad } : null;
     },
-    { polling: 50, timeout: 0 },
-    expected.toString("base64"),
+    { polling: 20, timeout: 0 },
+    key,
     kPalette,
     blinking,
     Date.now() + timeoutMs,
@@ -260,3 +271,81 @@ export async function openGame(browser, url, query = "?seed=1") {
   await page.goto(url + query);
   return { page, errors };
 }
+
+// The replay script of the intro, ending at the main menu: its shots are
+// "title", "welcome" and "menu".
+export const kIntroScript = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}";
+
+// Goes through the intro on the page as the replay runner did.
+export async function throughIntro(page, r) {
+  for (const [shot, key] of [["title", "Enter"], ["welcome", "Enter"], ["menu", null]]) {
+    assert.equal(await waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
+    if (key) await press(page, key);
+  }
+}
+
+// The replay script of a whole survey from the menu (item 1 highlighted),
+// with a shot `${tag}${n}` of every question n.
+export function surveyScript(answers, tag = "q") {
+  let s = "{Enter}";
+  answers.forEach((a, i) => (s += `{shot ${tag}${i + 1}}${a}{Enter}`));
+  return s;
+}
+
+// Types a character as a Finnish keyboard gives it. The browser composes dead
+// keys itself: the acute comes as a "Dead" key, the accented letter as the
+// next key.
+const kDeadAcute = { "é": "KeyE", "á": "KeyA", "É": "KeyE" };
+
+export async function typeFinnish(page, text) {
+  for (const ch of text) {
+    if (kDeadAcute[ch]) {
+      await press(page, "Dead", "Equal");
+      await press(page, ch, kDeadAcute[ch]);
+    } else {
+      await press(page, ch);
+    }
+  }
+}
+
+// Answers every question on the page, each once its screen equals the
+// replay's shot.
+export async function takeSurvey(page, r, answers, tag = "q") {
+  await press(page, "Enter");
+  for (let i = 0; i < answers.length; ++i) {
+    assert.equal(await waitForScreen(page, r.shot(`${tag}${i + 1}`)), 0, `question ${i + 1}`);
+    await typeFinnish(page, answers[i]);
+    await press(page, "Enter");
+  }
+}
+
+// The bytes of a file of the game's folder as the page holds it.
+export async function pageFile(page, name) {
+  const bytes = await page.evaluate((n) => {
+    try {
+      return Array.from(Module.FS.readFile(n));
+    } catch (e) {
+      return null;
+    }
+  }, name);
+  return bytes && Buffer.from(bytes);
+}
+
+// Runs `body` with a scratch folder, the page's server and a browser, and
+// stops them all afterwards.
+export async function withBrowser(opt, tag, body) {
+  const dir = tempDir(tag);
+  const server = await serve(opt.site);
+  const { browser, close } = await launch(opt.modules);
+  try {
+    await body({ dir, browser, url: server.url });
+  } finally {
+    await close();
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// 100 answers: the given ones first, then "vastaus N".
+export const answers = (first, n = 100) =>
+  Array.from({ length: n }, (_, i) => (i < first.length ? first[i] : `vastaus ${i + 1}`));

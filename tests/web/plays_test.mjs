@@ -4,24 +4,20 @@
 // last menu item leaves an end screen that starts the game again.
 import assert from "node:assert/strict";
 import test from "node:test";
-import fs from "node:fs";
 
 import * as h from "./harness.mjs";
 
 const opt = h.options();
 
-test("the page plays as the replay runner draws it", async () => {
-  const dir = h.tempDir("plays");
-  const server = await h.serve(opt.site);
-  const { browser, close } = await h.launch(opt.modules);
-  try {
+test("the page plays as the replay runner draws it", () =>
+  h.withBrowser(opt, "plays", async ({ dir, browser, url }) => {
     const r = h.replay(opt.replay, dir,
-      "{shot title}{Enter}{shot welcome}{Enter}{shot menu}" +
+      h.kIntroScript +
       "3{shot three}{Down}{shot four}{Down}{shot one}{Enter}{shot question}" +
       "Tuomas{Bksp}{Bksp}{shot typed}{Esc}{Esc}{shot suspended}4{Enter}");
     assert.equal(r.status, 0, r.stderr);
 
-    const { page, errors } = await h.openGame(browser, server.url);
+    const { page, errors } = await h.openGame(browser, url);
     await page.evaluate(() => {
       window.vmKeys = [];
       window.addEventListener("keydown", (e) => window.vmKeys.push([e.key, e.defaultPrevented]));
@@ -67,9 +63,4 @@ test("the page plays as the replay runner draws it", async () => {
     await Promise.all([page.waitForNavigation(), page.click("#again")]);
     assert.equal(await h.waitForScreen(page, r.shot("title")), 0, "started again");
     assert.deepEqual(errors, []);
-  } finally {
-    await close();
-    await server.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-});
+  }));

@@ -39,6 +39,11 @@ EM_JS(void, vm_web_wake, (), {
   if (Module.vmWake) Module.vmWake();
 });
 
+// The program has ended: the page shows its end screen.
+EM_JS(void, vm_web_ended, (), {
+  if (Module.onGameEnd) Module.onGameEnd();
+});
+
 EM_JS(void, vm_web_toggle_fullscreen, (), {
   if (document.fullscreenElement)
     document.exitFullscreen();
@@ -89,6 +94,7 @@ class WebBackend : public Backend {
   void closeDisplay() override {
     present();
     fb_ = nullptr;
+    vm_web_ended();
   }
 
   std::string pollKey() override {

@@ -1,7 +1,5 @@
 // The browser build's start: the answer folder comes from the browser's
 // storage before the intro begins.
-#include <emscripten.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -28,9 +26,5 @@ int main() {
   auto printer = vm::makeFailingPrinter();
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;
-  const int status = vm::runProgram(program);
-  EM_ASM({
-    if (Module.onGameEnd) Module.onGameEnd();
-  });
-  return status;
+  return vm::runProgram(program);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/memory_file_system.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 #include "support/fault_file_system.h"
 
 namespace vm {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 #include "support/replay_harness.h"
 
 namespace vm::test {
@@ -66,8 +66,13 @@ bool FaultFileSystem::next(const std::string& what) {
   ++count_;
   log_.push_back(what);
   if (beforeOperation) beforeOperation(count_, what);
-  if (failAt_ <= 0) return false;
-  return mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_;
+  const bool fails = failAt_ > 0 && (mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_);
+  injected_ = fails ? what + ": made to fail" : "";
+  return fails;
+}
+
+std::string FaultFileSystem::lastError() const {
+  return injected_.empty() ? inner_.lastError() : injected_;
 }
 
 std::string FaultFileSystem::operationName(long k) const {

@@ -27,7 +27,8 @@ CountResult countRecords(Program& program);
 // bytes but less than one record, and one that ends inside a counted record
 // are kept, and the save fails. False when the save failed: "vastot.dat" is
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
-// that is not a file, a directory say, stands at that name).
-bool saveAnswers(Program& program);
+// that is not a file, a directory say, stands at that name), and `why`, when
+// given, holds one line that names the file and the reason.
+bool saveAnswers(Program& program, std::string* why = nullptr);
 
 }  // namespace vm

@@ -1,8 +1,8 @@
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 #include <cstdint>
 
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 namespace vm {
 
@@ -48,8 +48,9 @@ class LineWriter {
 };
 
 // Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early.
-bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
+// line with CR LF. False when the file cannot be read or ends too early (then
+// `why` says so; a failure of the file system itself is its lastError).
+bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
@@ -58,16 +59,18 @@ bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
     writer.bytes(p, n);
     return writer.ok();
   });
+  if (copied == LineReader::Status::kEnd && writer.ok())
+    why = kAnswerFileName + ": the file ends inside its last record";
   return copied == LineReader::Status::kLine && writer.ok();
 }
 
 // Writes the new "vastot.tmp": the old records, the new one, the closing
 // empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(Program& p, uint64_t oldRecords) {
+bool writeTempFile(Program& p, uint64_t oldRecords, std::string& why) {
   auto out = p.files.createFresh(kTempFileName);
   if (!out) return false;
   LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer)) return false;
+  if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer, why)) return false;
   for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
   writer.line(Text());
   if (!writer.flush()) return false;
@@ -92,7 +95,7 @@ CountResult countRecords(Program& p) {
   return CountResult::kCounted;
 }
 
-bool saveAnswers(Program& p) {
+bool saveAnswers(Program& p, std::string* why) {
   // Without the lock a second program saving at the same moment could drop
   // one of the two records, but refusing would drop this player's answers
   // on every save where the file system cannot lock at all (some network
@@ -102,15 +105,21 @@ bool saveAnswers(Program& p) {
 
   const CountResult counted = countRecords(p);
   bool ok = counted != CountResult::kFailed;
+  std::string reason;
   // A file that holds bytes but not one whole record is something else's
   // data, or a damaged file: it is kept, and the save refused. Only an empty
   // file (no line at all, so lineCount is 1) is replaced.
-  if (ok && counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
+  if (ok && counted == CountResult::kCounted && p.state.recordCount == 0 &&
+      p.state.lineCount != 1) {
     ok = false;
+    reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+  }
   const uint64_t oldRecords = ok ? static_cast<uint64_t>(p.state.recordCount) : 0;
-  ok = ok && writeTempFile(p, oldRecords);
+  ok = ok && writeTempFile(p, oldRecords, reason);
   ok = ok && p.files.replace(kTempFileName, kAnswerFileName);
   if (!ok) {
+    if (why) *why = reason.empty() ? p.files.lastError() : reason;
+    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
     // "vastot.dat" has not been touched; what is left of the copy goes.
     p.files.remove(kTempFileName);
     return false;

@@ -9,7 +9,7 @@ BUILD_DIR="${1:-build-web}"
 shift || true
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-scripts/install_missing.sh emscripten cmake make g++ zlib1g-dev console-data
+scripts/setup.sh --web -
 
 # Debian's emcc loads its JavaScript helpers from Debian's Node.js folder; a
 # Node.js installed elsewhere does not look there by itself.

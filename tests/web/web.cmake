@@ -7,7 +7,8 @@ set(VISAMESTARI_WEB_SITE "" CACHE PATH "The built page of the browser build, for
 if(VISAMESTARI_WEB_SITE)
   find_program(VISAMESTARI_NODE node REQUIRED)
   set(_vm_web_modules "${CMAKE_BINARY_DIR}/web-tests")
-  add_test(NAME web.install COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/install.sh "${_vm_web_modules}")
+  add_test(NAME web.install COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/install.sh "${_vm_web_modules}"
+                                  "${VISAMESTARI_WEB_SITE}")
   set_tests_properties(web.install PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 240)
   file(GLOB _vm_web_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.mjs)
   foreach(_vm_case ${_vm_web_cases})

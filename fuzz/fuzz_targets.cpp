@@ -101,7 +101,6 @@ std::unique_ptr<InputFile> WatchedFileSystem::openRead(const std::string& name,
                                                        OpenResult& result) {
   auto in = inner_.openRead(name, result);
   if (!in) return in;
-  ++opened_;
   return std::make_unique<CountedInput>(std::move(in), open_, failReadsAfter);
 }
 

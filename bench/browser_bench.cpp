@@ -1,8 +1,9 @@
 // The answer file's reads behind the answer browser where it reads the most,
 // at every size up to a million records (3.6 GB), each beside the least its
 // work could cost:
-// - entering a view (the count of the records) beside reading the same file
-//   once with plain 64 KiB read() calls;
+// - entering a view for the first time (the count of the records, which
+//   notes where each starts) beside reading the same file once with plain
+//   64 KiB read() calls, and entering it again with the file unchanged;
 // - the reads of one key in the chooser at the last player (its name), and
 //   in the view by question at the last window of players on the last
 //   question, beside opening the file and one 8 KiB pread() where those
@@ -17,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_files.h"
 #include "platform/file_system.h"
 #include "store/answer_file.h"
+#include "store/record_index.h"
 
 namespace {
 
@@ -34,6 +37,10 @@ using vm::bench::check;
 struct Folder : vm::bench::TempFolder {
   explicit Folder(size_t records) : offsets(vm::bench::recordOffsets(records)) {
     writeRecords(vm::kAnswerFileName, records, false);
+    // A file changed a moment ago may change again unseen within the same
+    // tick of the file system's clock, so the store trusts no index of it
+    // yet; a player's answer file has long been quiet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::vector<uint64_t> offsets;
 };
@@ -84,21 +91,26 @@ void BM_EnterView(benchmark::State& state) {
   const auto records = static_cast<uint64_t>(state.range(0));
   const Folder& folder = folderOf(records);
   auto files = vm::makePosixFileSystem(folder.path);
-  double enterSeconds = 0, readSeconds = 0;
+  double enterSeconds = 0, readSeconds = 0, againSeconds = 0;
   for (auto _ : state) {
+    vm::answerFileIndex().clear();
     const auto t0 = Clock::now();
     const vm::RecordCount counted = vm::countRecords(*files);
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(plainRead(folder.file(vm::kAnswerFileName)));
     const auto t2 = Clock::now();
-    check(counted.recordCount == records, "record count");
+    const vm::RecordCount again = vm::countRecords(*files);
+    const auto t3 = Clock::now();
+    check(counted.recordCount == records && again.recordCount == records, "record count");
     enterSeconds += seconds(t0, t1);
     readSeconds += seconds(t1, t2);
+    againSeconds += seconds(t2, t3);
     state.SetIterationTime(seconds(t0, t1));
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["read_us"] = readSeconds / n * 1e6;
   state.counters["ratio"] = enterSeconds / readSeconds;
+  state.counters["again_us"] = againSeconds / n * 1e6;
 }
 
 // `key` does the reads of a key press; `at` is where the records it reads
@@ -112,6 +124,7 @@ void keyBesidePread(benchmark::State& state, uint64_t (*at)(const Folder&), Key&
   check(counted.recordCount == records, "record count");
   const std::string path = folder.file(vm::kAnswerFileName);
   const uint64_t offset = at(folder);
+  check(key(*files, records), "key");
 
   double keySeconds = 0, preadSeconds = 0;
   for (auto _ : state) {

@@ -86,6 +86,7 @@ class NoSyncFileSystem : public vm::FileSystem {
    public:
     explicit Output(std::unique_ptr<vm::OutputFile> inner) : inner_(std::move(inner)) {}
     bool write(const char* data, size_t n) override { return inner_->write(data, n); }
+    bool cutTo(uint64_t size) override { return inner_->cutTo(size); }
     bool sync() override { return true; }
     bool close() override { return inner_->close(); }
 

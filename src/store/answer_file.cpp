@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "store/line_reader.h"
+#include "store/record_index.h"
 
 namespace vm {
 
@@ -89,15 +90,43 @@ bool skip(LineReader& reader, uint64_t lines) {
   return lines == 0 || reader.skipLines(lines) == LineReader::Status::kLine;
 }
 
+// A pass over the whole file reads in large pieces: fewer calls into the
+// system.
+constexpr size_t kPassBuffer = 256 * 1024;
+
+bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_t first,
+                  uint64_t count, int line, const RecordRow& row) {
+  if (!index.goToRecord(in, reader, first)) return false;
+  const auto wanted = static_cast<uint64_t>(line);
+  Text name;
+  Text lineText;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (reader.readLine(name) != LineReader::Status::kLine) return false;
+    if (wanted == 1) {
+      lineText = name;
+    } else {
+      // Only the wanted line of lines 2..line is kept; the ones before it are
+      // stepped over, which fails just where reading them would.
+      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText) != LineReader::Status::kLine) return false;
+    }
+    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
+    index.passedInto(reader, first + k + 1);
+    row(name, lineText);
+  }
+  return true;
+}
+
 }  // namespace
 
 RecordCount countRecords(FileSystem& files) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return {opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed};
-  LineReader reader(*in);
+  LineReader reader(*in, kPassBuffer);
   uint64_t lines = 0;
-  if (reader.countLines(lines) == LineReader::Status::kError) return {CountResult::kFailed};
+  if (answerFileIndex().countLines(*in, reader, lines) == LineReader::Status::kError)
+    return {CountResult::kFailed};
   return {CountResult::kCounted, lines + 1, (lines + 1) / kLinesPerRecord};
 }
 
@@ -140,44 +169,36 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
   auto in = openAnswerFile(files);
   if (!in) return false;
-  LineReader reader(*in);
-  return skip(reader, (number - 1) * kLinesPerRecord + static_cast<uint64_t>(line - 1)) &&
-         reader.readLine(out) == LineReader::Status::kLine;
+  RecordIndex& index = answerFileIndex();
+  LineReader reader(*in, index.bufferFor(number, 1));
+  const bool read = index.goToRecord(*in, reader, number) &&
+                    skip(reader, static_cast<uint64_t>(line - 1)) &&
+                    reader.readLine(out) == LineReader::Status::kLine;
+  index.confirm(*in);
+  return read;
 }
 
 bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
   auto in = openAnswerFile(files);
   if (!in) return false;
-  LineReader reader(*in);
-  if (!skip(reader, (number - 1) * kLinesPerRecord)) return false;
-  for (Text& line : out)
-    if (reader.readLine(line) != LineReader::Status::kLine) return false;
-  return true;
+  RecordIndex& index = answerFileIndex();
+  LineReader reader(*in, index.bufferFor(number, 1));
+  bool read = index.goToRecord(*in, reader, number);
+  for (Text& line : out) read = read && reader.readLine(line) == LineReader::Status::kLine;
+  if (read) index.passedInto(reader, number + 1);
+  index.confirm(*in);
+  return read;
 }
 
 bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
                        const RecordRow& row) {
   auto in = openAnswerFile(files);
   if (!in) return false;
-  LineReader reader(*in);
-  if (!skip(reader, (first - 1) * kLinesPerRecord)) return false;
-  const auto wanted = static_cast<uint64_t>(line);
-  Text name;
-  Text lineText;
-  for (uint64_t k = 0; k < count; ++k) {
-    if (reader.readLine(name) != LineReader::Status::kLine) return false;
-    if (wanted == 1) {
-      lineText = name;
-    } else {
-      // Only the wanted line of lines 2..line is kept; the ones before it are
-      // stepped over, which fails just where reading them would.
-      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
-      if (reader.readLine(lineText) != LineReader::Status::kLine) return false;
-    }
-    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
-    row(name, lineText);
-  }
-  return true;
+  RecordIndex& index = answerFileIndex();
+  LineReader reader(*in, index.bufferFor(first, count));
+  const bool read = readLineFrom(index, *in, reader, first, count, line, row);
+  index.confirm(*in);
+  return read;
 }
 
 }  // namespace vm

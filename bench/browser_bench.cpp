@@ -76,7 +76,7 @@ void keyBesideRead(benchmark::State& state, Key&& key) {
   Folder folder(static_cast<size_t>(state.range(0)));
   Browser browser(folder);
   auto& s = browser.program.state;
-  check(s.recordCount == static_cast<vm::Real>(state.range(0)), "record count");
+  check(s.recordCount == static_cast<uint64_t>(state.range(0)), "record count");
 
   double keySeconds = 0, readSeconds = 0;
   for (auto _ : state) {
@@ -100,14 +100,14 @@ void keyBesideRead(benchmark::State& state, Key&& key) {
 
 void BM_ChooserAtLastPlayer(benchmark::State& state) {
   keyBesideRead(state, [](vm::Program& p) {
-    p.state.playerNumber = p.state.recordCount;
+    p.state.playerNumber = static_cast<vm::Real>(p.state.recordCount);
     return vm::showChooserName(p);
   });
 }
 
 void BM_QuestionViewAtLastWindow(benchmark::State& state) {
   keyBesideRead(state, [](vm::Program& p) {
-    p.state.firstPlayer = std::max<vm::Real>(1, p.state.recordCount - 9);
+    p.state.firstPlayer = std::max<vm::Real>(1, static_cast<vm::Real>(p.state.recordCount) - 9);
     p.state.shownQuestion = 100;
     return vm::drawQuestionView(p);
   });

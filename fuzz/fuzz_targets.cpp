@@ -228,10 +228,9 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   HeadlessBackend backend;
   Program program(backend, files, *printer);
   if (countRecords(program) != CountResult::kCounted) return "a readable file was not counted";
-  const auto lines = static_cast<Real>(expected.size() + 1);
+  const uint64_t lines = expected.size() + 1;
   if (program.state.lineCount != lines) return "a wrong line count";
-  if (program.state.recordCount != static_cast<Real>((expected.size() + 1) / 100))
-    return "a wrong record count";
+  if (program.state.recordCount != (expected.size() + 1) / 100) return "a wrong record count";
 
   // A save over the same bytes: the counted records, line by line in the
   // written form, then the new record and the closing empty line. A file

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "results/answer_file.h"
 
@@ -18,12 +19,26 @@ constexpr int kPlayerRows = 10;
 
 using Status = LineReader::Status;
 
+// A line on screen can never be longer than the whole text grid: of a longer
+// line in the file only this much is read, so a key costs the same memory
+// whatever the file holds.
+constexpr size_t kShownLineBytes = kTextColumns * kTextRows;
+
+// Player numbers are counted as the screens count, in single precision:
+// exact up to 2^24. A file of more records cannot be browsed to its end, so
+// it is not opened at all.
+constexpr uint64_t kBrowsableRecords = uint64_t(1) << 24;
+
+Real records(const SurveyState& s) {
+  return static_cast<Real>(s.recordCount);
+}
+
 enum class ViewEnd { kMenu, kFailed };
 enum class ChooserEnd { kOpen, kMenu, kFailed };
 
-std::unique_ptr<InputFile> openAnswerFile(Program& p) {
+std::unique_ptr<InputFile> openForReading(Program& p) {
   OpenResult result;
-  return p.files.openRead(kAnswerFileName, result);
+  return openAnswerFile(p, result);
 }
 
 void drawArrow(Screen& scr, const Arrow& a) {
@@ -55,9 +70,8 @@ ChooserEnd choosePlayer(Program& p) {
   scr.printLine("Valitse pelaaja:"_cp);
   for (;;) {
     if (!showChooserName(p)) return ChooserEnd::kFailed;
-    s.lastKey =
-        waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < s.recordCount);
-    const ChooserDecision d = decideChooserKey(s.playerNumber, s.recordCount, s.lastKey);
+    s.lastKey = waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < records(s));
+    const ChooserDecision d = decideChooserKey(s.playerNumber, records(s), s.lastKey);
     s.playerNumber = d.playerNumber;
     if (d.action == ChooserAction::kOpen) return ChooserEnd::kOpen;
     if (d.action == ChooserAction::kLeave) return ChooserEnd::kMenu;
@@ -123,7 +137,7 @@ ViewEnd browseByQuestion(Program& p) {
     s.lastKey =
         waitWithArrows(p, kQuestionArrows, s.shownQuestion > 1, s.shownQuestion < kLastQuestion);
     const QuestionViewDecision d =
-        decideQuestionViewKey(s.shownQuestion, s.firstPlayer, s.recordCount, s.lastKey);
+        decideQuestionViewKey(s.shownQuestion, s.firstPlayer, records(s), s.lastKey);
     s.shownQuestion = d.shownQuestion;
     s.firstPlayer = d.firstPlayer;
     if (d.action == QuestionViewAction::kLeave) return ViewEnd::kMenu;
@@ -197,19 +211,20 @@ bool skipRecords(LineReader& reader, Real k) {
 }
 
 bool readPlayerName(Program& p, Real number) {
-  auto in = openAnswerFile(p);
+  auto in = openForReading(p);
   if (!in) return false;
   LineReader reader(*in);
-  return skipRecords(reader, number - 1) && reader.readLine(p.state.playerName) == Status::kLine;
+  return skipRecords(reader, number - 1) &&
+         reader.readLine(p.state.playerName, kShownLineBytes) == Status::kLine;
 }
 
 bool readPlayerRecord(Program& p, Real number) {
-  auto in = openAnswerFile(p);
+  auto in = openForReading(p);
   if (!in) return false;
   LineReader reader(*in);
   if (!skipRecords(reader, number - 1)) return false;
   for (size_t n = 1; n <= kQuestionCount; ++n)
-    if (reader.readLine(p.state.playerAnswers[n]) != Status::kLine) return false;
+    if (reader.readLine(p.state.playerAnswers[n], kShownLineBytes) != Status::kLine) return false;
   return true;
 }
 
@@ -238,21 +253,21 @@ bool drawQuestionView(Program& p) {
   scr.printLine(s.shownQuestionText);
 
   // The file is closed when this block ends, on every path, before the wait.
-  auto in = openAnswerFile(p);
+  auto in = openForReading(p);
   if (!in) return false;
   LineReader reader(*in);
   if (!skipRecords(reader, s.firstPlayer - 1)) return false;
-  const Real rows = s.recordCount - s.firstPlayer + 1;
+  const Real rows = records(s) - s.firstPlayer + 1;
   const auto question = static_cast<uint64_t>(s.shownQuestion);
   for (int i = 1; i <= rows; ++i) {
-    if (reader.readLine(s.playerName) != Status::kLine) return false;
+    if (reader.readLine(s.playerName, kShownLineBytes) != Status::kLine) return false;
     if (question == 1) {
       s.playerAnswer = s.playerName;
     } else {
       // Only the last of lines 2..question is kept; the ones before it are
       // stepped over, which fails just where reading them would.
       if (reader.skipLines(question - 2) != Status::kLine) return false;
-      if (reader.readLine(s.playerAnswer) != Status::kLine) return false;
+      if (reader.readLine(s.playerAnswer, kShownLineBytes) != Status::kLine) return false;
     }
     if (reader.skipLines(kQuestionCount - question) != Status::kLine) return false;
     scr.setColor(12);
@@ -276,12 +291,16 @@ void showNoAnswers(Program& p) {
 void enterBrowser(Program& p, Real selection) {
   auto& s = p.state;
   if (selection != 2 && selection != 3) return;
-  if (countRecords(p) != CountResult::kCounted) {
-    showNoAnswers(p);
-    return;
+  ViewEnd end = ViewEnd::kFailed;
+  try {
+    if (countRecords(p) == CountResult::kCounted && s.recordCount <= kBrowsableRecords) {
+      s.blinkColor = 11;
+      end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out building a screen: a failure of the browser like any
+    // other; the unwinding has closed the file.
   }
-  s.blinkColor = 11;
-  const ViewEnd end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
   if (end == ViewEnd::kFailed) showNoAnswers(p);
 }
 

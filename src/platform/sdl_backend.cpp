@@ -49,6 +49,9 @@ constexpr int kPollsBeforeWaiting = 300;
 constexpr int kPollWaitMs = 20;
 // A clock wait sleeps more briefly, so that a pause ends at most this late.
 constexpr int kIdleWaitMs = 4;
+// During long work the window system is looked at this often: a close is
+// seen at once for a person, and the cost stays far below that of the work.
+constexpr double kBusyPumpSeconds = 0.02;
 // Calls of the animation pacer further apart than this belong to a new run.
 constexpr double kPaceGapSeconds = 0.5;
 
@@ -292,6 +295,19 @@ class SdlBackend : public Backend {
     return quit_;
   }
 
+  void presentNow() override {
+    pumpEvents();
+    if (pendingPresent()) present();
+  }
+
+  void stayResponsive() override {
+    const auto now = SteadyClock::now();
+    if (Seconds(now - lastResponse_).count() < kBusyPumpSeconds) return;
+    lastResponse_ = now;
+    pumpEvents();
+    presentIfDue();
+  }
+
  private:
   bool createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -504,6 +520,7 @@ class SdlBackend : public Backend {
   bool integerScale_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
+  SteadyClock::time_point lastResponse_{};
   // Start-up measurements (bench/startup_memory.sh) ask for the moment of
   // the first picture on stderr.
   bool traceStartup_ = [] {

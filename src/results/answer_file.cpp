@@ -1,6 +1,11 @@
 #include "results/answer_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <new>
+#include <optional>
+#include <thread>
 
 #include "results/line_reader.h"
 
@@ -47,11 +52,52 @@ class LineWriter {
   bool ok_ = true;
 };
 
+// Between tries of a taken lock the program rests, briefly at first (a save
+// is usually over within a millisecond or two), then longer.
+constexpr auto kFirstLockRetry = std::chrono::microseconds(100);
+constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
+
+// Reads another file and keeps the program responsive before every read.
+// An end asked for is honoured once it has waited `grace`: a usual save
+// finishes within it, so its record is kept, and a long one is abandoned
+// with the old file in place.
+class ResponsiveInput : public InputFile {
+ public:
+  using Steady = std::chrono::steady_clock;
+  ResponsiveInput(std::unique_ptr<InputFile> inner, Backend& backend, Steady::duration grace)
+      : inner_(std::move(inner)), backend_(backend), grace_(grace) {}
+  long read(char* buf, size_t n) override {
+    backend_.stayResponsive();
+    if (backend_.quitRequested()) {
+      const auto now = Steady::now();
+      if (!endSeen_) endSeen_ = now;
+      if (now - *endSeen_ >= grace_) throw ProgramEnd{};
+    }
+    return inner_->read(buf, n);
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  Backend& backend_;
+  Steady::duration grace_;
+  std::optional<Steady::time_point> endSeen_;
+};
+
+// How long a save may go on after an end was asked for.
+constexpr auto kSaveEndGrace = std::chrono::milliseconds(500);
+
+std::unique_ptr<InputFile> openResponsive(Program& p, OpenResult& result,
+                                          ResponsiveInput::Steady::duration grace) {
+  auto in = p.files.openRead(kAnswerFileName, result);
+  if (!in) return nullptr;
+  return std::make_unique<ResponsiveInput>(std::move(in), p.backend, grace);
+}
+
 // Copies the first `records` records of the answer file to `writer`, every
 // line with CR LF. False when the file cannot be read or ends too early.
-bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
+bool copyRecords(Program& p, uint64_t records, LineWriter& writer) {
   OpenResult opened;
-  auto in = files.openRead(kAnswerFileName, opened);
+  auto in = openResponsive(p, opened, kSaveEndGrace);
   if (!in) return false;
   LineReader reader(*in);
   const auto copied = reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
@@ -63,63 +109,112 @@ bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
 
 // Writes the new "vastot.tmp": the old records, the new one, the closing
 // empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(Program& p, uint64_t oldRecords) {
-  auto out = p.files.createFresh(kTempFileName);
-  if (!out) return false;
-  LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer)) return false;
+bool writeTempFile(Program& p, OutputFile& out, uint64_t oldRecords) {
+  LineWriter writer(out);
+  if (oldRecords > 0 && !copyRecords(p, oldRecords, writer)) return false;
   for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
   writer.line(Text());
   if (!writer.flush()) return false;
-  if (!out->sync()) return false;
-  return out->close();
+  if (!out.sync()) return false;
+  return out.close();
 }
 
-}  // namespace
-
-CountResult countRecords(Program& p) {
-  auto& s = p.state;
-  s.lineCount = 0;
-  s.recordCount = 0;
-  OpenResult opened;
-  auto in = p.files.openRead(kAnswerFileName, opened);
-  if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
-  LineReader reader(*in);
-  uint64_t lines = 0;
-  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
-  s.lineCount = static_cast<Real>(lines + 1);
-  s.recordCount = static_cast<Real>((lines + 1) / kLinesPerRecord);
-  return CountResult::kCounted;
+// Waits for the lock while another program saves: the window is redrawn and
+// takes its events, a close ends the program; after kLockWaitSeconds the
+// save gives up. The wait is for another program, so it is measured on the
+// steady clock of the machine, not on the program's own clock.
+std::unique_ptr<FileLock> lockAnswerFile(Program& p) {
+  using Steady = std::chrono::steady_clock;
+  std::optional<Steady::time_point> start;
+  std::chrono::microseconds rest = kFirstLockRetry;
+  return p.files.lock(kLockFileName, [&] {
+    if (p.backend.quitRequested()) throw ProgramEnd{};
+    const auto now = Steady::now();
+    if (!start) start = now;
+    if (now - *start > std::chrono::duration<Real>(kLockWaitSeconds)) return false;
+    p.backend.idle();
+    std::this_thread::sleep_for(rest);
+    rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
+    return true;
+  });
 }
 
-bool saveAnswers(Program& p) {
-  // Without the lock a second program saving at the same moment could drop
-  // one of the two records, but refusing would drop this player's answers
-  // on every save where the file system cannot lock at all (some network
-  // file systems). Saving unlocked is the lesser harm; the save itself stays
-  // atomic either way.
-  auto lock = p.files.lockDirectory();
+// The copy this save made, removed again unless the save put it in place,
+// however the save ends. Only this save's own file goes: whatever else has
+// come to stand at the name is left alone.
+struct TempCopy {
+  FileSystem& files;
+  std::unique_ptr<OutputFile> out;
+  bool placed = false;
+  ~TempCopy() {
+    if (!placed && out && out->isAt(kTempFileName)) files.remove(kTempFileName);
+  }
+};
 
-  const CountResult counted = countRecords(p);
-  bool ok = counted != CountResult::kFailed;
+CountResult countWithGrace(Program& p, ResponsiveInput::Steady::duration grace);
+
+bool saveLocked(Program& p) {
+  const CountResult counted = countWithGrace(p, kSaveEndGrace);
+  if (counted == CountResult::kFailed) return false;
   // A file that holds bytes but not one whole record is something else's
   // data, or a damaged file: it is kept, and the save refused. Only an empty
   // file (no line at all, so lineCount is 1) is replaced.
-  if (ok && counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
-    ok = false;
-  const uint64_t oldRecords = ok ? static_cast<uint64_t>(p.state.recordCount) : 0;
-  ok = ok && writeTempFile(p, oldRecords);
-  ok = ok && p.files.replace(kTempFileName, kAnswerFileName);
-  if (!ok) {
-    // "vastot.dat" has not been touched; what is left of the copy goes.
-    p.files.remove(kTempFileName);
+  if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
     return false;
-  }
+  TempCopy temp{p.files, p.files.createFresh(kTempFileName, kAnswerFileName)};
+  if (!temp.out || !writeTempFile(p, *temp.out, p.state.recordCount)) return false;
+  // Under the lock nothing else touches the copy; should something all the
+  // same have put another file at the name, that file is not renamed.
+  if (!temp.out->isAt(kTempFileName)) return false;
+  if (!p.files.replace(kTempFileName, kAnswerFileName)) return false;
+  temp.placed = true;
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
   // and cannot be undone, so the save counts as made.
   p.files.syncDirectory();
   return true;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> openAnswerFile(Program& p, OpenResult& result) {
+  return openResponsive(p, result, ResponsiveInput::Steady::duration::zero());
+}
+
+namespace {
+
+CountResult countWithGrace(Program& p, ResponsiveInput::Steady::duration grace) {
+  auto& s = p.state;
+  s.lineCount = 0;
+  s.recordCount = 0;
+  OpenResult opened;
+  auto in = openResponsive(p, opened, grace);
+  if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
+  LineReader reader(*in);
+  uint64_t lines = 0;
+  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
+  s.lineCount = lines + 1;
+  s.recordCount = s.lineCount / kLinesPerRecord;
+  return CountResult::kCounted;
+}
+
+}  // namespace
+
+CountResult countRecords(Program& p) {
+  return countWithGrace(p, ResponsiveInput::Steady::duration::zero());
+}
+
+bool saveAnswers(Program& p) {
+  // Without the lock a second program saving at the same moment could
+  // unlink this one's copy or rename its own half-written one into place;
+  // refusing loses nothing stored, and these answers stay on screen.
+  auto lock = lockAnswerFile(p);
+  if (!lock) return false;
+  try {
+    return saveLocked(p);
+  } catch (const std::bad_alloc&) {
+    return false;  // the copy has gone with the unwinding
+  }
 }
 
 }  // namespace vm

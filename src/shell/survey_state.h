@@ -3,6 +3,7 @@
 // reads and writes it directly. Scratch values of single operations are kept
 // local to them instead.
 #include <array>
+#include <cstdint>
 
 #include "platform/cp850.h"
 #include "platform/real.h"
@@ -37,8 +38,10 @@ struct SurveyState {
   Real analysisWaitStart = 0;
   Text mostUsedLetter;
   Real answerTotalLength = 0;
-  Real lineCount = 0;
-  Real recordCount = 0;
+  // Whole counts of an answer file of any size: a single-precision count
+  // would round 2^24 + 1 records down and drop the last one at the next save.
+  uint64_t lineCount = 0;
+  uint64_t recordCount = 0;
   Real analysisGroup = 0;
   Table<Text, 4> analysisLines;
   Real blinkColor = 0;

@@ -86,7 +86,7 @@ std::vector<std::string> operationsOfASave(const Start& start) {
 // A save may survive the loss of its lock or of the directory sync, which
 // only weaken guarantees around it; any other failed operation refuses it.
 bool survivable(const std::string& operation) {
-  return operation == "lockDirectory" || operation == "syncDirectory";
+  return operation == "syncDirectory";
 }
 
 TEST(SaveFaults, EachFailingOperationKeepsTheOldFileOrAddsTheRecord) {
@@ -143,7 +143,8 @@ TEST(SaveFaults, EachFailingOperationKeepsTheOldFileOrAddsTheRecord) {
         if (saved) expected.push_back("uusi");
         expected.push_back("seuraava");
         EXPECT_EQ(tags, expected);
-        EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+        EXPECT_EQ(test::directoryEntries(dir.path()),
+                  (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
       }
     }
   }
@@ -183,7 +184,7 @@ TEST(SaveFaults, KilledBeforeEachOperation) {
       ASSERT_TRUE(tags == start.tags || tags == withNew);
       outcomes.insert(tags == withNew);
       for (const auto& name : test::directoryEntries(dir.path()))
-        EXPECT_TRUE(name == "vastot.dat" || name == "vastot.tmp") << name;
+        EXPECT_TRUE(name == "vastot.dat" || name == "vastot.lck" || name == "vastot.tmp") << name;
 
       ASSERT_TRUE(test::saveTagged(dir.path(), "seuraava"));
       std::vector<std::string> next;
@@ -191,7 +192,8 @@ TEST(SaveFaults, KilledBeforeEachOperation) {
       ASSERT_TRUE(test::parseTaggedFile(readFile(dir.file("vastot.dat")), next, error)) << error;
       tags.push_back("seuraava");
       EXPECT_EQ(next, tags);
-      EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+      EXPECT_EQ(test::directoryEntries(dir.path()),
+                (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
     }
     // The kills fell both before and after the moment the record got in.
     EXPECT_EQ(outcomes.size(), 2u) << records;
@@ -244,12 +246,13 @@ TEST(SaveFaults, FullDiskKeepsTheOldFile) {
     EXPECT_NE(std::find(log.begin(), log.end(), "write"), log.end());
     EXPECT_EQ(readFile(dir.file("vastot.dat")), start.bytes);
     EXPECT_EQ(test::directoryEntries(dir.path()),
-              (std::vector<std::string>{"taytto", "vastot.dat"}));
+              (std::vector<std::string>{"taytto", "vastot.dat", "vastot.lck"}));
 
     ASSERT_EQ(::unlink(dir.file("taytto").c_str()), 0);
     EXPECT_TRUE(test::saveTagged(dir.path(), "uusi"));
     EXPECT_EQ(readFile(dir.file("vastot.dat")), start.plus("uusi"));
-    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
   }
 }
 

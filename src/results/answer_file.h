@@ -3,7 +3,7 @@
 // one empty line after the last record.
 #include <string>
 
-#include "shell/program.h"
+#include "game/program.h"
 
 namespace vm {
 

@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "game/program.h"
 #include "platform/cups_printer.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
-#include "shell/program.h"
+#include "shell/run_program.h"
 
 int main() {
   // Tests that compare the window with a scripted run fix the random seed

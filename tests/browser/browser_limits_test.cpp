@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "support/fault_file_system.h"
@@ -45,7 +47,8 @@ TEST(BrowserLimits, AGigabyteLineIsReadInAFewMegabytes) {
   rusage usage{};
   ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "KiB at the peak";
+  EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "KiB at the peak";
+  std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
 }
 
 }  // namespace

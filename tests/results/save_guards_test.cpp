@@ -201,7 +201,7 @@ TEST(SaveLock, AHeldLockIsWaitedForBoundedlyAndAnEndIsHonoured) {
       EXPECT_LT(waited, std::chrono::seconds(30));  // a hang guard
       EXPECT_GT(p.backend.idles, 0);
     }
-    EXPECT_EQ(readFile(dir.file("vastot.dat")), old);
+    EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
     EXPECT_EQ(test::directoryEntries(dir.path()), kNames);
   }
   ::close(held);
@@ -228,7 +228,7 @@ TEST(SaveLimits, AFileSizeLimitIsAFailedSave) {
   ASSERT_GT(pid, 0);
   const int status = test::waitChild(pid);
   EXPECT_TRUE(exitedWith(status, 1)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
-  EXPECT_EQ(readFile(dir.file("vastot.dat")), old);
+  EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
   EXPECT_EQ(test::directoryEntries(dir.path()), kNames);
 }
 
@@ -377,6 +377,7 @@ TEST(SaveLimits, CompletionTextsArePresentedBeforeTheSave) {
   } answer;
   backend.setObserver(&answer);
   completeSurvey(p);
+  ASSERT_FALSE(shownAtTheSave.empty()) << "nothing was presented before the save";
   EXPECT_EQ(test::textRow(shownAtTheSave, 7).substr(9, 17), "Testi suoritettu!");
   EXPECT_EQ(test::textRow(shownAtTheSave, 9).substr(9, 12), "Odota hetki.");
   EXPECT_EQ(memory.files[kAnswerFileName], test::taggedRecord("uusi") + "\r\n");
@@ -413,7 +414,7 @@ TEST(SaveLimits, AnEndDuringALongReadEndsItBetweenBuffers) {
       EXPECT_THROW(countRecords(p.program), ProgramEnd);
       EXPECT_EQ(readsAfterTheEnd, 0);
     }
-    EXPECT_EQ(readFile(dir.file("vastot.dat")), old);
+    EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
     for (const auto& name : test::directoryEntries(dir.path())) EXPECT_NE(name, "vastot.tmp");
   }
 }

@@ -190,8 +190,7 @@ TEST_F(WindowTest, CloseDuringASurveyEndsCleanlyAndStoresNothing) {
   EXPECT_EQ(g.findWindow(), 0u) << "the window is still there";
   EXPECT_EQ(g.errors(), "");
   EXPECT_EQ(readFile(dir.file("vastot.dat")), before);
-  EXPECT_EQ(directoryEntries(dir.path()),
-            (std::vector<std::string>{"stderr.txt", "vastot.dat", "vastot.lck"}));
+  EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
 }
 
 // A close or a signal that comes while the 100th answer is being saved: the
@@ -305,8 +304,10 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
     }
     EXPECT_TRUE(saved || !sawTheSave) << "a save that had begun was dropped";
     EXPECT_TRUE(!saved || c.delayMs != kBeforeTheEnter) << "the Enter after the end was taken";
-    EXPECT_EQ(directoryEntries(d.path()),
-              (std::vector<std::string>{"stderr.txt", "vastot.dat", "vastot.lck"}));
+    // The lock file is there once a save has begun.
+    auto names = directoryEntries(d.path());
+    std::erase(names, "vastot.lck");
+    EXPECT_EQ(names, (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
     const auto ms = [](auto d) {
       return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     };

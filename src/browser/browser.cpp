@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 namespace vm {
 

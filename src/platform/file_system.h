@@ -66,6 +66,10 @@ class FileSystem {
   // file). While another program holds it, `keepWaiting` is asked between
   // tries. nullptr when it gave up, or when no lock can be had here at all.
   virtual std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) = 0;
+  // What the last operation that failed (of this object or of a file it
+  // handed out) ran into, as one line that names the file and the reason
+  // ("vastot.tmp: No space left on device"); empty when nothing is known.
+  virtual std::string lastError() const { return {}; }
 };
 
 // The real file system, relative to the current working directory. A write

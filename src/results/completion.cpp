@@ -5,7 +5,7 @@
 
 #include "game/letter_statistics.h"
 #include "results/analysis.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 namespace vm {
 
@@ -57,7 +57,9 @@ void completeSurvey(Program& p) {
   s.answerTotalLength = s.totalCharacters;
   resetLetterCounts(s);
 
-  if (!saveAnswers(p)) {
+  std::string why;
+  if (!saveAnswers(p, &why)) {
+    if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the
     // same; the wait below still counts from the completion texts, so a slow

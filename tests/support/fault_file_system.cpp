@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "results/answer_file.h"
+#include "store/answer_file.h"
+#include "support/replay_harness.h"
 
 namespace vm::test {
 
@@ -66,8 +67,13 @@ bool FaultFileSystem::next(const std::string& what) {
   ++count_;
   log_.push_back(what);
   if (beforeOperation) beforeOperation(count_, what);
-  if (failAt_ <= 0) return false;
-  return mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_;
+  const bool fails = failAt_ > 0 && (mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_);
+  injected_ = fails ? what + ": made to fail" : "";
+  return fails;
+}
+
+std::string FaultFileSystem::lastError() const {
+  return injected_.empty() ? inner_.lastError() : injected_;
 }
 
 std::string FaultFileSystem::operationName(long k) const {
@@ -134,9 +140,8 @@ void SaveHarness::setTaggedAnswers(const std::string& tag) {
 std::string answerFileBytes(int records, const std::string& lineEnd) {
   std::string out;
   for (int r = 1; r <= records; ++r) {
-    out += "p" + std::to_string(r) + lineEnd;
-    for (int q = 2; q <= 100; ++q)
-      out += "a" + std::to_string(r) + "q" + std::to_string(q) + lineEnd;
+    out += numbered("p", r) + lineEnd;
+    for (int q = 2; q <= 100; ++q) out += numbered(numbered("a", r) + "q", q) + lineEnd;
   }
   return records > 0 ? out + lineEnd : out;
 }

@@ -44,6 +44,8 @@ class FaultFileSystem : public FileSystem {
   // Called each time the lock was found taken by another program, before
   // the save's own wait.
   std::function<void()> onLockBusy;
+  // A failure it made says so; the inner file system's own ones pass through.
+  std::string lastError() const override;
 
   // True when this operation is to fail.
   bool next(const std::string& what);
@@ -54,6 +56,7 @@ class FaultFileSystem : public FileSystem {
   Mode mode_ = Mode::kOnce;
   long count_ = 0;
   std::vector<std::string> log_;
+  std::string injected_;
 };
 
 // Stops the process with SIGKILL just before operation k.

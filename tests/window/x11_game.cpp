@@ -24,7 +24,26 @@ namespace vm::test {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
+namespace {
+
+// Under ctest the fixture's server has a display number that is known only
+// once it runs: the fixture writes the name into the file that
+// VISAMESTARI_DISPLAY_FILE names. It becomes DISPLAY before any test starts,
+// for this program and for the game, xdotool and setxkbmap that it runs.
+const bool kDisplayFromFixture = [] {
+  const char* file = std::getenv("VISAMESTARI_DISPLAY_FILE");
+  if (!file) return false;
+  std::string name = readFile(file);
+  name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '\n'; }),
+             name.end());
+  if (name.empty()) return false;
+  return setenv("DISPLAY", name.c_str(), 1) == 0;
+}();
+
+}  // namespace
+
 std::string displayName() {
+  (void)kDisplayFromFixture;
   const char* d = std::getenv("DISPLAY");
   return d ? d : "";
 }
@@ -59,7 +78,10 @@ int ignoreXErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
-Game::Game(const TempDir& dir, std::vector<std::string> env) {
+Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args) {
+  std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   x_.reset(XOpenDisplay(nullptr));
   stderrPath_ = dir.file("stderr.txt");
   pid_ = fork();
@@ -74,7 +96,7 @@ Game::Game(const TempDir& dir, std::vector<std::string> env) {
       else
         setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    execl(VISAMESTARI_GAME_BIN, VISAMESTARI_GAME_BIN, static_cast<char*>(nullptr));
+    execv(VISAMESTARI_GAME_BIN, argv.data());
     _exit(121);
   }
 }

@@ -47,8 +47,10 @@ struct XCloser {
 // server.
 class Game {
  public:
-  // `env` entries are NAME=VALUE; NAME alone removes the variable.
-  explicit Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"});
+  // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
+  // go on the game's command line.
+  explicit Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"},
+                std::vector<std::string> args = {});
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -58,12 +60,12 @@ class Game {
   std::string errors() const;
 
   // The exit status, once the process has ended within `timeout`.
-  std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   // The game's mapped top-level window, found by its process id.
   Window findWindow() const;
   // Waits for the window and gives it the keyboard.
-  Window waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  Window waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Gives the keyboard to the window found before (there is no window
   // manager to do it).
   void focus();

@@ -1,4 +1,4 @@
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 namespace vm {
 
@@ -94,8 +94,9 @@ std::unique_ptr<InputFile> openResponsive(Program& p, OpenResult& result,
 }
 
 // Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early.
-bool copyRecords(Program& p, uint64_t records, LineWriter& writer) {
+// line with CR LF. False when the file cannot be read or ends too early (then
+// `why` says so; a failure of the file system itself is its lastError).
+bool copyRecords(Program& p, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = openResponsive(p, opened, kSaveEndGrace);
   if (!in) return false;
@@ -104,14 +105,16 @@ bool copyRecords(Program& p, uint64_t records, LineWriter& writer) {
     writer.bytes(p, n);
     return writer.ok();
   });
+  if (copied == LineReader::Status::kEnd && writer.ok())
+    why = kAnswerFileName + ": the file ends inside its last record";
   return copied == LineReader::Status::kLine && writer.ok();
 }
 
 // Writes the new "vastot.tmp": the old records, the new one, the closing
 // empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(Program& p, OutputFile& out, uint64_t oldRecords) {
+bool writeTempFile(Program& p, OutputFile& out, uint64_t oldRecords, std::string& why) {
   LineWriter writer(out);
-  if (oldRecords > 0 && !copyRecords(p, oldRecords, writer)) return false;
+  if (oldRecords > 0 && !copyRecords(p, oldRecords, writer, why)) return false;
   for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
   writer.line(Text());
   if (!writer.flush()) return false;
@@ -123,20 +126,28 @@ bool writeTempFile(Program& p, OutputFile& out, uint64_t oldRecords) {
 // takes its events, a close ends the program; after kLockWaitSeconds the
 // save gives up. The wait is for another program, so it is measured on the
 // steady clock of the machine, not on the program's own clock.
-std::unique_ptr<FileLock> lockAnswerFile(Program& p) {
+std::unique_ptr<FileLock> lockAnswerFile(Program& p, std::string& why) {
   using Steady = std::chrono::steady_clock;
   std::optional<Steady::time_point> start;
   std::chrono::microseconds rest = kFirstLockRetry;
-  return p.files.lock(kLockFileName, [&] {
+  bool gaveUp = false;
+  auto lock = p.files.lock(kLockFileName, [&] {
     if (p.backend.quitRequested()) throw ProgramEnd{};
     const auto now = Steady::now();
     if (!start) start = now;
-    if (now - *start > std::chrono::duration<Real>(kLockWaitSeconds)) return false;
+    if (now - *start > std::chrono::duration<Real>(kLockWaitSeconds)) {
+      gaveUp = true;
+      return false;
+    }
     p.backend.idle();
     std::this_thread::sleep_for(rest);
     rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
     return true;
   });
+  if (!lock && gaveUp) why = kLockFileName + ": another program's save held the lock too long";
+  if (!lock && !gaveUp) why = p.files.lastError();
+  if (!lock && why.empty()) why = kLockFileName + ": no lock can be had in this folder";
+  return lock;
 }
 
 // The copy this save made, removed again unless the save put it in place,
@@ -153,20 +164,32 @@ struct TempCopy {
 
 CountResult countWithGrace(Program& p, ResponsiveInput::Steady::duration grace);
 
-bool saveLocked(Program& p) {
+// The save itself, under the lock. On a failure `why` is set to what is
+// known: the file's own fault, or else what the file system ran into (read
+// before the copy is cleared away, which might change it).
+bool saveLocked(Program& p, std::string& why) {
+  const auto fail = [&] {
+    if (why.empty()) why = p.files.lastError();
+    return false;
+  };
   const CountResult counted = countWithGrace(p, kSaveEndGrace);
-  if (counted == CountResult::kFailed) return false;
+  if (counted == CountResult::kFailed) return fail();
   // A file that holds bytes but not one whole record is something else's
   // data, or a damaged file: it is kept, and the save refused. Only an empty
   // file (no line at all, so lineCount is 1) is replaced.
-  if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
+  if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1) {
+    why = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
     return false;
+  }
   TempCopy temp{p.files, p.files.createFresh(kTempFileName, kAnswerFileName)};
-  if (!temp.out || !writeTempFile(p, *temp.out, p.state.recordCount)) return false;
+  if (!temp.out || !writeTempFile(p, *temp.out, p.state.recordCount, why)) return fail();
   // Under the lock nothing else touches the copy; should something all the
   // same have put another file at the name, that file is not renamed.
-  if (!temp.out->isAt(kTempFileName)) return false;
-  if (!p.files.replace(kTempFileName, kAnswerFileName)) return false;
+  if (!temp.out->isAt(kTempFileName)) {
+    why = kTempFileName + ": another file took its place during the save";
+    return false;
+  }
+  if (!p.files.replace(kTempFileName, kAnswerFileName)) return fail();
   temp.placed = true;
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
@@ -204,17 +227,24 @@ CountResult countRecords(Program& p) {
   return countWithGrace(p, ResponsiveInput::Steady::duration::zero());
 }
 
-bool saveAnswers(Program& p) {
+bool saveAnswers(Program& p, std::string* why) {
+  std::string reason;
+  bool saved = false;
   // Without the lock a second program saving at the same moment could
   // unlink this one's copy or rename its own half-written one into place;
   // refusing loses nothing stored, and these answers stay on screen.
-  auto lock = lockAnswerFile(p);
-  if (!lock) return false;
-  try {
-    return saveLocked(p);
-  } catch (const std::bad_alloc&) {
-    return false;  // the copy has gone with the unwinding
+  if (auto lock = lockAnswerFile(p, reason)) {
+    try {
+      saved = saveLocked(p, reason);
+    } catch (const std::bad_alloc&) {
+      reason = "out of memory during the save";  // the copy went with the unwinding
+    }
   }
+  if (!saved && why) {
+    *why = reason.empty() ? p.files.lastError() : reason;
+    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
+  }
+  return saved;
 }
 
 }  // namespace vm

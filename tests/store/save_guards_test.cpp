@@ -20,7 +20,7 @@
 
 #include "platform/memory_file_system.h"
 #include "platform/shot.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 #include "results/completion.h"
 #include "support/fault_file_system.h"
 #include "support/flock_faults.h"

@@ -38,8 +38,9 @@ std::unique_ptr<InputFile> openAnswerFile(Program& program, OpenResult& result);
 // bytes but less than one record, and one that ends inside a counted record
 // are kept, and the save fails. False when the save failed: "vastot.dat" is
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
-// that is not a file, a directory say, stands at that name). An end asked for
+// that is not a file, a directory say, stands at that name), and `why`, when
+// given, holds one line that names the file and the reason. An end asked for
 // during the save leaves the old file or the new one, never a part.
-bool saveAnswers(Program& program);
+bool saveAnswers(Program& program, std::string* why = nullptr);
 
 }  // namespace vm

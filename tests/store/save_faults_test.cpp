@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "results/answer_file.h"
+#include "platform/headless_backend.h"
+#include "results/completion.h"
+#include "store/answer_file.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 
@@ -200,6 +205,64 @@ TEST(SaveFaults, KilledBeforeEachOperation) {
   }
 }
 
+// A backend on which the user asks the program to end (the close button, a
+// signal) at a moment that the test chooses. It keeps how many file
+// operations had run when the program first saw that end.
+class EndingBackend : public HeadlessBackend {
+ public:
+  explicit EndingBackend(const FaultFileSystem& files) : files_(files) {}
+  bool endAsked = false;
+  long operationsWhenSeen = -1;
+
+  bool quitRequested() override {
+    if (endAsked && operationsWhenSeen < 0) operationsWhenSeen = files_.operations();
+    return endAsked;
+  }
+  std::string pollKey() override {
+    // A program that never looks at the end would wait here for ever.
+    if (endAsked && ++pollsAfterTheEnd_ > 100000) throw std::runtime_error("the end was ignored");
+    return HeadlessBackend::pollKey();
+  }
+
+ private:
+  const FaultFileSystem& files_;
+  long pollsAfterTheEnd_ = 0;
+};
+
+// An end asked for while the answers are being saved waits for the save:
+// whichever operation of the save it comes before, the record is stored
+// whole and the program ends only after the save's last operation.
+TEST(SaveFaults, AnEndAskedForDuringTheSaveIsHonouredAfterIt) {
+  const Start start(200);
+  const auto operations = operationsOfASave(start);
+  for (long k = 1; k <= static_cast<long>(operations.size()); ++k) {
+    SCOPED_TRACE("end asked before " + std::to_string(k) + ": " + operations[k - 1]);
+    TempDir dir;
+    start.lay(dir);
+    auto inner = makePosixFileSystem(dir.path());
+    FaultFileSystem files(*inner);
+    EndingBackend backend(files);
+    files.beforeOperation = [&](long n, const std::string&) {
+      if (n == k) backend.endAsked = true;
+    };
+    auto printer = makeFailingPrinter();
+    Program program(backend, files, *printer);
+    for (size_t q = 1; q <= kQuestionCount; ++q) program.state.AnswerTable[q] = "uusi";
+    program.screen.openDisplay();
+    bool ended = false;
+    try {
+      completeSurvey(program);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(files.operations(), static_cast<long>(operations.size()));
+    EXPECT_EQ(backend.operationsWhenSeen, files.operations());
+    EXPECT_EQ(readFile(dir.file("vastot.dat")), start.plus("uusi"));
+    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+  }
+}
+
 // Unmounts a file system when the test ends, however it ends.
 struct Mounted {
   std::string path;
@@ -223,6 +286,55 @@ void fillLeaving(const TempDir& dir, off_t leave) {
   ::close(fd);
 }
 
+// What a failed save tells: the file, as the user named its folder, and the
+// reason. Things in the way that even root cannot get past.
+TEST(SaveFaults, AFailedSaveNamesTheFileAndTheReason) {
+  struct Case {
+    std::string label;
+    std::function<void(const TempDir&)> lay;
+    std::string why;  // after the folder
+  };
+  const Case cases[] = {
+      {"a folder in the way of the copy",
+       [](const TempDir& d) {
+         ASSERT_EQ(::mkdir(d.file("vastot.tmp").c_str(), 0700), 0);
+         writeFile(d.file("vastot.tmp/x"), "x");
+       },
+       "vastot.tmp: Is a directory"},
+      {"a folder for an answer file",
+       [](const TempDir& d) { ASSERT_EQ(::mkdir(d.file("vastot.dat").c_str(), 0700), 0); },
+       "vastot.dat: Is a directory"},
+      {"a damaged answer file", [](const TempDir& d) { writeFile(d.file("vastot.dat"), "x\r\n"); },
+       "vastot.dat: the file holds no whole record, so it is left as it is"},
+      // 199 lines count as two records, and the second one lacks its last line.
+      {"a counted record cut short",
+       [](const TempDir& d) {
+         writeFile(d.file("vastot.dat"), test::taggedFileBytes("vanha", 2).substr(0, 199 * 8));
+       },
+       "vastot.dat: the file ends inside its last record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    c.lay(dir);
+    const std::string before = readFile(dir.file("vastot.dat"));
+    auto files = makePosixFileSystem(dir.path() + "/");
+    test::SaveHarness h(*files);
+    h.setTaggedAnswers("uusi");
+    std::string why;
+    EXPECT_FALSE(saveAnswers(h.program, &why));
+    EXPECT_EQ(why, c.why.find("vastot.dat: the") == 0 ? c.why : dir.path() + "/" + c.why);
+    EXPECT_EQ(readFile(dir.file("vastot.dat")), before);
+  }
+  // A folder that is gone: every failure is its own.
+  TempDir dir;
+  auto files = makePosixFileSystem(dir.file("gone"));
+  test::SaveHarness h(*files);
+  std::string why;
+  EXPECT_FALSE(saveAnswers(h.program, &why));
+  EXPECT_EQ(why, dir.file("gone") + ": No such file or directory");
+}
+
 TEST(SaveFaults, FullDiskKeepsTheOldFile) {
   TempDir dir;
   if (::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
@@ -241,7 +353,9 @@ TEST(SaveFaults, FullDiskKeepsTheOldFile) {
     FaultFileSystem files(*inner);  // fails nothing, tells how far the save got
     test::SaveHarness h(files);
     h.setTaggedAnswers("uusi");
-    EXPECT_FALSE(saveAnswers(h.program));
+    std::string why;
+    EXPECT_FALSE(saveAnswers(h.program, &why));
+    EXPECT_EQ(why, dir.file("vastot.tmp") + ": No space left on device");
     const auto& log = files.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "write"), log.end());
     EXPECT_EQ(readFile(dir.file("vastot.dat")), start.bytes);

@@ -20,8 +20,8 @@
 
 #include "platform/memory_file_system.h"
 #include "platform/shot.h"
-#include "store/answer_file.h"
 #include "results/completion.h"
+#include "store/answer_file.h"
 #include "support/fault_file_system.h"
 #include "support/flock_faults.h"
 #include "support/replay_harness.h"

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless_backend.h"
 #include "platform/memory_file_system.h"
 #include "platform/shot.h"
 #include "results/completion.h"
@@ -53,6 +54,11 @@ struct Player {
   std::unique_ptr<PrinterPort> printer = makeFailingPrinter();
   Program program;
 };
+
+// A save of the player's answers through the program's own files.
+bool save(Player& p) {
+  return appendRecord(p.program.files, p.program.state.AnswerTable.items);
+}
 
 struct Pipe {
   int r = -1, w = -1;
@@ -136,7 +142,7 @@ TEST(SaveLock, TwoSavesAtOnceTakeTurnsWhereTheFolderCannotBeLocked) {
       Player p(files);
       p.program.state.AnswerTable[1] = "eka";
       for (size_t q = 2; q <= kQuestionCount; ++q) p.program.state.AnswerTable[q] = "eka";
-      return saveAnswers(p.program) ? 0 : 1;
+      return save(p) ? 0 : 1;
     });
     ASSERT_GT(first, 0);
     ASSERT_EQ(firstReady.take(), 'r');
@@ -151,7 +157,7 @@ TEST(SaveLock, TwoSavesAtOnceTakeTurnsWhereTheFolderCannotBeLocked) {
       };
       Player p(files);
       for (size_t q = 1; q <= kQuestionCount; ++q) p.program.state.AnswerTable[q] = "toka";
-      const bool saved = saveAnswers(p.program);
+      const bool saved = save(p);
       second.put('d');
       return saved ? 0 : 1;
     });
@@ -192,10 +198,10 @@ TEST(SaveLock, AHeldLockIsWaitedForBoundedlyAndAnEndIsHonoured) {
     };
     const auto start = Steady::now();
     if (close) {
-      EXPECT_THROW(saveAnswers(p.program), ProgramEnd);
+      EXPECT_THROW(save(p), ProgramEnd);
       EXPECT_EQ(tries, 3);
     } else {
-      EXPECT_FALSE(saveAnswers(p.program));
+      EXPECT_FALSE(save(p));
       const auto waited = Steady::now() - start;
       EXPECT_GE(waited, std::chrono::seconds(10));
       EXPECT_LT(waited, std::chrono::seconds(30));  // a hang guard
@@ -221,9 +227,7 @@ TEST(SaveLimits, AFileSizeLimitIsAFailedSave) {
     const rlimit limit{32 * 1024, 32 * 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
     auto files = makePosixFileSystem(dir.path());
-    test::SaveHarness h(*files);
-    h.setTaggedAnswers("uusi");
-    return saveAnswers(h.program) ? 0 : 1;
+    return appendRecord(*files, test::taggedRecordOf("uusi")) ? 0 : 1;
   });
   ASSERT_GT(pid, 0);
   const int status = test::waitChild(pid);
@@ -334,11 +338,10 @@ class HugeFileSystem : public FileSystem {
 TEST(SaveLimits, RecordsPastTwoToTheTwentyFourthAreCountedAndKept) {
   constexpr uint64_t kRecords = (uint64_t(1) << 24) + 1;
   HugeFileSystem files(kRecords * kLinesPerRecord + 1);
-  test::SaveHarness h(files);
-  h.setTaggedAnswers("uusi");
-  ASSERT_TRUE(saveAnswers(h.program));
-  EXPECT_EQ(h.program.state.lineCount, kRecords * kLinesPerRecord + 1 + 1);
-  EXPECT_EQ(h.program.state.recordCount, kRecords);
+  const RecordCount counted = countRecords(files);
+  EXPECT_EQ(counted.lineCount, kRecords * kLinesPerRecord + 1 + 1);
+  EXPECT_EQ(counted.recordCount, kRecords);
+  ASSERT_TRUE(appendRecord(files, test::taggedRecordOf("uusi")));
   const std::string record = test::taggedRecord("uusi") + "\r\n";
   EXPECT_EQ(files.written, kRecords * kLinesPerRecord * 2 + record.size());
   EXPECT_EQ(files.tail.substr(files.tail.size() - record.size() - 2), "\r\n" + record);
@@ -383,10 +386,10 @@ TEST(SaveLimits, CompletionTextsArePresentedBeforeTheSave) {
   EXPECT_EQ(memory.files[kAnswerFileName], test::taggedRecord("uusi") + "\r\n");
 }
 
-// An end asked for during a long read is honoured between two buffers: the
-// browser's count ends at once; a save goes on for a moment (a usual save
-// is over by then, and keeps its record) and is then abandoned with the old
-// file in place.
+// An end asked for during a long read (the browser's count, a save's copy)
+// is honoured between two buffers once it has waited half a second (a usual
+// save is over by then, and keeps its record): the work is abandoned, with
+// the old file in place.
 TEST(SaveLimits, AnEndDuringALongReadEndsItBetweenBuffers) {
   const std::string old = test::taggedFileBytes("vanha", 2000);  // some 2 MB, 30 buffers
   for (const bool saving : {false, true}) {
@@ -408,12 +411,11 @@ TEST(SaveLimits, AnEndDuringALongReadEndsItBetweenBuffers) {
       if (reads == 4) std::this_thread::sleep_for(std::chrono::milliseconds(600));
     };
     if (saving) {
-      EXPECT_THROW(saveAnswers(p.program), ProgramEnd);
-      EXPECT_EQ(readsAfterTheEnd, 1);
+      EXPECT_THROW(save(p), ProgramEnd);
     } else {
-      EXPECT_THROW(countRecords(p.program), ProgramEnd);
-      EXPECT_EQ(readsAfterTheEnd, 0);
+      EXPECT_THROW(countRecords(p.program.files), ProgramEnd);
     }
+    EXPECT_EQ(readsAfterTheEnd, 1);
     EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
     for (const auto& name : test::directoryEntries(dir.path())) EXPECT_NE(name, "vastot.tmp");
   }

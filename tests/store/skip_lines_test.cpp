@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser.h"
 #include "store/line_reader.h"
 #include "support/line_checks.h"
 

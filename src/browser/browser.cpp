@@ -22,9 +22,9 @@ Real records(const SurveyState& s) {
 }
 
 constexpr Real kBlinkSeconds = 0.4f;
-constexpr Real kLastPage = 20;
-constexpr Real kLastQuestion = 100;
 constexpr int kItemsPerPage = 5;
+constexpr Real kLastPage = kQuestionCount / kItemsPerPage;
+constexpr Real kLastQuestion = kQuestionCount;
 constexpr int kPlayerRows = 10;
 
 // "  1." to "100.": the question number right-aligned in three columns and a
@@ -127,10 +127,10 @@ void drawAnswerPage(Program& p) {
     pageItems[j] = {QuestionLabels[n] + s.QuestionTable[n], s.playerAnswers[n]};
   }
   for (int j = 0; j < kItemsPerPage; ++j) {
-    scr.setColor(12);
+    scr.setColor(palette::kLightRed);
     scr.moveCursor(7 + 2 * j, 1);
     scr.printLine(pageItems[j].caption);
-    scr.setColor(14);
+    scr.setColor(palette::kYellow);
     scr.moveCursor(8 + 2 * j, 6);
     scr.printLine(pageItems[j].answer);
   }
@@ -212,7 +212,8 @@ QuestionViewDecision decideQuestionViewKey(Real shownQuestion, Real firstPlayer,
 
 Blink nextBlink(Blink blink, Real reading) {
   if (secondsBetween(blink.time, reading) > kBlinkSeconds)
-    return {blink.color == 11 ? Real(3) : Real(11), reading};
+    return {blink.color == palette::kLightCyan ? Real(palette::kCyan) : Real(palette::kLightCyan),
+            reading};
   return blink;
 }
 
@@ -234,9 +235,9 @@ Real updateBlink(Program& p) {
 
 void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {
   auto& scr = p.screen;
-  scr.setColor(leftOpen ? p.state.blinkColor : 0);
+  scr.setColor(leftOpen ? p.state.blinkColor : Real(palette::kBlack));
   drawArrow(scr, arrows.left);
-  scr.setColor(rightOpen ? p.state.blinkColor : 0);
+  scr.setColor(rightOpen ? p.state.blinkColor : Real(palette::kBlack));
   drawArrow(scr, arrows.right);
 }
 
@@ -245,7 +246,7 @@ bool showChooserName(Program& p) {
   auto& scr = p.screen;
   if (!readRecordLine(p.files, static_cast<uint64_t>(s.playerNumber), 1, s.playerName))
     return false;
-  scr.setColor(14);
+  scr.setColor(palette::kYellow);
   scr.moveCursor(9, 12);
   scr.printText(s.playerName);
   // The blanks wipe the rest of a longer name shown before.
@@ -258,7 +259,7 @@ bool drawQuestionView(Program& p) {
   auto& scr = p.screen;
   scr.clearContentBand();
   s.shownQuestionText = s.QuestionTable[static_cast<size_t>(s.shownQuestion)];
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 2);
   scr.printNumberField(s.shownQuestion);
   scr.moveCursor(7, 5);
@@ -276,11 +277,11 @@ bool drawQuestionView(Program& p) {
                              s.playerName = name;
                              s.playerAnswer = answer;
                              ++i;
-                             scr.setColor(12);
+                             scr.setColor(palette::kLightRed);
                              scr.moveCursor(7 + i, 1);
                              scr.printText(s.playerName);
                              scr.printText(": ");
-                             scr.setColor(14);
+                             scr.setColor(palette::kYellow);
                              scr.printLine(s.playerAnswer);
                            });
 }
@@ -303,7 +304,7 @@ void enterBrowser(Program& p, Real selection) {
     s.lineCount = counted.lineCount;
     s.recordCount = counted.recordCount;
     if (counted.result == CountResult::kCounted && s.recordCount <= kBrowsableRecords) {
-      s.blinkColor = 11;
+      s.blinkColor = palette::kLightCyan;
       end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
     }
   } catch (const std::bad_alloc&) {

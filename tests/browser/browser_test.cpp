@@ -478,7 +478,7 @@ TEST(BrowserReplay, OpenArrowsBlinkBetweenElevenAndThreeWhileClosedOnesStayDark)
 // A program without the intro and the menu: the browser entered directly,
 // over files in memory, with keys handed over while it waits.
 struct Session {
-  explicit Session(double startSeconds = 12 * 3600.0) : session(files, startSeconds) {}
+  explicit Session(double startSeconds = kNoonSeconds) : session(files, startSeconds) {}
   MemoryFileSystem files;
   fuzz::BrowserSession session;
   std::string row(int r) const {
@@ -516,7 +516,7 @@ std::string cutFile(int records) {
 
 TEST(BrowserReplay, CutLastRecordFailsOnEnterInTheChooserAndInsideTheWindowByQuestion) {
   TempDir dir;
-  ASSERT_EQ(test::splitCrLf(cutFile(2)).size(), 199u);
+  ASSERT_EQ(fuzz::referenceLines(cutFile(2)).size(), 199u);
   test::writeFile(dir.file(kAnswerFileName), cutFile(2));
   auto r = run(dir, menuItem(2) +
                         "{Right}{shot p2}{Left}{Enter}{shot ok}{Esc}{Right}{Enter}"

@@ -160,8 +160,8 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
   for (const auto& [shot, key] : steps) {
     ASSERT_EQ(waitForScreen(g, w, r, shot), 0) << "screen " << shot;
     if (std::string_view(shot) == "last") {
-      // A window of another shape shows the screen whole, centred, at the
-      // largest whole multiple that fits; full screen at two times here.
+      // A window of another shape shows the screen whole, centred, as large
+      // as fits with 4:3 kept (933 x 700 here) and sharp.
       XResizeWindow(g.x(), w, 1000, 700);
       XSync(g.x(), False);
       EXPECT_EQ(waitForSize(g, w, 1000, 700), 0) << "resized";

@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "platform/icon.h"
 #include "platform/key_mapping.h"
 #include "platform/render_choice.h"
 #include "platform/scaling.h"
@@ -273,6 +275,7 @@ class SdlBackend : public Backend {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    setIcon();
     // No vsync: a present that waits for a hidden window's next frame would
     // stall the keyboard; presents are limited to the frame rate instead.
     renderer_ = createRenderer();
@@ -364,6 +367,17 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // The icon of the installed icon set, for the window list and the task bar.
+  void setIcon() {
+    constexpr int kSize = 64;
+    std::vector<uint32_t> icon = drawIcon(kSize);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32,
+                                                              kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+
   bool createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);

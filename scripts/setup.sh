@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client xvfb xdotool x11-xkb-utils x11-utils
   clang libclang-rt-14-dev clang-format
+  dpkg-dev lintian appstream desktop-file-utils mandoc man-db
 )
 
 install_missing() {

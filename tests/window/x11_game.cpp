@@ -80,8 +80,10 @@ int ignoreXErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
-Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args) {
-  std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args,
+           std::string binary) {
+  if (binary.empty()) binary = VISAMESTARI_GAME_BIN;
+  std::vector<char*> argv{binary.data()};
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   x_.reset(XOpenDisplay(nullptr));
@@ -98,7 +100,7 @@ Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::st
       else
         setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    execv(VISAMESTARI_GAME_BIN, argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(121);
   }
 }

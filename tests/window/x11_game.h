@@ -48,9 +48,10 @@ struct XCloser {
 class Game {
  public:
   // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
-  // go on the game's command line.
+  // go on the game's command line; `binary` is the game of this build when
+  // empty.
   explicit Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"},
-                std::vector<std::string> args = {});
+                std::vector<std::string> args = {}, std::string binary = {});
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;

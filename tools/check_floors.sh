@@ -4,14 +4,13 @@
 # rooms of lower floors, never a room beside it or above it:
 #
 #   0 platform
-#   1 game
-#   2 store
-#   3 survey, results, browser
-#   4 shell
-#   5 replay
+#   1 game, store
+#   2 survey, results, browser
+#   3 shell
+#   4 replay
 #
 # The libraries of the machine stay in the one backend file that wraps each
-# of them: SDL, CUPS, libpng and the POSIX file calls.
+# of them: SDL, CUPS, libpng, the POSIX file calls and the browser's.
 #   tools/check_floors.sh [SOURCE_ROOT]
 set -u
 cd "${1:-.}" || exit 2
@@ -19,11 +18,10 @@ cd "${1:-.}" || exit 2
 floor() {
   case "$1" in
     platform) echo 0 ;;
-    game) echo 1 ;;
-    store) echo 2 ;;
-    survey | results | browser) echo 3 ;;
-    shell) echo 4 ;;
-    replay) echo 5 ;;
+    game | store) echo 1 ;;
+    survey | results | browser) echo 2 ;;
+    shell) echo 3 ;;
+    replay) echo 4 ;;
     *) echo "" ;;
   esac
 }
@@ -36,6 +34,7 @@ library_allowed() {
     SDL*) [ "$file" = src/platform/sdl_backend.cpp ] ;;
     cups/*) [ "$file" = src/platform/cups_printer.cpp ] ;;
     png.h) [ "$file" = src/platform/shot.cpp ] ;;
+    emscripten*) [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_store.cpp ] ;;
     unistd.h | fcntl.h)
       # The window's sleep is woken through a pipe when a signal comes.
       [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||

@@ -11,6 +11,18 @@
 
 namespace vm {
 
+// How long runs of lines are stepped over: 32 bytes at a time with AVX2
+// where the processor has it (the choice is made when the program first
+// skips), else by narrow code that every processor runs. Both land on the
+// same line; the choice can be changed for tests and measurements, and holds
+// for every reader.
+enum class LineScan { kNarrow, kWide };
+bool lineScanAvailable(LineScan scan);
+// Scans that way from now on; false, and no change, where the processor
+// lacks it.
+bool useLineScan(LineScan scan);
+LineScan lineScanInUse();
+
 class LineReader {
  public:
   enum class Status { kLine, kEnd, kError };
@@ -35,7 +47,6 @@ class LineReader {
   Status copyLines(uint64_t count, const Output& out);
   // The end-of-file test: true when no byte is left to read (or on an error).
   bool atEnd();
-  bool failed() const { return error_; }
 
  private:
   static constexpr size_t kUnknown = static_cast<size_t>(-1);

@@ -32,7 +32,7 @@ std::string desktopValue(const std::string& path, const std::string& key) {
 
 TEST(MenuEntry, StartsTheInstalledGameWithItsAnswersInTheDataFolder) {
   XSetErrorHandler(ignoreXErrors);
-  ASSERT_FALSE(displayName().empty()) << "needs DISPLAY (the xvfb fixture)";
+  ASSERT_FALSE(displayName().empty()) << "needs DISPLAY (the private Xvfb)";
   const char* root = std::getenv("VISAMESTARI_INSTALLED");
   ASSERT_NE(root, nullptr) << "VISAMESTARI_INSTALLED names the DESTDIR of the install";
   const std::string entry =
@@ -54,7 +54,7 @@ TEST(MenuEntry, StartsTheInstalledGameWithItsAnswersInTheDataFolder) {
   ASSERT_EQ(r.status, 3);
 
   TempDir dir;
-  Game g(dir, {"VISAMESTARI_SEED=1", "XDG_DATA_HOME=" + dir.file("data")}, args,
+  Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace, "XDG_DATA_HOME=" + dir.file("data")}, args,
          std::string(root) + "/usr/games/" + program);
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();

@@ -31,7 +31,6 @@ if(NOT VISAMESTARI_SANITIZE)
   add_test(NAME window.MenuEntry.StartsTheInstalledGameWithItsAnswersInTheDataFolder
            COMMAND menu_entry_itests)
   set_tests_properties(window.MenuEntry.StartsTheInstalledGameWithItsAnswersInTheDataFolder
-                       PROPERTIES FIXTURES_REQUIRED "xvfb;package_installed"
-                                  RESOURCE_LOCK xvfb_keyboard TIMEOUT 120 LABELS "window;package"
-                                  ENVIRONMENT "VISAMESTARI_DISPLAY_FILE=${VISAMESTARI_DISPLAY_FILE};VISAMESTARI_INSTALLED=${_vm_dest}")
+                       PROPERTIES FIXTURES_REQUIRED package_installed TIMEOUT 120
+                                  LABELS "window;package" ENVIRONMENT "VISAMESTARI_INSTALLED=${_vm_dest}")
 endif()

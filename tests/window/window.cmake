@@ -37,18 +37,7 @@ endif()
 add_executable(window_scaling_itests ${CMAKE_CURRENT_LIST_DIR}/window_scaling_itest.cpp)
 target_link_libraries(window_scaling_itests PRIVATE window_game GTest::gtest_main X11::X11)
 foreach(_vm_size 1366x768 1600x900 1920x1080 2560x1440 3840x2160)
-  set(_vm_pid "${CMAKE_CURRENT_BINARY_DIR}/xvfb-${_vm_size}.pid")
-  set(_vm_display "${CMAKE_CURRENT_BINARY_DIR}/xvfb-${_vm_size}.display")
-  add_test(NAME window.xvfb_start_${_vm_size}
-           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb.sh start ${_vm_pid} ${_vm_display} ${_vm_size})
-  add_test(NAME window.xvfb_stop_${_vm_size}
-           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb.sh stop ${_vm_pid})
-  set_tests_properties(window.xvfb_start_${_vm_size} PROPERTIES FIXTURES_SETUP xvfb_${_vm_size}
-                                                                TIMEOUT 90 LABELS window)
-  set_tests_properties(window.xvfb_stop_${_vm_size} PROPERTIES FIXTURES_CLEANUP xvfb_${_vm_size}
-                                                               TIMEOUT 30 LABELS window)
   add_test(NAME window.FullScreen.${_vm_size} COMMAND window_scaling_itests)
-  set_tests_properties(window.FullScreen.${_vm_size} PROPERTIES
-                       FIXTURES_REQUIRED xvfb_${_vm_size} TIMEOUT 120 LABELS window
-                       ENVIRONMENT "VISAMESTARI_DISPLAY_FILE=${_vm_display}")
+  set_tests_properties(window.FullScreen.${_vm_size} PROPERTIES TIMEOUT 120 LABELS window
+                       ENVIRONMENT "VISAMESTARI_XVFB_SIZE=${_vm_size}")
 endforeach()

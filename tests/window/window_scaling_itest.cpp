@@ -73,7 +73,7 @@ PixelBox litBox(int width, int height, auto&& lit) {
 
 TEST(FullScreen, FillsTheScreenSharply) {
   XSetErrorHandler(ignoreXErrors);
-  ASSERT_FALSE(displayName().empty()) << "needs DISPLAY (an xvfb fixture)";
+  ASSERT_FALSE(displayName().empty()) << "needs DISPLAY (the private Xvfb)";
   TempDir rendered;
   const ReplayResult r = runScript(rendered, "{shot title}", withSeed(1));
   ASSERT_EQ(r.status, 3);
@@ -85,7 +85,7 @@ TEST(FullScreen, FillsTheScreenSharply) {
   XSync(watch.get(), False);
 
   TempDir dir;
-  Game g(dir, {"VISAMESTARI_SEED=1"}, {"--fullscreen"});
+  Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace}, {"--fullscreen"});
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
   EXPECT_TRUE(askedForFullScreen(watch.get(), w));

@@ -31,13 +31,15 @@ namespace {
 // Each test program has an X server of its own, an Xvfb on a display that no
 // other server has, so that window tests run side by side, each with its own
 // keyboard focus and layout. It becomes DISPLAY before any test starts, for
-// this program and for the game, xdotool and setxkbmap that it runs.
+// this program and for the game, xdotool and setxkbmap that it runs. Its
+// screen is 1280 x 1024, or what VISAMESTARI_XVFB_SIZE (WxH) says.
 class PrivateXServer : public ::testing::Environment {
  public:
   void SetUp() override {
     dir_.emplace();
+    const char* size = std::getenv("VISAMESTARI_XVFB_SIZE");
     const std::string cmd = "sh '" VISAMESTARI_XVFB_SCRIPT "' start '" + pidFile() + "' '" +
-                            dir_->file("display") + "' >/dev/null";
+                            dir_->file("display") + "' " + (size ? size : "") + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "no Xvfb: " << readFile(pidFile() + ".log");
     std::string name = readFile(dir_->file("display"));
     name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());

@@ -40,7 +40,7 @@ void completeSurvey(Program& p) {
   auto& s = p.state;
   auto& scr = p.screen;
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 10);
   scr.printLine("Testi suoritettu!"_cp);
   scr.moveCursor(9, 10);
@@ -55,7 +55,7 @@ void completeSurvey(Program& p) {
   resetLetterCounts(s);
 
   std::string why;
-  if (!saveAnswers(p, &why)) {
+  if (!appendRecord(p.files, s.AnswerTable.items, &why)) {
     if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the

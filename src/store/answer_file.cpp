@@ -66,68 +66,117 @@ bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::s
 
 // Writes the new "vastot.tmp": the old records, the new one, the closing
 // empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(Program& p, uint64_t oldRecords, std::string& why) {
-  auto out = p.files.createFresh(kTempFileName);
+bool writeTempFile(FileSystem& files, uint64_t oldRecords, const AnswerRecord& record,
+                   std::string& why) {
+  auto out = files.createFresh(kTempFileName);
   if (!out) return false;
   LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer, why)) return false;
-  for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
+  if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, why)) return false;
+  for (const Text& line : record) writer.line(line);
   writer.line(Text());
   if (!writer.flush()) return false;
   if (!out->sync()) return false;
   return out->close();
 }
 
-}  // namespace
-
-CountResult countRecords(Program& p) {
-  auto& s = p.state;
-  s.lineCount = 0;
-  s.recordCount = 0;
-  OpenResult opened;
-  auto in = p.files.openRead(kAnswerFileName, opened);
-  if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
-  LineReader reader(*in);
-  uint64_t lines = 0;
-  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
-  s.lineCount = static_cast<Real>(lines + 1);
-  s.recordCount = static_cast<Real>((lines + 1) / kLinesPerRecord);
-  return CountResult::kCounted;
+std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
+  OpenResult result;
+  return files.openRead(kAnswerFileName, result);
 }
 
-bool saveAnswers(Program& p, std::string* why) {
+// Steps over `lines` lines; nothing to do for none.
+bool skip(LineReader& reader, uint64_t lines) {
+  return lines == 0 || reader.skipLines(lines) == LineReader::Status::kLine;
+}
+
+}  // namespace
+
+RecordCount countRecords(FileSystem& files) {
+  OpenResult opened;
+  auto in = files.openRead(kAnswerFileName, opened);
+  if (!in) return {opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed};
+  LineReader reader(*in);
+  uint64_t lines = 0;
+  if (reader.countLines(lines) == LineReader::Status::kError) return {CountResult::kFailed};
+  return {CountResult::kCounted, lines + 1, (lines + 1) / kLinesPerRecord};
+}
+
+bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
   // Without the lock a second program saving at the same moment could drop
   // one of the two records, but refusing would drop this player's answers
   // on every save where the file system cannot lock at all (some network
   // file systems). Saving unlocked is the lesser harm; the save itself stays
   // atomic either way.
-  auto lock = p.files.lockDirectory();
+  auto lock = files.lockDirectory();
 
-  const CountResult counted = countRecords(p);
-  bool ok = counted != CountResult::kFailed;
+  const RecordCount counted = countRecords(files);
+  bool ok = counted.result != CountResult::kFailed;
   std::string reason;
   // A file that holds bytes but not one whole record is something else's
   // data, or a damaged file: it is kept, and the save refused. Only an empty
   // file (no line at all, so lineCount is 1) is replaced.
-  if (ok && counted == CountResult::kCounted && p.state.recordCount == 0 &&
-      p.state.lineCount != 1) {
+  if (ok && counted.result == CountResult::kCounted && counted.recordCount == 0 &&
+      counted.lineCount != 1) {
     ok = false;
     reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
   }
-  const uint64_t oldRecords = ok ? static_cast<uint64_t>(p.state.recordCount) : 0;
-  ok = ok && writeTempFile(p, oldRecords, reason);
-  ok = ok && p.files.replace(kTempFileName, kAnswerFileName);
+  const uint64_t oldRecords = ok ? counted.recordCount : 0;
+  ok = ok && writeTempFile(files, oldRecords, record, reason);
+  ok = ok && files.replace(kTempFileName, kAnswerFileName);
   if (!ok) {
-    if (why) *why = reason.empty() ? p.files.lastError() : reason;
+    if (why) *why = reason.empty() ? files.lastError() : reason;
     if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
     // "vastot.dat" has not been touched; what is left of the copy goes.
-    p.files.remove(kTempFileName);
+    files.remove(kTempFileName);
     return false;
   }
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
   // and cannot be undone, so the save counts as made.
-  p.files.syncDirectory();
+  files.syncDirectory();
+  return true;
+}
+
+bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
+  auto in = openAnswerFile(files);
+  if (!in) return false;
+  LineReader reader(*in);
+  return skip(reader, (number - 1) * kLinesPerRecord + static_cast<uint64_t>(line - 1)) &&
+         reader.readLine(out) == LineReader::Status::kLine;
+}
+
+bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
+  auto in = openAnswerFile(files);
+  if (!in) return false;
+  LineReader reader(*in);
+  if (!skip(reader, (number - 1) * kLinesPerRecord)) return false;
+  for (Text& line : out)
+    if (reader.readLine(line) != LineReader::Status::kLine) return false;
+  return true;
+}
+
+bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
+                       const RecordRow& row) {
+  auto in = openAnswerFile(files);
+  if (!in) return false;
+  LineReader reader(*in);
+  if (!skip(reader, (first - 1) * kLinesPerRecord)) return false;
+  const auto wanted = static_cast<uint64_t>(line);
+  Text name;
+  Text lineText;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (reader.readLine(name) != LineReader::Status::kLine) return false;
+    if (wanted == 1) {
+      lineText = name;
+    } else {
+      // Only the wanted line of lines 2..line is kept; the ones before it are
+      // stepped over, which fails just where reading them would.
+      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText) != LineReader::Status::kLine) return false;
+    }
+    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
+    row(name, lineText);
+  }
   return true;
 }
 

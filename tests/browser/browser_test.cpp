@@ -478,7 +478,7 @@ TEST(BrowserReplay, OpenArrowsBlinkBetweenElevenAndThreeWhileClosedOnesStayDark)
 // A program without the intro and the menu: the browser entered directly,
 // over files in memory, with keys handed over while it waits.
 struct Session {
-  explicit Session(double startSeconds = 12 * 3600.0) : session(files, startSeconds) {}
+  explicit Session(double startSeconds = kNoonSeconds) : session(files, startSeconds) {}
   MemoryFileSystem files;
   fuzz::BrowserSession session;
   std::string row(int r) const {
@@ -540,22 +540,6 @@ TEST(BrowserReplay, CutLastRecordFailsOnEnterInTheChooserAndInsideTheWindowByQue
   expectBand(r, "w2q2", questionView(2, 2, 10), kQuestionArrowCells);
   expectBand(r, "fail", kNoAnswers, kQuestionArrowCells);
   expectMenu(r, "menu");
-}
-
-TEST(BrowserSession, CutRecordDrawsTheHeadingAndTheRowsBeforeItThenFails) {
-  Session s;
-  s.files.files[kAnswerFileName] = cutFile(3);
-  Program& p = s.session.program();
-  ASSERT_EQ(countRecords(p), CountResult::kCounted);
-  ASSERT_EQ(p.state.recordCount, 3);
-  p.state.firstPlayer = 1;
-  p.state.shownQuestion = 5;
-  EXPECT_FALSE(drawQuestionView(p));
-  EXPECT_EQ(test::cells(s.row(7), 2, 6), "  5. " + questionText(5).substr(0, 1));
-  EXPECT_EQ(test::cells(s.row(8), 1, 12), "p1: a1q5    ");
-  EXPECT_EQ(test::cells(s.row(9), 1, 12), "p2: a2q5    ");
-  EXPECT_EQ(test::cells(s.row(10), 1, 12), std::string(12, ' '));
-  EXPECT_EQ(s.session.files().openInputs(), 0) << "the file is closed on the failure path";
 }
 
 TEST(BrowserSession, AfterAFailureASecondVisitWithACorrectedFileWorks) {

@@ -387,6 +387,8 @@ class SdlBackend : public Backend {
     return quit_;
   }
 
+  void holdPictures(bool hold) override { picturesHeld_ = hold; }
+
  private:
   bool createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -558,7 +560,7 @@ class SdlBackend : public Backend {
 
   // At most one picture per display frame, and only when there is news.
   void presentIfDue() {
-    if (!pendingPresent()) return;
+    if (picturesHeld_ || !pendingPresent()) return;
     if (Seconds(SteadyClock::now() - lastPresent_).count() < frameInterval_) return;
     present();
   }
@@ -616,6 +618,7 @@ class SdlBackend : public Backend {
   decltype(Framebuffer::pixels) shown_{};
   bool haveTextureContent_ = false;
   bool needsPresent_ = false;
+  bool picturesHeld_ = false;
   bool integerScale_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};

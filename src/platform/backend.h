@@ -50,6 +50,11 @@ class Backend {
   // and then, so that the window is redrawn and a close is noticed. Cheap
   // enough for every buffer read.
   virtual void stayResponsive() {}
+  // While held, a backend that a person watches shows no new picture. A
+  // keyboard flush holds them: the prompt drawn just before it shows only
+  // once the flush is over, so a key pressed after the prompt can be seen
+  // always answers it.
+  virtual void holdPictures(bool hold) { (void)hold; }
 };
 
 inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();

@@ -395,7 +395,7 @@ class SdlBackend : public Backend {
 
   void presentNow() override {
     pumpEvents();
-    if (pendingPresent()) present();
+    if (!picturesHeld_ && pendingPresent()) present();
   }
 
   void stayResponsive() override {
@@ -405,6 +405,8 @@ class SdlBackend : public Backend {
     pumpEvents();
     presentIfDue();
   }
+
+  void holdPictures(bool hold) override { picturesHeld_ = hold; }
 
  private:
   // The icon of the installed icon set, for the window list and the task bar.
@@ -591,7 +593,7 @@ class SdlBackend : public Backend {
 
   // At most one picture per display frame, and only when there is news.
   void presentIfDue() {
-    if (!pendingPresent()) return;
+    if (picturesHeld_ || !pendingPresent()) return;
     if (Seconds(SteadyClock::now() - lastPresent_).count() < frameInterval_) return;
     present();
   }
@@ -697,6 +699,7 @@ class SdlBackend : public Backend {
   decltype(Framebuffer::pixels) shown_{};
   bool haveTextureContent_ = false;
   bool needsPresent_ = false;
+  bool picturesHeld_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
   SteadyClock::time_point lastResponse_{};

@@ -1,6 +1,7 @@
 #include "results/answer_file.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "results/line_reader.h"
 
@@ -47,79 +48,164 @@ class LineWriter {
   bool ok_ = true;
 };
 
-// Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early.
+// Copies `records` records from `reader` to `writer`, every line with CR LF.
+LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter& writer) {
+  return reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
+    writer.bytes(p, n);
+    return writer.ok();
+  });
+}
+
+// Copies the first `records` records of the answer file to `writer`. False
+// when the file cannot be read or ends too early.
 bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
   LineReader reader(*in);
-  const auto copied = reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
-    writer.bytes(p, n);
-    return writer.ok();
-  });
-  return copied == LineReader::Status::kLine && writer.ok();
+  return copyRecords(reader, records, writer) == LineReader::Status::kLine && writer.ok();
 }
 
-// Writes the new "vastot.tmp": the old records, the new one, the closing
-// empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(Program& p, uint64_t oldRecords) {
-  auto out = p.files.createFresh(kTempFileName);
+using Content = std::function<bool(LineWriter&)>;
+
+// Writes the new "vastot.tmp" with `content`, flushed to the disk and
+// closed. False on any failure.
+bool writeTempFile(FileSystem& files, const Content& content) {
+  auto out = files.createFresh(kTempFileName);
   if (!out) return false;
   LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer)) return false;
-  for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
-  writer.line(Text());
+  if (!content(writer)) return false;
   if (!writer.flush()) return false;
   if (!out->sync()) return false;
   return out->close();
 }
 
-}  // namespace
-
-CountResult countRecords(Program& p) {
-  auto& s = p.state;
-  s.lineCount = 0;
-  s.recordCount = 0;
-  OpenResult opened;
-  auto in = p.files.openRead(kAnswerFileName, opened);
-  if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
-  LineReader reader(*in);
-  uint64_t lines = 0;
-  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
-  s.lineCount = static_cast<Real>(lines + 1);
-  s.recordCount = static_cast<Real>((lines + 1) / kLinesPerRecord);
-  return CountResult::kCounted;
-}
-
-bool saveAnswers(Program& p) {
+// The one way the answer file is ever changed, for a save and a removal
+// alike: under the directory lock, `count` looks at the file as it is and
+// may refuse; then `content` is written to a fresh "vastot.tmp", which is
+// renamed over "vastot.dat" in one step. False when anything failed or was
+// refused: "vastot.dat" is then byte for byte as it was and no copy remains.
+bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count,
+                      const Content& content) {
   // Without the lock a second program saving at the same moment could drop
   // one of the two records, but refusing would drop this player's answers
   // on every save where the file system cannot lock at all (some network
   // file systems). Saving unlocked is the lesser harm; the save itself stays
   // atomic either way.
-  auto lock = p.files.lockDirectory();
-
-  const CountResult counted = countRecords(p);
-  bool ok = counted != CountResult::kFailed;
-  // A file that holds bytes but not one whole record is something else's
-  // data, or a damaged file: it is kept, and the save refused. Only an empty
-  // file (no line at all, so lineCount is 1) is replaced.
-  if (ok && counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
-    ok = false;
-  const uint64_t oldRecords = ok ? static_cast<uint64_t>(p.state.recordCount) : 0;
-  ok = ok && writeTempFile(p, oldRecords);
-  ok = ok && p.files.replace(kTempFileName, kAnswerFileName);
+  auto lock = files.lockDirectory();
+  bool ok = count();
+  ok = ok && writeTempFile(files, content);
+  ok = ok && files.replace(kTempFileName, kAnswerFileName);
   if (!ok) {
     // "vastot.dat" has not been touched; what is left of the copy goes.
-    p.files.remove(kTempFileName);
+    files.remove(kTempFileName);
     return false;
   }
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
-  // and cannot be undone, so the save counts as made.
-  p.files.syncDirectory();
+  // and cannot be undone, so the change counts as made.
+  files.syncDirectory();
   return true;
+}
+
+}  // namespace
+
+CountResult countAnswerLines(FileSystem& files, uint64_t& lines) {
+  lines = 0;
+  OpenResult opened;
+  auto in = files.openRead(kAnswerFileName, opened);
+  if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
+  LineReader reader(*in);
+  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
+  return CountResult::kCounted;
+}
+
+CountResult countRecords(Program& p) {
+  auto& s = p.state;
+  s.lineCount = 0;
+  s.recordCount = 0;
+  uint64_t lines = 0;
+  const CountResult counted = countAnswerLines(p.files, lines);
+  if (counted != CountResult::kCounted) return counted;
+  s.lineCount = static_cast<Real>(lines + 1);
+  s.recordCount = static_cast<Real>(recordsOfLines(lines));
+  return CountResult::kCounted;
+}
+
+bool saveAnswers(Program& p) {
+  uint64_t oldRecords = 0;
+  const auto count = [&] {
+    const CountResult counted = countRecords(p);
+    if (counted == CountResult::kFailed) return false;
+    // A file that holds bytes but not one whole record is something else's
+    // data, or a damaged file: it is kept, and the save refused. Only an
+    // empty file (no line at all, so lineCount is 1) is replaced.
+    if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
+      return false;
+    oldRecords = static_cast<uint64_t>(p.state.recordCount);
+    return true;
+  };
+  return changeAnswerFile(p.files, count, [&](LineWriter& writer) {
+    if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer)) return false;
+    for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
+    writer.line(Text());
+    return true;
+  });
+}
+
+RemoveResult removeRecord(FileSystem& files, uint64_t number) {
+  RemoveResult r;
+  using Status = LineReader::Status;
+  const auto count = [&] {
+    uint64_t lines = 0;
+    const CountResult counted = countAnswerLines(files, lines);
+    if (counted != CountResult::kCounted) {
+      r.outcome =
+          counted == CountResult::kMissing ? RemoveOutcome::kMissing : RemoveOutcome::kFailed;
+      return false;
+    }
+    r.records = recordsOfLines(lines);
+    if (r.records == 0 && lines != 0) {
+      r.outcome = RemoveOutcome::kNotAnswerFile;
+      return false;
+    }
+    if (number < 1 || number > r.records) {
+      r.outcome = RemoveOutcome::kNoSuchRecord;
+      return false;
+    }
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    OpenResult opened;
+    auto in = files.openRead(kAnswerFileName, opened);
+    if (!in) return false;
+    LineReader reader(*in);
+    // A file that ends early, or holds more than its records and the empty
+    // closing line, is not what the count made of it: nothing is removed
+    // from it, since the save would drop what follows the records.
+    const auto whole = [&](Status st) {
+      if (st == Status::kEnd) r.outcome = RemoveOutcome::kDamaged;
+      return st == Status::kLine && writer.ok();
+    };
+    if (!whole(copyRecords(reader, number - 1, writer))) return false;
+    if (!whole(reader.readLine(r.name))) return false;
+    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
+    if (!whole(copyRecords(reader, r.records - number, writer))) return false;
+    Text closing;
+    const Status st = reader.readLine(closing);
+    if (st == Status::kError) return false;
+    if (st == Status::kLine && (!closing.empty() || !reader.atEnd())) {
+      r.outcome = RemoveOutcome::kDamaged;
+      return false;
+    }
+    if (reader.failed()) return false;
+    // No record left: an empty file, which a save replaces as it would a
+    // missing one (a lone closing line would count as a damaged file).
+    if (r.records > 1) writer.line(Text());
+    return true;
+  };
+  if (changeAnswerFile(files, count, content)) r.outcome = RemoveOutcome::kRemoved;
+  return r;
 }
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #pragma once
 // The answer file "vastot.dat": records of 100 lines, CR LF after every line,
 // one empty line after the last record.
+#include <cstdint>
 #include <string>
 
 #include "shell/program.h"
@@ -12,6 +13,17 @@ inline const std::string kTempFileName = "vastot.tmp";
 inline constexpr int kLinesPerRecord = 100;
 
 enum class CountResult { kCounted, kMissing, kFailed };
+
+// The records that every reader counts in a file of `lines` lines: the
+// closing empty line and one more make up a last record only when it has all
+// but its last line.
+constexpr uint64_t recordsOfLines(uint64_t lines) {
+  return (lines + 1) / kLinesPerRecord;
+}
+
+// The lines of the answer file, as countRecords counts them, without a
+// Program.
+CountResult countAnswerLines(FileSystem& files, uint64_t& lines);
 
 // Counts the lines L of the answer file and sets lineCount = L + 1 and
 // recordCount = floor((L + 1) / 100). A missing file leaves both at 0 and says
@@ -29,5 +41,24 @@ CountResult countRecords(Program& program);
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
 // that is not a file, a directory say, stands at that name).
 bool saveAnswers(Program& program);
+
+enum class RemoveOutcome {
+  kRemoved,
+  kMissing,        // no answer file
+  kNotAnswerFile,  // bytes, but not one whole record
+  kNoSuchRecord,   // the number is not one of a stored record
+  kDamaged,        // a record cut short, or lines after the last record
+  kFailed,         // a file operation failed
+};
+struct RemoveResult {
+  RemoveOutcome outcome = RemoveOutcome::kFailed;
+  uint64_t records = 0;  // records counted before the removal
+  Text name;             // line 1 of the removed record
+};
+
+// Removes record `number` (from 1) and nothing else, with the save's lock
+// and its atomic replacement. Unless it says kRemoved, "vastot.dat" is byte
+// for byte as it was. A file whose only record goes becomes empty.
+RemoveResult removeRecord(FileSystem& files, uint64_t number);
 
 }  // namespace vm

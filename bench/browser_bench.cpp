@@ -18,11 +18,11 @@
 
 #include "bench_files.h"
 #include "browser/browser.h"
+#include "game/program.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "platform/printer.h"
 #include "results/answer_file.h"
-#include "shell/program.h"
 #include "survey/question_table.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "game/program.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "platform/printer.h"
 #include "results/answer_file.h"
-#include "shell/program.h"
 
 namespace {
 

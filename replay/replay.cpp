@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "game/program.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "platform/printer.h"
 #include "replay/replay_driver.h"
 #include "replay/script.h"
-#include "shell/program.h"
+#include "shell/run_program.h"
 
 namespace vm::replay {
 

@@ -3,8 +3,8 @@
 // The answer file is only read, and only while a screen is being built: it is
 // opened, read from the start and closed again for every key, never held open
 // while a screen waits.
+#include "game/program.h"
 #include "results/line_reader.h"
-#include "shell/program.h"
 
 namespace vm {
 

@@ -155,7 +155,7 @@ class SdlBackend : public Backend {
   // that no leak checker can name.
   ~SdlBackend() override { destroyWindow(); }
 
-  bool init(std::string& error) {
+  bool init(std::string& error, const WindowOptions& options) {
     useComposingLocale();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -191,7 +191,8 @@ class SdlBackend : public Backend {
       scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
     window_ = SDL_CreateWindow("Visamestari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                   (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
       error = "cannot open the window: " + oneLine(SDL_GetError());
       return false;
@@ -525,9 +526,9 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(std::string& error) {
+std::unique_ptr<Backend> makeSdlBackend(std::string& error, const WindowOptions& options) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->init(error)) return nullptr;
+  if (!backend->init(error, options)) return nullptr;
   return backend;
 }
 

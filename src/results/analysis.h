@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "shell/program.h"
+#include "game/program.h"
 
 namespace vm {
 

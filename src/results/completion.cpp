@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "game/letter_statistics.h"
 #include "results/analysis.h"
 #include "results/answer_file.h"
-#include "survey/letter_statistics.h"
 
 namespace vm {
 

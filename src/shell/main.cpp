@@ -4,13 +4,40 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "game/program.h"
 #include "platform/cups_printer.h"
+#include "platform/data_folder.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
-#include "shell/program.h"
+#include "shell/command_line.h"
+#include "shell/run_program.h"
 
-int main() {
+namespace {
+
+int fail(int status, const std::string& line) {
+  std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const vm::ParsedCommandLine parsed = vm::parseCommandLine(args);
+  if (!parsed.error.empty()) return fail(vm::kUsageErrorStatus, parsed.error);
+  const vm::CommandLine& options = parsed.options;
+  if (options.action == vm::StartAction::kHelp) {
+    std::fputs(vm::helpText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.action == vm::StartAction::kVersion) {
+    std::fputs(vm::versionText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
   // Tests that compare the window with a scripted run fix the random seed
   // (and so the star field) through this variable; a person never sets it.
   std::optional<uint64_t> seed;
@@ -18,19 +45,37 @@ int main() {
     uint64_t n = 0;
     const char* end = s + std::strlen(s);
     auto [p, ec] = std::from_chars(s, end, n);
-    if (ec != std::errc() || p != end || p == s) {
-      std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");
-      return 1;
-    }
+    if (ec != std::errc() || p != end || p == s)
+      return fail(1, "VISAMESTARI_SEED must be a whole number");
     seed = n;
   }
-  std::string error;
-  auto backend = vm::makeSdlBackend(error);
-  if (!backend) {
-    std::fprintf(stderr, "visamestari: %s\n", error.c_str());
-    return 1;
+
+  std::unique_ptr<vm::FileSystem> files;
+  switch (options.dataPlace) {
+    case vm::DataPlace::kCurrentDirectory:
+      files = vm::makePosixFileSystem();
+      break;
+    case vm::DataPlace::kGiven:
+      if (std::string problem = vm::dataFolderProblem(options.dataDir); !problem.empty())
+        return fail(vm::kUsageErrorStatus, "--data-dir: " + problem);
+      files = vm::makePosixFileSystem(options.dataDir);
+      break;
+    case vm::DataPlace::kUserData: {
+      const std::string folder =
+          vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+      if (folder.empty()) return fail(1, "no data folder: neither XDG_DATA_HOME nor HOME is set");
+      if (std::string problem = vm::makeDataFolder(folder); !problem.empty())
+        return fail(1, problem);
+      files = vm::makePosixFileSystem(folder);
+      break;
+    }
   }
-  auto files = vm::makePosixFileSystem();
+
+  vm::WindowOptions window;
+  window.fullscreen = options.windowMode == vm::WindowMode::kFullscreen;
+  std::string error;
+  auto backend = vm::makeSdlBackend(error, window);
+  if (!backend) return fail(1, error);
   auto printer = vm::makeCupsPrinter();
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;

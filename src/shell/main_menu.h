@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/program.h"
+#include "game/program.h"
 
 namespace vm {
 

@@ -1,6 +1,6 @@
 #include "survey/answer_entry.h"
 
-#include "survey/letter_statistics.h"
+#include "game/letter_statistics.h"
 
 namespace vm {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "shell/survey_state.h"
+#include "game/survey_state.h"
 
 namespace vm {
 

@@ -1,8 +1,8 @@
 #include "survey/survey_sequence.h"
 
+#include "game/letter_statistics.h"
 #include "results/completion.h"
 #include "survey/answer_entry.h"
-#include "survey/letter_statistics.h"
 
 namespace vm {
 

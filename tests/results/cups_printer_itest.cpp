@@ -18,13 +18,14 @@
 #include <string>
 #include <thread>
 
+#include "game/program.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "replay/replay_driver.h"
 #include "replay/script.h"
 #include "results/print_out.h"
 #include "results/survey_script.h"
-#include "shell/program.h"
+#include "shell/run_program.h"
 #include "support/replay_harness.h"
 
 namespace vm {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "platform/printer.h"
-#include "shell/program.h"
 
 namespace vm::test {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/letter_statistics.h"
 #include "platform/cp850.h"
 #include "support/replay_harness.h"
 #include "survey/band.h"
-#include "survey/letter_statistics.h"
 #include "survey/question_table.h"
 #include "survey/survey_driver.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "platform/headless_backend.h"
 #include "platform/memory_file_system.h"
 #include "platform/printer.h"
 #include "replay/script.h"
-#include "shell/program.h"
 #include "survey/question_table.h"
 
 namespace vm::test {

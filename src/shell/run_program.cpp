@@ -1,19 +1,10 @@
-#include "shell/program.h"
+#include "shell/run_program.h"
 
 #include "shell/intro.h"
 #include "shell/main_menu.h"
 #include "survey/question_table.h"
 
 namespace vm {
-
-Text showFailureMessage(Program& p, std::string_view text) {
-  auto& scr = p.screen;
-  scr.clearContentBand();
-  scr.setColor(11);
-  scr.moveCursor(7, 10);
-  scr.printLine(text);
-  return p.keyboard.waitKey();
-}
 
 int runProgram(Program& p) {
   try {
@@ -34,10 +25,6 @@ int runProgram(Program& p) {
   }
   p.screen.closeDisplay();
   return 0;
-}
-
-void endProgram(Program&) {
-  throw ProgramEnd{};
 }
 
 }  // namespace vm

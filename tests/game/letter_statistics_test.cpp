@@ -1,4 +1,4 @@
-#include "survey/letter_statistics.h"
+#include "game/letter_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "game/survey_state.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -10,7 +11,6 @@
 #include "platform/printer.h"
 #include "platform/random.h"
 #include "platform/screen.h"
-#include "shell/survey_state.h"
 
 namespace vm {
 
@@ -40,10 +40,6 @@ struct Program {
 // shown until a key, which it returns. No flush comes first: a key typed
 // while the failing step was tried answers it at once.
 Text showFailureMessage(Program& program, std::string_view text);
-
-// Start-up, the intro and the main menu, until the program ends. Returns the
-// exit status, 0.
-int runProgram(Program& program);
 
 // Ends the program from any screen; does not return.
 [[noreturn]] void endProgram(Program& program);

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "shell/survey_state.h"
+#include "game/survey_state.h"
 
 namespace vm {
 

@@ -1,0 +1,18 @@
+#include "game/program.h"
+
+namespace vm {
+
+Text showFailureMessage(Program& p, std::string_view text) {
+  auto& scr = p.screen;
+  scr.clearContentBand();
+  scr.setColor(11);
+  scr.moveCursor(7, 10);
+  scr.printLine(text);
+  return p.keyboard.waitKey();
+}
+
+void endProgram(Program&) {
+  throw ProgramEnd{};
+}
+
+}  // namespace vm

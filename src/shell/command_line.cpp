@@ -1,0 +1,196 @@
+#include "shell/command_line.h"
+
+#include <optional>
+
+#ifndef VISAMESTARI_VERSION
+#error "VISAMESTARI_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+namespace vm {
+
+namespace {
+
+constexpr std::string_view kProgramName = "visamestari";
+
+// The arguments that follow an option, for options that take more than the
+// one value the table names (an optional file name after it, say).
+class MoreArguments {
+ public:
+  MoreArguments(const std::vector<std::string_view>& args, size_t& next)
+      : args_(args), next_(next) {}
+  // The next argument when it is there and is no option.
+  std::optional<std::string_view> takeOperand() {
+    if (next_ >= args_.size()) return std::nullopt;
+    const std::string_view a = args_[next_];
+    if (a.size() > 1 && a[0] == '-') return std::nullopt;
+    ++next_;
+    return a;
+  }
+
+ private:
+  const std::vector<std::string_view>& args_;
+  size_t& next_;
+};
+
+struct OptionSpec {
+  std::string_view name;       // "--data-dir"
+  std::string_view shortName;  // "-h", or empty
+  // The value the option takes, as the help names it ("DIR"); empty for an
+  // option without a value. The value is the text after "=" or else the next
+  // argument, whatever it looks like, as GNU programs read it.
+  std::string_view valueName;
+  std::string_view helpFi;
+  std::string_view helpEn;
+  // Records the option; an error line when its value is wrong.
+  std::string (*apply)(CommandLine& o, std::string_view value, MoreArguments& more);
+  // --help and --version: the rest of the line is not read.
+  bool answersAtOnce = false;
+};
+
+// New options go here: the parser and the help text follow the table.
+const OptionSpec kOptions[] = {
+    {"--help", "-h", "", "näytä tämä ohje ja lopeta", "show this help and exit",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.action = StartAction::kHelp;
+       return std::string();
+     },
+     true},
+    {"--version", "", "", "näytä versio ja lisenssi ja lopeta",
+     "show the version and the licence and exit",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.action = StartAction::kVersion;
+       return std::string();
+     },
+     true},
+    {"--fullscreen", "", "", "pelaa koko näytöllä", "play full screen",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.windowMode = WindowMode::kFullscreen;
+       return std::string();
+     }},
+    {"--window", "", "", "pelaa ikkunassa (oletus)", "play in a window (the default)",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.windowMode = WindowMode::kWindow;
+       return std::string();
+     }},
+    {"--data-dir", "", "DIR", "vastaukset (vastot.dat) kansioon DIR",
+     "keep the answers (vastot.dat) in the folder DIR",
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       if (value.empty()) return std::string("option '--data-dir' needs a folder");
+       o.dataPlace = DataPlace::kGiven;
+       o.dataDir = std::string(value);
+       return std::string();
+     }},
+    {"--user-data", "", "", "vastaukset omaan datakansioon, kuten valikosta",
+     "answers in your own data folder, as from the menu",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.dataPlace = DataPlace::kUserData;
+       o.dataDir.clear();
+       return std::string();
+     }},
+};
+
+const OptionSpec* findOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.name || (!spec.shortName.empty() && name == spec.shortName)) return &spec;
+  return nullptr;
+}
+
+std::string quoted(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
+
+std::string seeHelp() {
+  return " (see " + std::string(kProgramName) + " --help)";
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
+  ParsedCommandLine r;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size();) {
+    const std::string_view arg = args[i++];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      r.error = "unexpected argument " + quoted(arg) + seeHelp();
+      return r;
+    }
+    // --name=value for long options; short ones take no attached value.
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (arg.substr(0, 2) == "--") {
+      if (const size_t eq = arg.find('='); eq != arg.npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      }
+    }
+    const OptionSpec* spec = findOption(name);
+    if (!spec) {
+      r.error = "unknown option " + quoted(name) + seeHelp();
+      return r;
+    }
+    if (spec->valueName.empty()) {
+      if (value) {
+        r.error = "option " + quoted(spec->name) + " takes no value";
+        return r;
+      }
+    } else if (!value) {
+      if (i >= args.size()) {
+        r.error = "option " + quoted(spec->name) + " needs a value (" +
+                  std::string(spec->valueName) + ")";
+        return r;
+      }
+      value = args[i++];
+    }
+    MoreArguments more(args, i);
+    r.error = spec->apply(r.options, value.value_or(std::string_view()), more);
+    if (!r.error.empty() || spec->answersAtOnce) return r;
+  }
+  return r;
+}
+
+std::string helpText() {
+  constexpr size_t kHelpColumn = 24;
+  std::string t;
+  t += "Visamestari " VISAMESTARI_VERSION
+       " - sata kysymystä, luonneanalyysi ja kaikkien vastaukset.\n"
+       "A survey of 100 questions, a character reading and everyone's answers.\n"
+       "\n"
+       "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
+       "\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string names = "  ";
+    names += spec.shortName.empty() ? "    " : std::string(spec.shortName) + ", ";
+    names += spec.name;
+    if (!spec.valueName.empty()) names += " " + std::string(spec.valueName);
+    names += "  ";
+    if (names.size() < kHelpColumn) names.resize(kHelpColumn, ' ');
+    t += names + std::string(spec.helpFi) + "\n";
+    t += std::string(kHelpColumn, ' ') + std::string(spec.helpEn) + "\n";
+  }
+  t += "\n"
+       "Vastaukset tallentuvat tiedostoon vastot.dat nykyiseen kansioon, ellei\n"
+       "--data-dir tai --user-data ($XDG_DATA_HOME/visamestari) kerro muuta.\n"
+       "The answers go to vastot.dat in the current directory unless --data-dir\n"
+       "or --user-data ($XDG_DATA_HOME/visamestari) says otherwise.\n"
+       "\n"
+       "Alt+Enter: koko näyttö / ikkuna, full screen / window.\n"
+       "Lisää / more: man 6 visamestari\n";
+  return t;
+}
+
+std::string versionText() {
+  return "visamestari " VISAMESTARI_VERSION
+         "\n"
+         "Copyright (C) 2026 The Visamestari developers\n"
+         "License GPL-2.0-or-later: <https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+         "The built-in 8x16 code page 850 font comes from Debian's console-data package\n"
+         "(Linux console tools data, GPL-2.0).\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+}  // namespace vm

@@ -1,0 +1,148 @@
+#include "shell/command_line.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "support/replay_harness.h"
+
+namespace vm {
+namespace {
+
+TEST(CommandLine, OptionTable) {
+  struct Case {
+    std::vector<std::string_view> args;
+    StartAction action;
+    WindowMode window;
+    DataPlace place;
+    std::string dataDir;
+    std::string error;  // a part of the error line; empty: no error
+  };
+  using A = StartAction;
+  using W = WindowMode;
+  using D = DataPlace;
+  constexpr DataPlace kHere = DataPlace::kCurrentDirectory;
+  const Case cases[] = {
+      {{}, A::kPlay, W::kWindow, kHere, "", ""},
+      {{"--help"}, A::kHelp, W::kWindow, kHere, "", ""},
+      {{"-h"}, A::kHelp, W::kWindow, kHere, "", ""},
+      {{"--version"}, A::kVersion, W::kWindow, kHere, "", ""},
+      // --help and --version answer at once, as GNU programs do.
+      {{"--help", "--bogus"}, A::kHelp, W::kWindow, kHere, "", ""},
+      {{"--fullscreen", "--version", "x"}, A::kVersion, W::kFullscreen, kHere, "", ""},
+      {{"--bogus", "--help"}, A::kPlay, W::kWindow, kHere, "", "'--bogus'"},
+      {{"--fullscreen"}, A::kPlay, W::kFullscreen, kHere, "", ""},
+      // The last of --window and --fullscreen counts.
+      {{"--fullscreen", "--window"}, A::kPlay, W::kWindow, kHere, "", ""},
+      {{"--window", "--fullscreen"}, A::kPlay, W::kFullscreen, kHere, "", ""},
+      {{"--data-dir", "/tmp/a b"}, A::kPlay, W::kWindow, D::kGiven, "/tmp/a b", ""},
+      {{"--data-dir=saves"}, A::kPlay, W::kWindow, D::kGiven, "saves", ""},
+      // A value is taken whatever it looks like; the folder check rejects it.
+      {{"--data-dir", "--window"}, A::kPlay, W::kWindow, D::kGiven, "--window", ""},
+      {{"--data-dir", "a", "--user-data"}, A::kPlay, W::kWindow, D::kUserData, "", ""},
+      {{"--user-data", "--data-dir", "a"}, A::kPlay, W::kWindow, D::kGiven, "a", ""},
+      {{"--data-dir"}, A::kPlay, W::kWindow, kHere, "", "needs a value (DIR)"},
+      {{"--data-dir="}, A::kPlay, W::kWindow, kHere, "", "needs a folder"},
+      {{"--data-dir", ""}, A::kPlay, W::kWindow, kHere, "", "needs a folder"},
+      {{"--help=1"}, A::kPlay, W::kWindow, kHere, "", "'--help' takes no value"},
+      {{"--fullscreen=yes"}, A::kPlay, W::kWindow, kHere, "", "takes no value"},
+      {{"--full"}, A::kPlay, W::kWindow, kHere, "", "unknown option '--full'"},
+      {{"--bogus=1"}, A::kPlay, W::kWindow, kHere, "", "unknown option '--bogus'"},
+      {{"-x"}, A::kPlay, W::kWindow, kHere, "", "unknown option '-x'"},
+      {{"-hv"}, A::kPlay, W::kWindow, kHere, "", "unknown option '-hv'"},
+      {{"vastot.dat"}, A::kPlay, W::kWindow, kHere, "", "unexpected argument"},
+      {{"-"}, A::kPlay, W::kWindow, kHere, "", "unexpected argument '-'"},
+      {{"--"}, A::kPlay, W::kWindow, kHere, "", ""},
+      {{"--", "--help"}, A::kPlay, W::kWindow, kHere, "", "unexpected argument"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (auto a : c.args) line += "[" + std::string(a) + "]";
+    SCOPED_TRACE(line);
+    const ParsedCommandLine p = parseCommandLine(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(p.error, "");
+      EXPECT_EQ(p.options.action, c.action);
+      EXPECT_EQ(p.options.windowMode, c.window);
+      EXPECT_EQ(p.options.dataPlace, c.place);
+      EXPECT_EQ(p.options.dataDir, c.dataDir);
+    } else {
+      EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+      EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+    }
+  }
+}
+
+TEST(CommandLine, HelpFitsATerminalAndNamesEveryOption) {
+  const std::string help = helpText();
+  std::istringstream lines(help);
+  std::string l;
+  while (std::getline(lines, l)) {
+    // Columns, not bytes: ä and ö are two bytes of UTF-8 each.
+    const auto columns = std::count_if(l.begin(), l.end(), [](char ch) {
+      return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(columns, 79) << l;
+  }
+  for (const char* o :
+       {"--help", "--version", "--fullscreen", "--window", "--data-dir DIR", "--user-data"})
+    EXPECT_NE(help.find(o), std::string::npos) << o;
+}
+
+struct GameRun {
+  int status;
+  std::string out, err;
+};
+
+// The game itself, without any display: an option that gets as far as the
+// window ends with status 1 and the display error instead.
+GameRun runGame(const test::TempDir& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.path() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
+                          VISAMESTARI_GAME_BIN "' " + args + " >stdout.txt 2>stderr.txt";
+  const int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir.file("stdout.txt")),
+          test::readFile(dir.file("stderr.txt"))};
+}
+
+TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
+  test::TempDir dir;
+  test::writeFile(dir.file("file"), "x");
+  struct Case {
+    std::string args;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // a part of the one line on standard error; empty: none
+  };
+  const Case cases[] = {
+      {"--version", 0, "visamestari " VISAMESTARI_VERSION "\n", ""},
+      {"--help", 0, "Visamestari " VISAMESTARI_VERSION " ", ""},
+      {"--bogus", 2, "", "visamestari: unknown option '--bogus'"},
+      {"--data-dir", 2, "", "needs a value"},
+      {"extra", 2, "", "unexpected argument 'extra'"},
+      {"--data-dir missing", 2, "", "missing: No such file or directory"},
+      {"--data-dir file", 2, "", "file: Not a directory"},
+      {"--data-dir " + dir.path() + " --fullscreen", 1, "", "no display"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const GameRun r = runGame(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vm

@@ -153,7 +153,7 @@ bool saveAnswers(Program& p) {
   });
 }
 
-RemoveResult removeRecord(FileSystem& files, uint64_t number) {
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
@@ -189,6 +189,10 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number) {
     };
     if (!whole(copyRecords(reader, number - 1, writer))) return false;
     if (!whole(reader.readLine(r.name))) return false;
+    if (expectedName && r.name != *expectedName) {
+      r.outcome = RemoveOutcome::kOtherName;
+      return false;
+    }
     if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
     if (!whole(copyRecords(reader, r.records - number, writer))) return false;
     Text closing;

@@ -48,6 +48,7 @@ enum class RemoveOutcome {
   kNotAnswerFile,  // bytes, but not one whole record
   kNoSuchRecord,   // the number is not one of a stored record
   kDamaged,        // a record cut short, or lines after the last record
+  kOtherName,      // record `number` is not the expected player's any more
   kFailed,         // a file operation failed
 };
 struct RemoveResult {
@@ -58,7 +59,10 @@ struct RemoveResult {
 
 // Removes record `number` (from 1) and nothing else, with the save's lock
 // and its atomic replacement. Unless it says kRemoved, "vastot.dat" is byte
-// for byte as it was. A file whose only record goes becomes empty.
-RemoveResult removeRecord(FileSystem& files, uint64_t number);
+// for byte as it was. A file whose only record goes becomes empty. With
+// `expectedName`, the record is removed only if its name is that one (the
+// number that a person chose may since belong to someone else).
+RemoveResult removeRecord(FileSystem& files, uint64_t number,
+                          const Text* expectedName = nullptr);
 
 }  // namespace vm

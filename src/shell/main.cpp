@@ -12,6 +12,7 @@
 #include "platform/data_folder.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
+#include "shell/answer_tools.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<vm::FileSystem> files;
+  std::string answerFile = "vastot.dat";  // as messages name it
   switch (options.dataPlace) {
     case vm::DataPlace::kCurrentDirectory:
       files = vm::makePosixFileSystem();
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
       if (std::string problem = vm::dataFolderProblem(options.dataDir); !problem.empty())
         return fail(vm::kUsageErrorStatus, "--data-dir: " + problem);
       files = vm::makePosixFileSystem(options.dataDir);
+      answerFile = options.dataDir + "/" + answerFile;
       break;
     case vm::DataPlace::kUserData: {
       const std::string folder =
@@ -67,8 +70,16 @@ int main(int argc, char** argv) {
       if (std::string problem = vm::makeDataFolder(folder); !problem.empty())
         return fail(1, problem);
       files = vm::makePosixFileSystem(folder);
+      answerFile = folder + "/" + answerFile;
       break;
     }
+  }
+
+  // The answer tools are done before any display is looked at.
+  if (options.action == vm::StartAction::kExport || options.action == vm::StartAction::kList ||
+      options.action == vm::StartAction::kRemove) {
+    vm::ToolConsole console = vm::processConsole();
+    return vm::runAnswerTool(options, *files, answerFile, console);
   }
 
   vm::WindowOptions window;

@@ -12,6 +12,12 @@ PACKAGES=(
   cups cups-client xvfb xdotool x11-xkb-utils x11-utils
   clang libclang-rt-14-dev clang-format
 )
+# Only the test command needs these (it sets VISAMESTARI_SETUP_TESTS=1): the
+# export is read back by Python's csv and json modules and by LibreOffice.
+TEST_PACKAGES=(python3 libreoffice-calc)
+if [ "${VISAMESTARI_SETUP_TESTS:-0}" = 1 ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 install_missing() {
   local missing=()

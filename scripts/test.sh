@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 JOBS="$(nproc 2>/dev/null || echo 2)"
 status=0
 
+export VISAMESTARI_SETUP_TESTS=1
 scripts/setup.sh build || exit 1
 
 echo "== format check"

@@ -93,8 +93,8 @@ const OptionSpec kOptions[] = {
        o.dataDir = std::string(value);
        return std::string();
      }},
-    {"--export", "", "csv|json [FILE]", "vie vastaukset taulukkona (UTF-8) tiedostoon tai näytölle",
-     "write the answers as CSV or JSON (UTF-8) to FILE or the screen",
+    {"--export", "", "csv|json", "vie vastaukset (UTF-8) tiedostoon [FILE] tai näytölle",
+     "write the answers (UTF-8) to [FILE] or to the screen",
      [](CommandLine& o, std::string_view value, MoreArguments& more) {
        if (value == "csv")
          o.exportFormat = ExportFormat::kCsv;
@@ -106,8 +106,8 @@ const OptionSpec kOptions[] = {
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
      }},
-    {"--bom", "", "", "CSV:n alkuun UTF-8-tunniste (BOM) taulukko-ohjelmille",
-     "start the CSV with a UTF-8 byte order mark, for spreadsheets",
+    {"--bom", "", "", "CSV:n alkuun BOM-merkki taulukko-ohjelmille",
+     "start the CSV with a byte order mark (BOM)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.bom = true;
        return std::string();

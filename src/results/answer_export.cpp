@@ -127,6 +127,30 @@ ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
 
 namespace {
 
+// Most answers are plain ASCII that needs neither conversion nor quoting:
+// they go to the output as they are. A table per format marks the bytes that
+// need the long way: the control codes, the bytes above 0x7E, and the format's
+// own special characters.
+using ByteClass = std::array<bool, 256>;
+constexpr ByteClass longWay(std::string_view special) {
+  ByteClass t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = c < 0x20 || c >= 0x7F || special.find(char(c)) != special.npos;
+  return t;
+}
+constexpr ByteClass kCsvLongWay = longWay(",\"");
+constexpr ByteClass kJsonLongWay = longWay("\"\\");
+
+bool blankEnds(std::string_view s) {
+  return !s.empty() && (s.front() == ' ' || s.back() == ' ');
+}
+
+bool plainAscii(std::string_view cp850, const ByteClass& longWay) {
+  unsigned hits = 0;
+  for (char ch : cp850) hits |= longWay[static_cast<unsigned char>(ch)];
+  return hits == 0;
+}
+
 // Collects the output and hands it on in large pieces.
 class Chunks {
  public:
@@ -173,6 +197,10 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
     if (format == ExportFormat::kCsv) {
       for (size_t q = 0; q < kQuestionCount; ++q) {
         if (q > 0) b.push_back(',');
+        if (plainAscii(rec[q], kCsvLongWay) && !blankEnds(rec[q])) {
+          b += rec[q];
+          continue;
+        }
         text.clear();
         appendVisibleUtf8(text, rec[q]);
         appendCsvField(b, text);
@@ -187,6 +215,12 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
       b += ", \"answers\": [";
       for (size_t q = 0; q < kQuestionCount; ++q) {
         if (q > 0) b += ", ";
+        if (plainAscii(rec[q], kJsonLongWay)) {
+          b.push_back('"');
+          b += rec[q];
+          b.push_back('"');
+          continue;
+        }
         text.clear();
         appendVisibleUtf8(text, rec[q]);
         appendJsonString(b, text);

@@ -237,8 +237,12 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   // written form, then the new record and the closing empty line. A file
   // that cannot take a record (bytes but less than one record, or one that
   // ends inside a counted record) is left exactly as it was.
-  for (size_t q = 1; q <= kQuestionCount; ++q)
-    program.state.AnswerTable[q] = q == 1 ? Text("uusi") : "v" + std::to_string(q);
+  for (size_t q = 1; q <= kQuestionCount; ++q) {
+    // Appended: GCC 12 at -O3 warns falsely about "v" + to_string.
+    Text answer = q == 1 ? "uusi" : "v";
+    if (q > 1) answer += std::to_string(q);
+    program.state.AnswerTable[q] = answer;
+  }
   const bool saved = saveAnswers(program);
   const size_t records = (expected.size() + 1) / kLinesPerRecord;
   const bool canTake =

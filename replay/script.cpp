@@ -23,7 +23,13 @@ const std::map<std::string, std::string, std::less<>>& namedKeys() {
         {"PgDn", ext(81)},  {"Ins", ext(82)},  {"Del", ext(83)},  {"F11", ext(133)},
         {"F12", ext(134)},
     };
-    for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = ext(58 + i);
+    for (int i = 1; i <= 10; ++i) {
+      // Appended rather than "F" + to_string: GCC 12 at -O3 sees a bogus
+      // overlap in the insert that operator+ does for a temporary on the right.
+      std::string name = "F";
+      name += std::to_string(i);
+      m[name] = ext(58 + i);
+    }
     return m;
   }();
   return keys;

@@ -9,7 +9,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 status=0
 
 export VISAMESTARI_SETUP_TESTS=1
-scripts/setup.sh build || exit 1
+scripts/setup.sh build -DVISAMESTARI_WERROR=ON || exit 1
 
 echo "== format check"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
@@ -18,7 +18,7 @@ if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
 fi
 
 echo "== sanitizer build"
-scripts/setup.sh build-asan -DVISAMESTARI_SANITIZE=ON || exit 1
+scripts/setup.sh build-asan -DVISAMESTARI_WERROR=ON -DVISAMESTARI_SANITIZE=ON || exit 1
 
 if [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzzing (short run)"

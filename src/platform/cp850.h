@@ -117,9 +117,23 @@ struct Cp850Holder {
 }  // namespace detail
 
 // "Käytit"_cp is the code page 850 byte string of the literal, made at compile time.
+#if defined(__clang__) && __clang_major__ < 15
+// clang 14 crashes whenever it prints such a literal in a diagnostic (even a
+// note that it never shows) unless the operator takes the characters as a
+// pack, the form that it also understands; the bytes are the same.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename Char, Char... chars>
+constexpr std::string_view operator""_cp() {
+  using Holder = detail::Cp850Holder<detail::Utf8Literal<sizeof...(chars) + 1>({chars..., 0})>;
+  return {Holder::value.data, Holder::value.size};
+}
+#pragma clang diagnostic pop
+#else
 template <detail::Utf8Literal L>
 constexpr std::string_view operator""_cp() {
   return {detail::Cp850Holder<L>::value.data, detail::Cp850Holder<L>::value.size};
 }
+#endif
 
 }  // namespace vm

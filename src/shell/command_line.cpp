@@ -34,7 +34,11 @@ class MoreArguments {
 };
 
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  // Appended: GCC 12 at -O3 warns falsely about "'" + std::string(s).
+  std::string q = "'";
+  q += s;
+  q += "'";
+  return q;
 }
 
 // One answer tool to a command line.
@@ -216,13 +220,27 @@ std::string helpText() {
        "\n";
   for (const OptionSpec& spec : kOptions) {
     std::string names = "  ";
-    names += spec.shortName.empty() ? "    " : std::string(spec.shortName) + ", ";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
+    // added to a temporary one.
+    if (spec.shortName.empty()) {
+      names += "    ";
+    } else {
+      names += spec.shortName;
+      names += ", ";
+    }
     names += spec.name;
-    if (!spec.valueName.empty()) names += " " + std::string(spec.valueName);
+    if (!spec.valueName.empty()) {
+      names += " ";
+      names += spec.valueName;
+    }
     names += "  ";
     if (names.size() < kHelpColumn) names.resize(kHelpColumn, ' ');
-    t += names + std::string(spec.helpFi) + "\n";
-    t += std::string(kHelpColumn, ' ') + std::string(spec.helpEn) + "\n";
+    t += names;
+    t += spec.helpFi;
+    t += "\n";
+    t.append(kHelpColumn, ' ');
+    t += spec.helpEn;
+    t += "\n";
   }
   t += "\n"
        "Vastaukset tallentuvat tiedostoon vastot.dat nykyiseen kansioon, ellei\n"

@@ -109,9 +109,10 @@ TEST(DecideQuestionViewKey, QuestionsStepWithinOneToHundredPlayersScrollOnlyPast
   };
   for (const auto& c : cases) {
     const auto d = decideQuestionViewKey(c.question, c.first, c.records, c.key);
-    const std::string where = "q" + std::to_string(int(c.question)) + " first " +
-                              std::to_string(int(c.first)) + " of " +
-                              std::to_string(int(c.records)) + " key " + c.key;
+    std::string where = test::numbered("q", int(c.question));
+    where += test::numbered(" first ", int(c.first));
+    where += test::numbered(" of ", int(c.records));
+    where += " key " + c.key;
     EXPECT_EQ(d.shownQuestion, c.expectedQuestion) << where;
     EXPECT_EQ(d.firstPlayer, c.expectedFirst) << where;
     EXPECT_EQ(d.action, c.expectedAction) << where;

@@ -9,8 +9,8 @@ add_test(NAME cups.cupsd_start
          COMMAND sh ${_vm_cups_fixture} start ${VISAMESTARI_CUPS_DIR}
                  ${CMAKE_CURRENT_LIST_DIR}/capture-backend)
 add_test(NAME cups.cupsd_stop COMMAND sh ${_vm_cups_fixture} stop ${VISAMESTARI_CUPS_DIR})
-set_tests_properties(cups.cupsd_start PROPERTIES FIXTURES_SETUP cupsd TIMEOUT 60)
-set_tests_properties(cups.cupsd_stop PROPERTIES FIXTURES_CLEANUP cupsd TIMEOUT 30)
+set_tests_properties(cups.cupsd_start PROPERTIES FIXTURES_SETUP cupsd TIMEOUT 60 LABELS cups)
+set_tests_properties(cups.cupsd_stop PROPERTIES FIXTURES_CLEANUP cupsd TIMEOUT 30 LABELS cups)
 
 file(GLOB CUPS_ITEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_itest.cpp)
 add_executable(cups_itests ${CUPS_ITEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/../support/replay_harness.cpp)
@@ -21,4 +21,5 @@ target_compile_definitions(cups_itests PRIVATE VISAMESTARI_CUPS_DIR="${VISAMESTA
 # One queue and one capture file: the tests take turns.
 gtest_discover_tests(cups_itests TEST_PREFIX cups. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED cupsd RESOURCE_LOCK cupsd_queue TIMEOUT 120
-                                ENVIRONMENT "CUPS_SERVER=${VISAMESTARI_CUPS_DIR}/cups.sock")
+                                ENVIRONMENT "CUPS_SERVER=${VISAMESTARI_CUPS_DIR}/cups.sock"
+                                LABELS cups)

@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/headless_backend.h"
 #include "results/answer_file.h"
+#include "results/completion.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 
@@ -195,6 +198,64 @@ TEST(SaveFaults, KilledBeforeEachOperation) {
     }
     // The kills fell both before and after the moment the record got in.
     EXPECT_EQ(outcomes.size(), 2u) << records;
+  }
+}
+
+// A backend on which the user asks the program to end (the close button, a
+// signal) at a moment that the test chooses. It keeps how many file
+// operations had run when the program first saw that end.
+class EndingBackend : public HeadlessBackend {
+ public:
+  explicit EndingBackend(const FaultFileSystem& files) : files_(files) {}
+  bool endAsked = false;
+  long operationsWhenSeen = -1;
+
+  bool quitRequested() override {
+    if (endAsked && operationsWhenSeen < 0) operationsWhenSeen = files_.operations();
+    return endAsked;
+  }
+  std::string pollKey() override {
+    // A program that never looks at the end would wait here for ever.
+    if (endAsked && ++pollsAfterTheEnd_ > 100000) throw std::runtime_error("the end was ignored");
+    return HeadlessBackend::pollKey();
+  }
+
+ private:
+  const FaultFileSystem& files_;
+  long pollsAfterTheEnd_ = 0;
+};
+
+// An end asked for while the answers are being saved waits for the save:
+// whichever operation of the save it comes before, the record is stored
+// whole and the program ends only after the save's last operation.
+TEST(SaveFaults, AnEndAskedForDuringTheSaveIsHonouredAfterIt) {
+  const Start start(200);
+  const auto operations = operationsOfASave(start);
+  for (long k = 1; k <= static_cast<long>(operations.size()); ++k) {
+    SCOPED_TRACE("end asked before " + std::to_string(k) + ": " + operations[k - 1]);
+    TempDir dir;
+    start.lay(dir);
+    auto inner = makePosixFileSystem(dir.path());
+    FaultFileSystem files(*inner);
+    EndingBackend backend(files);
+    files.beforeOperation = [&](long n, const std::string&) {
+      if (n == k) backend.endAsked = true;
+    };
+    auto printer = makeFailingPrinter();
+    Program program(backend, files, *printer);
+    for (size_t q = 1; q <= kQuestionCount; ++q) program.state.AnswerTable[q] = "uusi";
+    program.screen.openDisplay();
+    bool ended = false;
+    try {
+      completeSurvey(program);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(files.operations(), static_cast<long>(operations.size()));
+    EXPECT_EQ(backend.operationsWhenSeen, files.operations());
+    EXPECT_EQ(readFile(dir.file("vastot.dat")), start.plus("uusi"));
+    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
   }
 }
 

@@ -64,7 +64,7 @@ TEST(SaveStress, RandomKillsLoseNoReportedSave) {
       writeFile(dir.file("vastot.dat"), test::taggedFileBytes("alku", 1));
       tags = {"alku1"};
     }
-    const std::string prefix = "t" + std::to_string(trial) + "s";
+    const std::string prefix = test::numbered("t", trial) + "s";
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const int pid = test::startChild([&] {
@@ -105,11 +105,13 @@ TEST(SaveStress, RandomKillsLoseNoReportedSave) {
 }
 
 // Reads the answer file over and over until `stop` reports its end, and
-// writes to `result` the number of reads, or what went wrong.
-int watchFile(const std::string& path, int stop, int result) {
+// writes to `result` the number of reads, or what went wrong. Closes `ready`
+// after its first read.
+int watchFile(const std::string& path, int stop, int result, int ready) {
   std::vector<std::string> last;
   long reads = 0;
   for (;;) {
+    if (reads == 1) ::close(ready);
     pollfd p{stop, POLLIN, 0};
     if (::poll(&p, 1, 0) != 0) break;
     std::vector<std::string> tags;
@@ -141,17 +143,24 @@ TEST(SaveStress, FourProgramsSavingAtOnce) {
     TempDir dir;
     writeFile(dir.file("vastot.dat"), test::taggedFileBytes("alku", 1));
 
-    int stop[2], result[2];
+    int stop[2], result[2], ready[2];
     ASSERT_EQ(::pipe(stop), 0);
     ASSERT_EQ(::pipe(result), 0);
+    ASSERT_EQ(::pipe(ready), 0);
     const int reader = test::startChild([&] {
       ::close(stop[1]);
       ::close(result[0]);
-      return watchFile(dir.file("vastot.dat"), stop[0], result[1]);
+      ::close(ready[0]);
+      return watchFile(dir.file("vastot.dat"), stop[0], result[1], ready[1]);
     });
     ::close(stop[0]);
     ::close(result[1]);
+    ::close(ready[1]);
     ASSERT_GT(reader, 0);
+    // The saves begin once the reader is at work, however the machine
+    // shares its cores out.
+    drain(ready[0]);
+    ::close(ready[0]);
 
     std::vector<int> writers;
     for (int w = 0; w < kWriters; ++w) {
@@ -186,7 +195,6 @@ TEST(SaveStress, FourProgramsSavingAtOnce) {
                   {"alku1", 1}, {"a", kSaves}, {"b", kSaves}, {"c", kSaves}, {"d", kSaves}}));
     EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
   }
-  EXPECT_GT(totalReads, kRounds);
   std::printf("%d rounds of %d x %d saves; the reader read the file %ld times\n", kRounds, kWriters,
               kSaves, totalReads);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "results/answer_file.h"
+#include "support/replay_harness.h"
 
 namespace vm::test {
 
@@ -128,9 +129,8 @@ void SaveHarness::setTaggedAnswers(const std::string& tag) {
 std::string answerFileBytes(int records, const std::string& lineEnd) {
   std::string out;
   for (int r = 1; r <= records; ++r) {
-    out += "p" + std::to_string(r) + lineEnd;
-    for (int q = 2; q <= 100; ++q)
-      out += "a" + std::to_string(r) + "q" + std::to_string(q) + lineEnd;
+    out += numbered("p", r) + lineEnd;
+    for (int q = 2; q <= 100; ++q) out += numbered(numbered("a", r) + "q", q) + lineEnd;
   }
   return records > 0 ? out + lineEnd : out;
 }

@@ -26,10 +26,12 @@ std::string compareWithGolden(const ReplayResult& run, const std::string& shot,
   int differences = 0;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      if (expected.at(x, y) != actual.at(x, y) && ++differences <= 5)
-        report += "(" + std::to_string(x) + "," + std::to_string(y) + "): expected colour " +
-                  std::to_string(expected.at(x, y)) + ", got " + std::to_string(actual.at(x, y)) +
-                  "\n";
+      if (expected.at(x, y) != actual.at(x, y) && ++differences <= 5) {
+        report += numbered("(", x);
+        report += numbered(",", y);
+        report += numbered("): expected colour ", expected.at(x, y));
+        report += numbered(", got ", actual.at(x, y)) + "\n";
+      }
   if (differences) report += std::to_string(differences) + " pixels differ from " + goldenPath;
   return report;
 }

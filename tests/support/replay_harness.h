@@ -24,6 +24,13 @@ class TempDir {
   std::string path_;
 };
 
+// `prefix` and the decimal digits of `n`, appended: "x" + std::to_string(n)
+// makes GCC 12 at -O3 warn about an overlap that cannot happen.
+inline std::string numbered(std::string prefix, long long n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);

@@ -33,7 +33,7 @@ std::string utf8Question(size_t n) {
 // "b<n>" for the questions answered after it.
 Answers twoAttempts(int k) {
   Answers a;
-  for (int n = 1; n <= 100; ++n) a.push_back((n < k ? "a" : "b") + std::to_string(n));
+  for (int n = 1; n <= 100; ++n) a.push_back(test::numbered(n < k ? "a" : "b", n));
   return a;
 }
 
@@ -90,9 +90,9 @@ TEST(SurveySequence, AnyOtherKeyAtThePromptStartsAgainFromQuestionOne) {
   for (const std::string key : {"x", "{Esc}", "{Up}"}) {
     SCOPED_TRACE(key);
     Answers earlier;
-    for (int n = 1; n <= 36; ++n) earlier.push_back("a" + std::to_string(n));
+    for (int n = 1; n <= 36; ++n) earlier.push_back(test::numbered("a", n));
     Answers again{"b1234567"};
-    for (int n = 2; n <= 100; ++n) again.push_back("b" + std::to_string(n));
+    for (int n = 2; n <= 100; ++n) again.push_back(test::numbered("b", n));
     TempDir dir;
     const auto r =
         runScript(dir, kIntroKeys + "{Enter}" + keysFor(earlier, 1, 36) + "zz{Esc}{Esc}{Enter}" +
@@ -111,7 +111,7 @@ TEST(SurveySequence, AnyOtherKeyAtThePromptStartsAgainFromQuestionOne) {
 
 TEST(SurveySequence, BrowsingLeavesTheSuspendedSurveyAsItWas) {
   const std::string stored =
-      test::recordBytes({test::makeAnswers("Aino", [](int n) { return "v" + std::to_string(n); })});
+      test::recordBytes({test::makeAnswers("Aino", [](int n) { return test::numbered("v", n); })});
   for (const bool withFile : {true, false}) {
     SCOPED_TRACE(withFile ? "with records" : "without an answer file");
     TempDir dir;
@@ -186,7 +186,7 @@ const std::string kCycle = "{Enter}{Enter}{Esc}{Esc}";  // item 1, continue, aba
 
 TEST(SurveySequence, AThousandCyclesEndNormallyThroughTheRunner) {
   Answers answers{"a"};
-  for (int n = 2; n <= 100; ++n) answers.push_back("b" + std::to_string(n));
+  for (int n = 2; n <= 100; ++n) answers.push_back(test::numbered("b", n));
   std::string script = kIntroKeys + "{Enter}a{Enter}{Esc}{Esc}";
   for (int i = 0; i < kCycles; ++i) script += kCycle;
   script +=

@@ -1,18 +1,17 @@
 # Tests of the real window. They run against an Xvfb of their own, started by
-# the fixture `xvfb` on a display number that belongs to this build folder, so
-# that several build folders can run their tests at the same time.
+# the fixture `xvfb` on the first display that is free (so that several build
+# folders, and other people's servers, never collide); the fixture writes the
+# display's name into a file of this folder, where the tests read it.
 find_package(X11 REQUIRED)
 
-string(MD5 _vm_dir_hash "${CMAKE_BINARY_DIR}")
-string(SUBSTRING "${_vm_dir_hash}" 0 4 _vm_dir_hash)
-math(EXPR VISAMESTARI_TEST_DISPLAY "0x${_vm_dir_hash} % 400 + 120")
-set(_vm_xvfb_pid "${CMAKE_CURRENT_BINARY_DIR}/xvfb-${VISAMESTARI_TEST_DISPLAY}.pid")
+set(_vm_xvfb_pid "${CMAKE_CURRENT_BINARY_DIR}/xvfb.pid")
+set(VISAMESTARI_DISPLAY_FILE "${CMAKE_CURRENT_BINARY_DIR}/xvfb.display")
 
 add_test(NAME window.xvfb_start
-         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb.sh start :${VISAMESTARI_TEST_DISPLAY} ${_vm_xvfb_pid})
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb.sh start ${_vm_xvfb_pid} ${VISAMESTARI_DISPLAY_FILE})
 add_test(NAME window.xvfb_stop COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb.sh stop ${_vm_xvfb_pid})
-set_tests_properties(window.xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 30)
-set_tests_properties(window.xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 30)
+set_tests_properties(window.xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 90 LABELS window)
+set_tests_properties(window.xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 30 LABELS window)
 
 # The game, its window and the replay runner's renders.
 add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp
@@ -30,7 +29,8 @@ target_link_libraries(window_itests PRIVATE window_game GTest::gtest_main)
 # turns.
 gtest_discover_tests(window_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_keyboard TIMEOUT 120
-                                ENVIRONMENT "DISPLAY=:${VISAMESTARI_TEST_DISPLAY}")
+                                ENVIRONMENT "VISAMESTARI_DISPLAY_FILE=${VISAMESTARI_DISPLAY_FILE}"
+                                LABELS window)
 
 # The survey that ends on paper needs the private CUPS server of the printing
 # tests as well, and takes its turn at that server's one queue.
@@ -45,5 +45,6 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../results/cups.cmake)
   set_tests_properties(window.WindowPrintTest.FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion
                        PROPERTIES FIXTURES_REQUIRED "xvfb;cupsd"
                                   RESOURCE_LOCK "xvfb_keyboard;cupsd_queue" TIMEOUT 120
-                                  ENVIRONMENT "DISPLAY=:${VISAMESTARI_TEST_DISPLAY}")
+                                  ENVIRONMENT "VISAMESTARI_DISPLAY_FILE=${VISAMESTARI_DISPLAY_FILE}"
+                                  LABELS "window;cups")
 endif()

@@ -1,6 +1,9 @@
 // The real game in a real X window (an Xvfb of the test run), driven through
 // xdotool and compared pixel by pixel with scripted runs of the replay runner.
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +32,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Waits until the window has the given size; 0, or how far off it was.
 int waitForSize(Game& g, Window w, int width, int height) {
-  const auto end = SteadyClock::now() + 5s;
+  const auto end = SteadyClock::now() + 20s;
   XWindowAttributes a{};
   do {
     if (XGetWindowAttributes(g.x(), w, &a) && a.width == width && a.height == height) return 0;
@@ -38,12 +41,28 @@ int waitForSize(Game& g, Window w, int width, int height) {
   return std::abs(a.width - width) + std::abs(a.height - height);
 }
 
+// Whether a picture of the window at its new size is the window's own
+// drawing: neither the top-left corner of the picture before the resize,
+// which the server may keep for a while, nor a plain background.
+bool hasBeenRedrawn(const Picture& now, const Picture& before, int width, int height) {
+  if (now.width != width || now.height != height || now.rgb.empty()) return false;
+  if (std::all_of(now.rgb.begin(), now.rgb.end(), [&](uint32_t c) { return c == now.rgb[0]; }))
+    return false;
+  if (before.width < width || before.height < height) return true;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (now.rgb[static_cast<size_t>(y) * width + x] !=
+          before.rgb[static_cast<size_t>(y) * before.width + x])
+        return true;
+  return false;
+}
+
 // The next full-screen request of the window to the window manager: 1 to
-// enter full screen, 0 to leave it, -1 if none comes within a few seconds.
+// enter full screen, 0 to leave it, -1 if none comes within 20 s (a hang).
 int nextFullScreenRequest(Game& g, Window w) {
   const Atom state = XInternAtom(g.x(), "_NET_WM_STATE", False);
   const Atom full = XInternAtom(g.x(), "_NET_WM_STATE_FULLSCREEN", False);
-  const auto end = SteadyClock::now() + 5s;
+  const auto end = SteadyClock::now() + 20s;
   while (SteadyClock::now() < end) {
     while (XPending(g.x())) {
       XEvent ev;
@@ -57,6 +76,52 @@ int nextFullScreenRequest(Game& g, Window w) {
   }
   return -1;
 }
+
+// Watches a folder for the start of a save: the creation of vastot.tmp, or
+// (should the watch be late) its rename to vastot.dat. The kernel queues the
+// events, so a save that is over before anyone looks is still seen.
+class SaveWatch {
+ public:
+  explicit SaveWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SaveWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SaveWatch(const SaveWatch&) = delete;
+  SaveWatch& operator=(const SaveWatch&) = delete;
+  bool watching() const { return fd_ >= 0; }
+
+  // Whether the save had begun by now; waits up to `timeout` for it.
+  bool begun(std::chrono::milliseconds timeout = 0ms) {
+    const auto end = SteadyClock::now() + timeout;
+    while (!begun_ && fd_ >= 0) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string_view name = e->len ? e->name : "";
+        begun_ = begun_ || (e->mask & IN_CREATE && name == "vastot.tmp") ||
+                 (e->mask & IN_MOVED_TO && name == "vastot.dat");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+      if (n > 0) continue;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+      if (left <= 0ms) break;
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return begun_;
+  }
+
+ private:
+  int fd_;
+  bool begun_ = false;
+};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -102,19 +167,23 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
       EXPECT_EQ(waitForScreen(g, w, r, shot), 0) << "resized";
       // Smaller than the screen: shrunk, but never blurred into colours of
       // its own.
+      const Picture large = grab(g.x(), w);
       XResizeWindow(g.x(), w, 500, 400);
       XSync(g.x(), False);
       EXPECT_EQ(waitForSize(g, w, 500, 400), 0) << "shrunk";
-      std::this_thread::sleep_for(300ms);
-      const Picture small = grab(g.x(), w);
-      EXPECT_EQ(small.rgb.size(), 500u * 400u);
-      EXPECT_EQ(std::count_if(small.rgb.begin(), small.rgb.end(),
-                              [](uint32_t c) {
-                                return std::find(kPalette.begin(), kPalette.end(), c) ==
-                                       kPalette.end();
-                              }),
-                0)
-          << "shrunk, saved as " << savePicture(small, "shrunk");
+      Picture small;
+      long foreign = -1;  // colours outside the palette, once redrawn
+      for (const auto end = SteadyClock::now() + 20s; SteadyClock::now() < end;) {
+        small = grab(g.x(), w);
+        if (hasBeenRedrawn(small, large, 500, 400)) {
+          foreign = std::count_if(small.rgb.begin(), small.rgb.end(), [](uint32_t c) {
+            return std::find(kPalette.begin(), kPalette.end(), c) == kPalette.end();
+          });
+          if (foreign == 0) break;
+        }
+        std::this_thread::sleep_for(50ms);
+      }
+      EXPECT_EQ(foreign, 0) << "shrunk, saved as " << savePicture(small, "shrunk");
       XResizeWindow(g.x(), w, 1000, 700);
       XSync(g.x(), False);
       EXPECT_EQ(waitForSize(g, w, 1000, 700), 0) << "resized again";
@@ -199,8 +268,8 @@ TEST_F(WindowTest, CloseDuringASurveyEndsCleanlyAndStoresNothing) {
 // had begun. The save copies a large file, so that it takes a while.
 TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
   constexpr int kOldRecords = 20000;
-  // Times that are no delay: while the save runs (once vastot.tmp is there),
-  // and just before the last Enter (sent ahead of it).
+  // Times that are no delay: while the save runs (once it is seen to have
+  // begun), and just before the last Enter (sent ahead of it).
   constexpr int kWhenTheSaveRuns = -1;
   constexpr int kBeforeTheEnter = -2;
   struct Case {
@@ -272,21 +341,27 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
       else
         g.sendClose();
     };
+    // Set up before the Enter, so that no part of the save goes unseen.
+    SaveWatch watch(d.path());
+    ASSERT_TRUE(watch.watching());
     if (c.delayMs == kBeforeTheEnter) send();
     xdotool("key Return");
     const auto entered = SteadyClock::now();
     bool sawTheSave = false;
     if (c.delayMs == kWhenTheSaveRuns) {
-      while (!sawTheSave && SteadyClock::now() - entered < 10s)
-        if (fileExists(d.file("vastot.tmp")))
-          sawTheSave = true;
-        else
-          std::this_thread::sleep_for(100us);
-      ASSERT_TRUE(sawTheSave) << "no vastot.tmp within 10 s";
+      // Only a hang takes this long; a save already over counts as seen.
+      sawTheSave = watch.begun(60s);
+      ASSERT_TRUE(sawTheSave) << "the Enter started no save within 60 s";
     } else if (c.delayMs > 0) {
+      // Not a wait for anything: these cases send the end at moments spread
+      // over the save, and either outcome below is right for them.
       std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
     }
-    if (c.delayMs != kBeforeTheEnter) send();
+    if (c.delayMs != kBeforeTheEnter) {
+      // Seen before the end is sent: the save had begun, so it must be kept.
+      sawTheSave = watch.begun();
+      send();
+    }
 
     EXPECT_EQ(g.exitStatus(20s), 0) << g.errors();
     const auto ended = SteadyClock::now();

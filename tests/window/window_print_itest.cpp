@@ -4,6 +4,7 @@
 // compared with the replay runner's render of the same keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -33,26 +34,30 @@ const std::string kCapture = kCupsDir + "/capture.out";
 const std::vector<PixelBox> kChooserArrows = {{40, 133, 45, 137}, {195, 133, 200, 137}};
 const std::vector<PixelBox> kQuestionArrows = {{1, 101, 6, 105}, {615, 101, 620, 105}};
 
-// What capture.out holds once it has stopped growing (at most `timeout`).
-std::string settledCapture(std::chrono::milliseconds timeout = 15s) {
+// What capture.out holds once it has at least `size` bytes (the job printed
+// so far as its size goes); what it holds after `timeout`, which only a hang
+// takes, otherwise.
+std::string captureOfAtLeast(size_t size, std::chrono::milliseconds timeout = 60s) {
   const auto end = SteadyClock::now() + timeout;
-  std::string last = readFile(kCapture);
-  while (SteadyClock::now() < end) {
-    std::this_thread::sleep_for(300ms);
-    const std::string now = readFile(kCapture);
-    if (!now.empty() && now == last) return now;
-    last = now;
+  std::string now = readFile(kCapture);
+  while (now.size() < size && SteadyClock::now() < end) {
+    std::this_thread::sleep_for(50ms);
+    now = readFile(kCapture);
   }
-  return last;
+  return now;
 }
 
-// The palette colours that the screen pixel (x, y) shows over `span`.
-std::set<int> colorsOver(Game& g, Window w, int x, int y, std::chrono::milliseconds span) {
+// The palette colours that the screen pixel (x, y) shows, looked at until
+// all of `expected` have been seen (or for `timeout`, which only a hang
+// takes). Colours other than those are collected too.
+std::set<int> colorsSeen(Game& g, Window w, int x, int y, const std::set<int>& expected,
+                         std::chrono::milliseconds timeout = 30s) {
   std::set<int> seen;
-  const auto end = SteadyClock::now() + span;
-  while (SteadyClock::now() < end) {
+  const auto end = SteadyClock::now() + timeout;
+  while (!std::includes(seen.begin(), seen.end(), expected.begin(), expected.end()) &&
+         SteadyClock::now() < end) {
     seen.insert(shownColor(grab(g.x(), w), x, y));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(20ms);
   }
   return seen;
 }
@@ -128,7 +133,9 @@ TEST_F(WindowPrintTest, FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion) {
       "\r\n";
   for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i)
     paper += "   " + utf8FromCp850(AnalysisTable[group][i]) + "\r\n";
-  EXPECT_EQ(settledCapture(), paper);
+  // The job may still be on its way, but in one piece once it is all there;
+  // anything more would show up as a difference.
+  EXPECT_EQ(captureOfAtLeast(paper.size()), paper);
   EXPECT_EQ(utf8FromCp850(readFile(rendered.file("paper.txt"))), paper);
 
   const std::pair<const char*, const char*> steps[] = {
@@ -146,8 +153,8 @@ TEST_F(WindowPrintTest, FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion) {
     EXPECT_EQ(waitForScreen(g, w, r, shot, arrows), 0) << shot;
   }
   // Between questions both arrows are open, and they blink by the clock.
-  EXPECT_EQ(colorsOver(g, w, 620, 103, 1500ms), (std::set<int>{3, 11}));
-  EXPECT_EQ(colorsOver(g, w, 1, 103, 1500ms), (std::set<int>{3, 11}));
+  EXPECT_EQ(colorsSeen(g, w, 620, 103, {3, 11}), (std::set<int>{3, 11}));
+  EXPECT_EQ(colorsSeen(g, w, 1, 103, {3, 11}), (std::set<int>{3, 11}));
 
   xdotool("key --delay 50 Escape Down Return");
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();

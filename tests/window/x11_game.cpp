@@ -24,7 +24,26 @@ namespace vm::test {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
+namespace {
+
+// Under ctest the fixture's server has a display number that is known only
+// once it runs: the fixture writes the name into the file that
+// VISAMESTARI_DISPLAY_FILE names. It becomes DISPLAY before any test starts,
+// for this program and for the game, xdotool and setxkbmap that it runs.
+const bool kDisplayFromFixture = [] {
+  const char* file = std::getenv("VISAMESTARI_DISPLAY_FILE");
+  if (!file) return false;
+  std::string name = readFile(file);
+  name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '\n'; }),
+             name.end());
+  if (name.empty()) return false;
+  return setenv("DISPLAY", name.c_str(), 1) == 0;
+}();
+
+}  // namespace
+
 std::string displayName() {
+  (void)kDisplayFromFixture;
   const char* d = std::getenv("DISPLAY");
   return d ? d : "";
 }

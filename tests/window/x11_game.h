@@ -58,12 +58,12 @@ class Game {
   std::string errors() const;
 
   // The exit status, once the process has ended within `timeout`.
-  std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   // The game's mapped top-level window, found by its process id.
   Window findWindow() const;
   // Waits for the window and gives it the keyboard.
-  Window waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  Window waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Gives the keyboard to the window found before (there is no window
   // manager to do it).
   void focus();

@@ -62,7 +62,6 @@ struct RemoveResult {
 // for byte as it was. A file whose only record goes becomes empty. With
 // `expectedName`, the record is removed only if its name is that one (the
 // number that a person chose may since belong to someone else).
-RemoveResult removeRecord(FileSystem& files, uint64_t number,
-                          const Text* expectedName = nullptr);
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName = nullptr);
 
 }  // namespace vm

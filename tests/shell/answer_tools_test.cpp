@@ -14,6 +14,7 @@
 #include "platform/memory_file_system.h"
 #include "results/answer_file.h"
 #include "support/fault_file_system.h"
+#include "support/game_run.h"
 #include "support/replay_harness.h"
 
 namespace vm {
@@ -170,21 +171,8 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   }
 }
 
-struct GameRun {
-  int status;
-  std::string out, err;
-};
-
-// The game itself where no display exists; `input` is its standard input.
-GameRun runGame(const test::TempDir& dir, const std::string& args,
-                const std::string& input = "/dev/null") {
-  const std::string cmd =
-      "cd '" + dir.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
-      VISAMESTARI_GAME_BIN "' " + args + " <" + input + " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir.file("stdout.txt")),
-          test::readFile(dir.file("stderr.txt"))};
-}
+using test::GameRun;
+using test::runGame;
 
 TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   test::TempDir dir;

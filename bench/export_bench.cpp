@@ -13,7 +13,7 @@
 #include "bench_files.h"
 #include "platform/file_system.h"
 #include "results/answer_export.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 #include "survey/question_table.h"
 
 namespace {

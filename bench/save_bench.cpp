@@ -19,7 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/headless_backend.h"
 #include "platform/printer.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "browser/browser.h"
 #include "platform/memory_file_system.h"
 #include "replay/script.h"
-#include "results/answer_file.h"
-#include "results/line_reader.h"
+#include "store/answer_file.h"
+#include "store/line_reader.h"
 #include "survey/question_table.h"
 
 namespace vm::fuzz {

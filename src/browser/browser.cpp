@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 namespace vm {
 

@@ -4,7 +4,7 @@
 // opened, read from the start and closed again for every key, never held open
 // while a screen waits.
 #include "game/program.h"
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 namespace vm {
 

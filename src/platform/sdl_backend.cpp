@@ -14,23 +14,6 @@
 
 #include "platform/key_mapping.h"
 
-// Read by the leak checker of sanitizer builds only: the session bus library
-// that SDL starts keeps one buffer that it never frees.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-// And that is no news worth a report on every run.
-extern "C" const char* __lsan_default_options() {
-  return "print_suppressions=0";
-}
-// SDL 2.26 reads one byte past a short text of its own (strlen over a buffer
-// without its terminating zero) when an accented letter is typed in a UTF-8
-// locale. Reports of the C library's string functions called from inside SDL
-// are left out; our own calls are still checked.
-extern "C" const char* __asan_default_suppressions() {
-  return "interceptor_via_lib:libSDL2-2.0.so\n";
-}
-
 namespace vm {
 
 namespace {

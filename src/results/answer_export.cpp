@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "results/answer_file.h"
-#include "results/line_reader.h"
+#include "store/answer_file.h"
+#include "store/line_reader.h"
 
 namespace vm {
 

@@ -5,7 +5,7 @@
 
 #include "game/letter_statistics.h"
 #include "results/analysis.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 namespace vm {
 

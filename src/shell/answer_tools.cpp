@@ -1,14 +1,13 @@
 #include "shell/answer_tools.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "results/answer_file.h"
+#include "platform/terminal.h"
+#include "store/answer_file.h"
 #include "survey/question_table.h"
 
 namespace vm {
@@ -225,7 +224,7 @@ ToolConsole processConsole() {
   c.error = [](const std::string& line) {
     std::fprintf(stderr, "visamestari: %s\n", line.c_str());
   };
-  c.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  c.inputIsTerminal = standardInputIsTerminal();
   c.ask = [](const std::string& prompt) -> std::optional<std::string> {
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include "browser/browser.h"
+#include "results/completion.h"
 #include "survey/survey_sequence.h"
 
 namespace vm {
@@ -54,10 +55,11 @@ void runMainMenu(Program& p) {
       s.menuSelection = d.selection;
       if (d.action == MenuAction::kEnd) endProgram(p);
       if (d.action == MenuAction::kRedraw) continue;
-      if (s.menuSelection == 1)
-        startSurvey(p);
-      else
+      if (s.menuSelection == 1) {
+        if (startSurvey(p) == SurveyOutcome::kAnswered) completeSurvey(p);
+      } else {
         enterBrowser(p, s.menuSelection);
+      }
       break;
     }
   }

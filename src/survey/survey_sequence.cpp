@@ -1,18 +1,14 @@
 #include "survey/survey_sequence.h"
 
 #include "game/letter_statistics.h"
-#include "results/completion.h"
 #include "survey/answer_entry.h"
 
 namespace vm {
 
-void startSurvey(Program& p) {
+SurveyOutcome startSurvey(Program& p) {
   auto& s = p.state;
   auto& scr = p.screen;
-  if (s.questionNumber == 0) {
-    runSurvey(p, 1);
-    return;
-  }
+  if (s.questionNumber == 0) return runSurvey(p, 1);
   scr.clearContentBand();
   scr.setColor(11);
   scr.moveCursor(7, 15);
@@ -27,28 +23,27 @@ void startSurvey(Program& p) {
     // instead of advancing.
     s.resumeFlag = 1;
     s.resumeQuestion = s.questionNumber;
-    runSurvey(p, s.resumeQuestion);
-  } else {
-    // The answers of the earlier attempt stay in the AnswerTable until the new
-    // one overwrites them; only question 100 leads to saving, so none of them
-    // can reach the answer file.
-    s.questionNumber = 0;
-    resetLetterCounts(s);
-    runSurvey(p, 1);
+    return runSurvey(p, s.resumeQuestion);
   }
+  // The answers of the earlier attempt stay in the AnswerTable until the new
+  // one overwrites them; only question 100 leads to saving, so none of them
+  // can reach the answer file.
+  s.questionNumber = 0;
+  resetLetterCounts(s);
+  return runSurvey(p, 1);
 }
 
-void runSurvey(Program& p, Real first) {
+SurveyOutcome runSurvey(Program& p, Real first) {
   auto& s = p.state;
   for (Real k = first; k <= static_cast<Real>(kQuestionCount); k = k + 1) {
     const auto n = static_cast<size_t>(k);
     s.currentQuestion = s.QuestionTable[n];
     // An abandoned step unwinds by plain returns to the menu's loop, so
     // abandoning and continuing any number of times leaves nothing behind.
-    if (askQuestion(p) == QuestionOutcome::abandoned) return;
+    if (askQuestion(p) == QuestionOutcome::abandoned) return SurveyOutcome::kAbandoned;
     s.AnswerTable[n] = s.typedAnswer;
   }
-  completeSurvey(p);
+  return SurveyOutcome::kAnswered;
 }
 
 }  // namespace vm

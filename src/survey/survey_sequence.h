@@ -3,13 +3,16 @@
 
 namespace vm {
 
-// Menu item 1: a new survey, or the continue prompt of a suspended one.
-// Returns to the menu when a question is abandoned or after completion.
-void startSurvey(Program& program);
+// How a run of questions ended: every answer given up to the 100th, or a
+// question abandoned, which leaves the survey suspended at it.
+enum class SurveyOutcome { kAnswered, kAbandoned };
 
-// Asks the questions from `first` to 100 in order into the AnswerTable and
-// then completes the survey; returns at once when a question is abandoned,
-// leaving the survey suspended at it.
-void runSurvey(Program& program, Real first);
+// Menu item 1: a new survey, or the continue prompt of a suspended one.
+SurveyOutcome startSurvey(Program& program);
+
+// Asks the questions from `first` to 100 in order into the AnswerTable;
+// returns at once when a question is abandoned. Completing an answered survey
+// is the caller's next step.
+SurveyOutcome runSurvey(Program& program, Real first);
 
 }  // namespace vm

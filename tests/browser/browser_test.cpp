@@ -11,10 +11,10 @@
 #include "platform/keyboard.h"
 #include "platform/memory_file_system.h"
 #include "platform/shot.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
+#include "support/band.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
-#include "survey/band.h"
 #include "survey/question_table.h"
 
 namespace vm {

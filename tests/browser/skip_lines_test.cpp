@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 #include "support/line_checks.h"
 
 namespace vm {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "results/survey_script.h"
 #include "support/replay_harness.h"
+#include "support/survey_script.h"
 
 namespace vm {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 #include "support/fault_file_system.h"
 #include "support/game_run.h"
 #include "support/replay_harness.h"

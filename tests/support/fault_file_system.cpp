@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 #include "support/replay_harness.h"
 
 namespace vm::test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 namespace vm::test {
 

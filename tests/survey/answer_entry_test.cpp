@@ -4,8 +4,8 @@
 
 #include "game/letter_statistics.h"
 #include "platform/cp850.h"
+#include "support/band.h"
 #include "support/replay_harness.h"
-#include "survey/band.h"
 #include "survey/question_table.h"
 #include "survey/survey_driver.h"
 

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "platform/cp850.h"
-#include "results/survey_script.h"
 #include "shell/main_menu.h"
+#include "support/band.h"
 #include "support/replay_harness.h"
-#include "survey/band.h"
+#include "support/survey_script.h"
 #include "survey/survey_driver.h"
 
 namespace vm {

@@ -14,11 +14,8 @@ set_tests_properties(window.xvfb_start PROPERTIES FIXTURES_SETUP xvfb TIMEOUT 90
 set_tests_properties(window.xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb TIMEOUT 30 LABELS window)
 
 # The game, its window and the replay runner's renders.
-add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp
-                               ${CMAKE_CURRENT_LIST_DIR}/../support/replay_harness.cpp
-                               ${CMAKE_CURRENT_LIST_DIR}/../support/fault_file_system.cpp)
-target_link_libraries(window_game PUBLIC visamestari_core X11::X11 PNG::PNG GTest::gtest)
-target_include_directories(window_game PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp)
+target_link_libraries(window_game PUBLIC vm_test_support PRIVATE X11::X11 PNG::PNG)
 target_compile_definitions(window_game PRIVATE VISAMESTARI_GAME_BIN="$<TARGET_FILE:visamestari>")
 add_dependencies(window_game visamestari)
 
@@ -34,7 +31,7 @@ gtest_discover_tests(window_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
 
 # The survey that ends on paper needs the private CUPS server of the printing
 # tests as well, and takes its turn at that server's one queue.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../results/cups.cmake)
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../platform/cups.cmake)
   set(VISAMESTARI_CUPS_DIR "${CMAKE_BINARY_DIR}/cups" CACHE PATH
       "Folder of the private CUPS server of the printing tests")
   add_executable(window_print_itests ${CMAKE_CURRENT_LIST_DIR}/window_print_itest.cpp)

@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp850.h"
-#include "results/survey_script.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
+#include "support/survey_script.h"
 #include "window/x11_game.h"
 
 namespace vm::test {

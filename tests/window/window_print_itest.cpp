@@ -15,9 +15,9 @@
 
 #include "platform/cp850.h"
 #include "results/analysis.h"
-#include "results/survey_script.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
+#include "support/survey_script.h"
 #include "window/x11_game.h"
 
 namespace vm::test {

@@ -1,9 +1,9 @@
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 #include <cstdint>
 #include <functional>
 
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "results/answer_file.h"
+#include "store/answer_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

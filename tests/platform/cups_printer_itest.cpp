@@ -24,9 +24,9 @@
 #include "replay/replay_driver.h"
 #include "replay/script.h"
 #include "results/print_out.h"
-#include "results/survey_script.h"
 #include "shell/run_program.h"
 #include "support/replay_harness.h"
+#include "support/survey_script.h"
 
 namespace vm {
 namespace {

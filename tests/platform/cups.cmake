@@ -13,9 +13,8 @@ set_tests_properties(cups.cupsd_start PROPERTIES FIXTURES_SETUP cupsd TIMEOUT 60
 set_tests_properties(cups.cupsd_stop PROPERTIES FIXTURES_CLEANUP cupsd TIMEOUT 30 LABELS cups)
 
 file(GLOB CUPS_ITEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_itest.cpp)
-add_executable(cups_itests ${CUPS_ITEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/../support/replay_harness.cpp)
-target_link_libraries(cups_itests PRIVATE visamestari_core GTest::gtest GTest::gtest_main)
-target_include_directories(cups_itests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+add_executable(cups_itests ${CUPS_ITEST_SOURCES})
+target_link_libraries(cups_itests PRIVATE vm_test_support vm_cups Threads::Threads GTest::gtest_main)
 target_compile_definitions(cups_itests PRIVATE VISAMESTARI_CUPS_DIR="${VISAMESTARI_CUPS_DIR}")
 
 # One queue and one capture file: the tests take turns.

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/headless_backend.h"
-#include "results/answer_file.h"
 #include "results/completion.h"
+#include "store/answer_file.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 

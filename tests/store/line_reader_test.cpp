@@ -1,4 +1,4 @@
-#include "results/line_reader.h"
+#include "store/line_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -33,14 +33,15 @@ void drawArrow(Screen& scr, const Arrow& a) {
 }
 
 // The wait of a navigation screen: the arrows blink until a key arrives.
-// Only the keyboard is polled; a backend that a person watches lets an empty
-// poll sleep, so the loop does not keep a core busy.
+// Between the polls the program sleeps until the next change of colour is
+// due or a key comes, so the loop does not keep a core busy.
 Text waitWithArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {
   for (;;) {
-    updateBlink(p);
+    const Real untilChange = updateBlink(p);
     drawArrows(p, arrows, leftOpen, rightOpen);
     Text key = p.keyboard.pollKey();
     if (!key.empty()) return key;
+    p.keyboard.sleepUntilKey(untilChange);
   }
 }
 
@@ -176,11 +177,18 @@ Blink nextBlink(Blink blink, Real reading) {
   return blink;
 }
 
-void updateBlink(Program& p) {
+Real secondsToBlink(Blink blink, Real reading) {
+  const Real left = kBlinkSeconds - secondsBetween(blink.time, reading);
+  return left > 0 ? left : 0;
+}
+
+Real updateBlink(Program& p) {
   auto& s = p.state;
-  const Blink b = nextBlink({s.blinkColor, s.blinkTime}, p.clock.secondsSinceMidnight());
+  const Real reading = p.clock.secondsSinceMidnight();
+  const Blink b = nextBlink({s.blinkColor, s.blinkTime}, reading);
   s.blinkColor = b.color;
   s.blinkTime = b.time;
+  return secondsToBlink(b, reading);
 }
 
 void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {

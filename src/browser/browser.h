@@ -46,6 +46,8 @@ struct Blink {
   Real time;
 };
 Blink nextBlink(Blink blink, Real reading);
+// How long after `reading` the next change is due (0 when it is already).
+Real secondsToBlink(Blink blink, Real reading);
 
 // "  1." to "100.": the question number right-aligned in three columns and a
 // full stop, the start of each caption on the answer pages.
@@ -66,7 +68,9 @@ struct ArrowPair {
 inline constexpr ArrowPair kChooserArrows{{40, 135, 1}, {200, 135, -1}};
 inline constexpr ArrowPair kQuestionArrows{{1, 103, 1}, {620, 103, -1}};
 
-void updateBlink(Program& program);
+// Takes one clock reading and changes the colour when it is due; the seconds
+// until the next change.
+Real updateBlink(Program& program);
 // Draws both arrows, each in blinkColor when its direction is open and in the
 // background colour 0 when it is not.
 void drawArrows(Program& program, const ArrowPair& arrows, bool leftOpen, bool rightOpen);

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "game/survey_state.h"
@@ -34,6 +36,9 @@ struct Program {
   PrinterPort& printer;
   // Replaces the clock reading as the random seed (screenshots, tests).
   std::optional<uint64_t> fixedSeed;
+  // Told in one line what failed and why when a save or a print fails; the
+  // screen shows only its own message. The game writes the line to stderr.
+  std::function<void(const std::string&)> reportFailure;
 };
 
 // A failure message alone on a cleared band (row 7, column 10, colour 11),

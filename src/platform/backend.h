@@ -1,6 +1,7 @@
 #pragma once
 // What a backend (the real window, or the headless one of the replay runner)
 // does for the portable layer: present the framebuffer, deliver keys and time.
+#include <limits>
 #include <string>
 
 #include "platform/framebuffer.h"
@@ -22,6 +23,11 @@ class Backend {
   virtual double clockSeconds() = 0;
   // A wait loop that only reads the clock found nothing to do yet.
   virtual void idle() {}
+  // Nothing is due before an event comes (a key, an end asked for) or
+  // `seconds` pass (kNoDeadline: no bound); a backend that a person watches
+  // sleeps meanwhile. Keys that come stay waiting for pollKey. Called only
+  // after a poll or a clock reading found nothing to do.
+  virtual void waitForEvent(double seconds) { (void)seconds; }
   // An animation is `fraction` (0..1) of the way through; a backend that a
   // person watches may hold it back so that it takes about `seconds`.
   virtual void paceAnimation(double fraction, double seconds) {
@@ -31,6 +37,8 @@ class Backend {
   // True once the user asked the program to end (window closed, a signal).
   virtual bool quitRequested() { return false; }
 };
+
+inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
 
 // Thrown to leave every screen at once when the program ends; start-up
 // catches it, so nothing of a screen stays behind on the stack.

@@ -23,9 +23,12 @@ void Clock::pauseSeconds(Real k) {
 }
 
 void Clock::waitUntilMoreThan(Real start, Real k) {
-  while (!(secondsBetween(start, secondsSinceMidnight()) > k)) {
+  for (;;) {
+    const Real passed = secondsBetween(start, secondsSinceMidnight());
+    if (passed > k) return;
     if (backend_.quitRequested()) throw ProgramEnd{};
     backend_.idle();
+    backend_.waitForEvent(k - passed);
   }
 }
 

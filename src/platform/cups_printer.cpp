@@ -42,10 +42,16 @@ bool succeeded(ipp_status_t status) {
   return status <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
+// The print system's own words for what just failed.
+std::string cupsError(const std::string& what) {
+  const char* text = cupsLastErrorString();
+  return what + ": " + (text && *text ? text : "no reason given");
+}
+
 class CupsJob : public PrintJob {
  public:
-  CupsJob(http_t* http, std::string queue, int jobId)
-      : http_(http), queue_(std::move(queue)), jobId_(jobId) {}
+  CupsJob(http_t* http, std::string queue, int jobId, std::string& error)
+      : http_(http), queue_(std::move(queue)), jobId_(jobId), error_(error) {}
 
   ~CupsJob() override {
     if (!http_) return;
@@ -62,13 +68,21 @@ class CupsJob : public PrintJob {
   bool write(std::string_view bytes) override {
     if (!http_ || bytes.empty()) return http_ != nullptr;
     const std::string utf8 = utf8FromCp850(bytes);
-    return cupsWriteRequestData(http_, utf8.data(), utf8.size()) == HTTP_STATUS_CONTINUE;
+    if (cupsWriteRequestData(http_, utf8.data(), utf8.size()) == HTTP_STATUS_CONTINUE) return true;
+    error_ = cupsError("sending the job to " + queue_);
+    return false;
   }
 
   bool close() override {
     if (!http_) return false;
-    const bool ok = succeeded(cupsFinishDocument(http_, queue_.c_str())) && !thrownAway();
-    if (!ok) return false;  // the destructor cancels what is left of the job
+    if (!succeeded(cupsFinishDocument(http_, queue_.c_str()))) {
+      error_ = cupsError("finishing the job on " + queue_);
+      return false;  // the destructor cancels what is left of the job
+    }
+    if (thrownAway()) {
+      error_ = "the print server cancelled the job on " + queue_;
+      return false;
+    }
     httpClose(http_);
     http_ = nullptr;
     return true;
@@ -98,15 +112,20 @@ class CupsJob : public PrintJob {
   http_t* http_;
   std::string queue_;
   int jobId_;
+  std::string& error_;
 };
 
 class CupsPrinter : public PrinterPort {
  public:
   std::unique_ptr<PrintJob> open() override {
     http_t* http = connectToServer();
-    if (!http) return nullptr;
+    if (!http) {
+      error_ = cupsError(std::string("cannot reach the print server ") + cupsServer());
+      return nullptr;
+    }
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (!dest) {
+      error_ = cupsError("no default printer");
       httpClose(http);
       return nullptr;
     }
@@ -116,15 +135,23 @@ class CupsPrinter : public PrinterPort {
     const int jobId = cupsCreateJob(http, dest->name, kJobTitle, dest->num_options, dest->options);
     cupsFreeDests(1, dest);
     if (jobId <= 0) {
+      error_ = cupsError(queue + " refused the job");
       httpClose(http);
       return nullptr;
     }
-    auto job = std::make_unique<CupsJob>(http, queue, jobId);
+    auto job = std::make_unique<CupsJob>(http, queue, jobId, error_);
     if (cupsStartDocument(http, queue.c_str(), jobId, kJobTitle, CUPS_FORMAT_TEXT, 1) !=
-        HTTP_STATUS_CONTINUE)
+        HTTP_STATUS_CONTINUE) {
+      error_ = cupsError("starting the job on " + queue);
       return nullptr;  // the job object cancels the empty job
+    }
     return job;
   }
+
+  std::string lastError() const override { return error_; }
+
+ private:
+  std::string error_;
 };
 
 }  // namespace

@@ -54,6 +54,10 @@ class FileSystem {
   // save replaces); waits while another program holds it. nullptr when the
   // file system cannot lock.
   virtual std::unique_ptr<DirectoryLock> lockDirectory() = 0;
+  // What the last operation that failed (of this object or of a file it
+  // handed out) ran into, as one line that names the file and the reason
+  // ("vastot.tmp: No space left on device"); empty when nothing is known.
+  virtual std::string lastError() const { return {}; }
 };
 
 // The real file system, relative to the current working directory.

@@ -17,7 +17,12 @@ Text Keyboard::waitKey() {
   for (;;) {
     Text key = pollKey();
     if (!key.empty()) return key;
+    backend_.waitForEvent(kNoDeadline);
   }
+}
+
+void Keyboard::sleepUntilKey(Real seconds) {
+  backend_.waitForEvent(seconds);
 }
 
 void Keyboard::flushKeys() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/cp850.h"
+#include "platform/real.h"
 
 namespace vm {
 
@@ -13,6 +14,9 @@ class Keyboard {
 
   Text pollKey();
   Text waitKey();
+  // After an empty poll: sleeps, where the backend lets it, until a key
+  // comes or `seconds` pass. The key stays waiting.
+  void sleepUntilKey(Real seconds);
   // Polls exactly 100 times and throws the results away.
   void flushKeys();
 

@@ -20,6 +20,10 @@ class PrinterPort {
   virtual ~PrinterPort() = default;
   // nullptr when the printer cannot be opened.
   virtual std::unique_ptr<PrintJob> open() = 0;
+  // Why the last open, or the last write or close of a job, failed: one line
+  // (the print system's own error text, or the file and the reason); empty
+  // when nothing is known.
+  virtual std::string lastError() const { return {}; }
 };
 
 // A printer that appends every byte it receives to a file.

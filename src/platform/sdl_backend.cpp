@@ -1,18 +1,32 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/key_mapping.h"
+#include "platform/render_choice.h"
+
+// Last: the X headers that it brings define macros (None, Bool, Status) that
+// other headers use as names.
+// clang-format off
+#include <SDL_syswm.h>
+// clang-format on
 
 namespace vm {
 
@@ -21,25 +35,58 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// The program's loops poll without pause. Once this many polls in a row found
-// nothing, the program is waiting for a person, and each further poll sleeps
-// until an event comes or a few milliseconds pass. flushKeys's 100 polls stay
-// far below the limit and take no time at all.
-constexpr int kPollsBeforeWaiting = 300;
-// An event ends the sleep at once, so this only bounds how late something
-// that needs no event is noticed: a signal, or the arrows' 0.4 s blink, where
-// 20 ms either way is too little for a person to see.
-constexpr int kPollWaitMs = 20;
-// A clock wait sleeps more briefly, so that a pause ends at most this late.
-constexpr int kIdleWaitMs = 4;
 // Calls of the animation pacer further apart than this belong to a new run.
 constexpr double kPaceGapSeconds = 0.5;
 
 volatile sig_atomic_t gSignalled = 0;
+// The writing end of the pipe that tells the signal watcher about a signal.
+int gSignalPipe = -1;
+constexpr char kSignalByte = 's';
+constexpr char kStopByte = 'q';
 
 void onSignal(int) {
+  const int savedErrno = errno;
   gSignalled = 1;
+  if (gSignalPipe >= 0) (void)!write(gSignalPipe, &kSignalByte, 1);
+  errno = savedErrno;
 }
+
+// A program asleep in SDL until the next event must wake for a signal, but a
+// signal handler may not touch SDL. The handler only writes to a pipe; this
+// thread, which does nothing else, turns that into an event. The program
+// itself stays on one thread.
+class SignalWatcher {
+ public:
+  ~SignalWatcher() {
+    if (!thread_.joinable()) return;
+    (void)!write(pipe_[1], &kStopByte, 1);
+    thread_.join();
+    // The pipe stays open: a handler that runs late writes into it, never
+    // into a file that took over its number.
+  }
+
+  bool start(Uint32 wakeEvent) {
+    if (pipe2(pipe_, O_CLOEXEC) != 0) return false;
+    fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
+    thread_ = std::thread([read = pipe_[0], wakeEvent] {
+      char c = 0;
+      for (;;) {
+        const ssize_t n = ::read(read, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || c == kStopByte) return;
+        SDL_Event ev{};
+        ev.type = wakeEvent;
+        SDL_PushEvent(&ev);
+      }
+    });
+    gSignalPipe = pipe_[1];
+    return true;
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  std::thread thread_;
+};
 
 void catchEndSignals() {
   struct sigaction sa {};
@@ -70,6 +117,50 @@ bool isSet(const char* name) {
 std::string oneLine(std::string s) {
   std::replace(s.begin(), s.end(), '\n', ' ');
   return s;
+}
+
+// Whether any graphics device node may be opened by this user; Mesa draws
+// on the processor when none can.
+bool gpuDeviceUsable() {
+  DIR* dir = opendir("/dev/dri");
+  if (!dir) return false;
+  bool usable = false;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with("renderD") && !name.starts_with("card")) continue;
+    const std::string path = "/dev/dri/" + std::string(name);
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+      usable = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return usable;
+}
+
+// What the environment, the device nodes and the window system tell about
+// OpenGL before it is loaded.
+GlClues glCluesFor(SDL_Window* window) {
+  GlClues c;
+  c.rendererNamed = isSet("SDL_RENDER_DRIVER");
+  c.softwareForced =
+      softwareGlForced(std::getenv("LIBGL_ALWAYS_SOFTWARE"), std::getenv("GALLIUM_DRIVER"));
+  c.gpuDeviceUsable = gpuDeviceUsable();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return c;
+  if (info.subsystem == SDL_SYSWM_WAYLAND) c.waylandDisplay = true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    c.x11 = true;
+    Display* display = info.info.x11.display;
+    int opcode = 0, event = 0, error = 0;
+    c.serverDirectRendering = XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+                              XQueryExtension(display, "DRI2", &opcode, &event, &error);
+    c.serverNvidiaGl = XQueryExtension(display, "NV-GLX", &opcode, &event, &error);
+  }
+#endif
+  return c;
 }
 
 KeyName keyNameOf(SDL_Keycode sym) {
@@ -183,16 +274,7 @@ class SdlBackend : public Backend {
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     // No vsync: a present that waits for a hidden window's next frame would
     // stall the keyboard; presents are limited to the frame rate instead.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ && !isSet("SDL_RENDER_DRIVER") && drawsWithSoftwareGl()) {
-      // OpenGL done by the processor costs far more per picture than SDL's
-      // own drawing into the window's memory (a dozen threads for one
-      // textured rectangle), and the blinking arrows present twice a second.
-      SDL_DestroyRenderer(renderer_);
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      renderer_ = nullptr;
-    }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = createRenderer();
     if (!renderer_ || !createTexture()) {
       error = "cannot draw into the window: " + oneLine(SDL_GetError());
       return false;
@@ -202,6 +284,11 @@ class SdlBackend : public Backend {
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
       frameInterval_ = 1.0 / mode.refresh_rate;
     SDL_StartTextInput();
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent == static_cast<Uint32>(-1) || !signalWatcher_.start(wakeEvent)) {
+      error = "cannot watch for signals: " + oneLine(SDL_GetError());
+      return false;
+    }
     catchEndSignals();
     return true;
   }
@@ -221,17 +308,9 @@ class SdlBackend : public Backend {
   }
 
   std::string pollKey() override {
-    if (keys_.empty()) {
-      if (emptyPolls_ < kPollsBeforeWaiting) {
-        ++emptyPolls_;
-        pumpEvents();
-      } else {
-        waitForEvents(kPollWaitMs);
-      }
-    }
+    if (keys_.empty()) pumpEvents();
     presentIfDue();
     if (keys_.empty()) return {};
-    emptyPolls_ = 0;
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
@@ -245,7 +324,15 @@ class SdlBackend : public Backend {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
   }
 
-  void idle() override { waitForEvents(kIdleWaitMs); }
+  void waitForEvent(double seconds) override {
+    if (quitRequested()) return;
+    // A millisecond late rather than early: a wait that ends a hair before
+    // its deadline only polls once more and sleeps again.
+    int ms = -1;
+    if (seconds < kNoDeadline)
+      ms = static_cast<int>(std::min(std::ceil(std::max(seconds, 0.0) * 1000) + 1, 86400e3));
+    waitForEvents(ms);
+  }
 
   void paceAnimation(double fraction, double seconds) override {
     if (!window_ || quitRequested()) return;
@@ -285,12 +372,28 @@ class SdlBackend : public Backend {
     return texture_ != nullptr;
   }
 
-  // Whether the renderer just made draws through an OpenGL that runs on the
-  // processor (Mesa's llvmpipe or softpipe, as under Xvfb or without a
-  // graphics driver). Its context is current right after creation.
-  bool drawsWithSoftwareGl() {
+  // OpenGL done by the processor costs far more per picture than SDL's own
+  // drawing into the window's memory (a dozen threads for one textured
+  // rectangle), and loading it costs most of the start-up time and memory.
+  // Where that is plain without loading it, OpenGL is not tried at all.
+  SDL_Renderer* createRenderer() {
+    const GlClues clues = glCluesFor(window_);
+    if (chooseRenderer(clues) == RendererChoice::kAccelerated) {
+      SDL_Renderer* r = SDL_CreateRenderer(window_, -1, 0);
+      if (r && (clues.rendererNamed || !drawsWithSoftwareGl(r))) return r;
+      if (r) SDL_DestroyRenderer(r);
+    }
+    // Else SDL would make the window's memory through OpenGL all the same.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+
+  // Whether a renderer just made draws through an OpenGL that runs on the
+  // processor (Mesa's llvmpipe or softpipe), where the clues did not tell.
+  // Its context is current right after creation.
+  static bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return false;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
     if (std::string_view(info.name).find("opengl") == std::string_view::npos) return false;
     using GetString = const unsigned char* (*)(unsigned);
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -325,16 +428,20 @@ class SdlBackend : public Backend {
     while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(ev);
   }
 
-  // Sleeps until an event arrives or `ms` pass, but never past the moment a
-  // pending picture is due.
+  // Sleeps until an event arrives or `ms` pass (-1: no bound), but never past
+  // the moment a pending picture is due.
   void waitForEvents(int ms) {
     if (!sdlStarted_) return;
     if (pendingPresent()) {
       const double due = frameInterval_ - Seconds(SteadyClock::now() - lastPresent_).count();
-      ms = std::min(ms, std::max(0, static_cast<int>(due * 1000)));
+      const int dueMs = std::max(0, static_cast<int>(std::ceil(due * 1000)));
+      ms = ms < 0 ? dueMs : std::min(ms, dueMs);
     }
     SDL_Event ev;
-    if (ms > 0) {
+    if (ms < 0) {
+      if (SDL_WaitEvent(&ev)) handleEvent(ev);
+      takeQueuedEvents();
+    } else if (ms > 0) {
       // The wait looks at the window system itself before it sleeps.
       if (SDL_WaitEventTimeout(&ev, ms)) handleEvent(ev);
       takeQueuedEvents();
@@ -497,8 +604,8 @@ class SdlBackend : public Backend {
 
   std::deque<std::string> keys_;
   KeyMapper mapper_;
-  int emptyPolls_ = 0;
   bool quit_ = false;
+  SignalWatcher signalWatcher_;
 
   bool pacing_ = false;
   double paceFraction_ = 0;

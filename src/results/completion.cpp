@@ -54,7 +54,9 @@ void completeSurvey(Program& p) {
   s.answerTotalLength = s.totalCharacters;
   resetLetterCounts(s);
 
-  if (!saveAnswers(p)) {
+  std::string why;
+  if (!saveAnswers(p, &why)) {
+    if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the
     // same; the wait below still counts from the completion texts, so a slow

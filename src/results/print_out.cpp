@@ -34,6 +34,10 @@ void printAnalysis(Program& p) {
     // yet sent, before anything else opens a file.
   }
   if (printed) return;
+  if (p.reportFailure) {
+    std::string why = p.printer.lastError();
+    p.reportFailure("the analysis was not printed: " + (why.empty() ? "the printer failed" : why));
+  }
   // The key only dismisses the message.
   showFailureMessage(p, "Tulostaminen ei onnistunut!"_cp);
 }

@@ -177,7 +177,8 @@ int runRemove(const CommandLine& o, FileSystem& files, const std::string& where,
                     visible(r.name) + "\"; the file changed meanwhile");
       break;
     case RemoveOutcome::kFailed:
-      console.error("nothing removed: " + where + " could not be read or replaced");
+      console.error("nothing removed: " +
+                    (r.why.empty() ? where + " could not be replaced" : r.why));
       break;
   }
   return 1;

@@ -90,5 +90,6 @@ int main(int argc, char** argv) {
   auto printer = vm::makeCupsPrinter();
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;
+  program.reportFailure = [](const std::string& line) { fail(0, line); };
   return vm::runProgram(program);
 }

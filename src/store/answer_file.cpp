@@ -57,13 +57,17 @@ LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter&
 }
 
 // Copies the first `records` records of the answer file to `writer`. False
-// when the file cannot be read or ends too early.
-bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer) {
+// when the file cannot be read or ends too early (then `why` says so; a
+// failure of the file system itself is its lastError).
+bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
   LineReader reader(*in);
-  return copyRecords(reader, records, writer) == LineReader::Status::kLine && writer.ok();
+  const auto copied = copyRecords(reader, records, writer);
+  if (copied == LineReader::Status::kEnd && writer.ok())
+    why = kAnswerFileName + ": the file ends inside its last record";
+  return copied == LineReader::Status::kLine && writer.ok();
 }
 
 using Content = std::function<bool(LineWriter&)>;
@@ -84,9 +88,11 @@ bool writeTempFile(FileSystem& files, const Content& content) {
 // alike: under the directory lock, `count` looks at the file as it is and
 // may refuse; then `content` is written to a fresh "vastot.tmp", which is
 // renamed over "vastot.dat" in one step. False when anything failed or was
-// refused: "vastot.dat" is then byte for byte as it was and no copy remains.
-bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count,
-                      const Content& content) {
+// refused: "vastot.dat" is then byte for byte as it was and no copy remains,
+// and `why`, when given, holds one line: `reason` when the steps gave one,
+// else what the file system said.
+bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, const Content& content,
+                      const std::string& reason, std::string* why) {
   // Without the lock a second program saving at the same moment could drop
   // one of the two records, but refusing would drop this player's answers
   // on every save where the file system cannot lock at all (some network
@@ -97,6 +103,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count,
   ok = ok && writeTempFile(files, content);
   ok = ok && files.replace(kTempFileName, kAnswerFileName);
   if (!ok) {
+    if (why) *why = reason.empty() ? files.lastError() : reason;
+    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
     // "vastot.dat" has not been touched; what is left of the copy goes.
     files.remove(kTempFileName);
     return false;
@@ -132,25 +140,29 @@ CountResult countRecords(Program& p) {
   return CountResult::kCounted;
 }
 
-bool saveAnswers(Program& p) {
+bool saveAnswers(Program& p, std::string* why) {
   uint64_t oldRecords = 0;
+  std::string reason;
   const auto count = [&] {
     const CountResult counted = countRecords(p);
     if (counted == CountResult::kFailed) return false;
     // A file that holds bytes but not one whole record is something else's
     // data, or a damaged file: it is kept, and the save refused. Only an
     // empty file (no line at all, so lineCount is 1) is replaced.
-    if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1)
+    if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1) {
+      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
       return false;
+    }
     oldRecords = static_cast<uint64_t>(p.state.recordCount);
     return true;
   };
-  return changeAnswerFile(p.files, count, [&](LineWriter& writer) {
-    if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer)) return false;
+  const auto content = [&](LineWriter& writer) {
+    if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer, reason)) return false;
     for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
     writer.line(Text());
     return true;
-  });
+  };
+  return changeAnswerFile(p.files, count, content, reason, why);
 }
 
 RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
@@ -195,20 +207,21 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
     }
     if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
     if (!whole(copyRecords(reader, r.records - number, writer))) return false;
+    // Nothing may follow but the closing empty line.
     Text closing;
-    const Status st = reader.readLine(closing);
+    Status st = reader.readLine(closing);
+    if (st == Status::kLine && closing.empty()) st = reader.skipLine();
     if (st == Status::kError) return false;
-    if (st == Status::kLine && (!closing.empty() || !reader.atEnd())) {
+    if (st == Status::kLine) {
       r.outcome = RemoveOutcome::kDamaged;
       return false;
     }
-    if (reader.failed()) return false;
     // No record left: an empty file, which a save replaces as it would a
     // missing one (a lone closing line would count as a damaged file).
     if (r.records > 1) writer.line(Text());
     return true;
   };
-  if (changeAnswerFile(files, count, content)) r.outcome = RemoveOutcome::kRemoved;
+  if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = RemoveOutcome::kRemoved;
   return r;
 }
 

@@ -39,8 +39,9 @@ CountResult countRecords(Program& program);
 // bytes but less than one record, and one that ends inside a counted record
 // are kept, and the save fails. False when the save failed: "vastot.dat" is
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
-// that is not a file, a directory say, stands at that name).
-bool saveAnswers(Program& program);
+// that is not a file, a directory say, stands at that name), and `why`, when
+// given, holds one line that names the file and the reason.
+bool saveAnswers(Program& program, std::string* why = nullptr);
 
 enum class RemoveOutcome {
   kRemoved,
@@ -55,6 +56,7 @@ struct RemoveResult {
   RemoveOutcome outcome = RemoveOutcome::kFailed;
   uint64_t records = 0;  // records counted before the removal
   Text name;             // line 1 of the removed record
+  std::string why;       // with kFailed: one line, the file and the reason
 };
 
 // Removes record `number` (from 1) and nothing else, with the save's lock

@@ -120,24 +120,29 @@ TEST(DecideQuestionViewKey, QuestionsStepWithinOneToHundredPlayersScrollOnlyPast
 }
 
 TEST(NextBlink, SwapsOnlyAfterMoreThanFourTenthsAlsoAcrossMidnight) {
+  // `left`: how long after the reading the next swap is due, which the wait
+  // sleeps through.
   struct Case {
     Real color, time, reading;
-    Real expectedColor, expectedTime;
+    Real expectedColor, expectedTime, left;
   };
   const Case cases[] = {
-      {11, 100, 100.3f, 11, 100},
-      {11, 100, 100.5f, 3, 100.5f},
-      {3, 100, 100.5f, 11, 100.5f},
-      {11, 10, 10.25f, 11, 10},
-      {11, 10, 10.5f, 3, 10.5f},
-      {11, 86399.9f, 0.4f, 3, 0.4f},       // 0.5 s, across midnight's fall-back to 0
-      {11, 86399.9f, 0.2f, 11, 86399.9f},  // only 0.3 s
-      {3, 86399.5f, 86399.8f, 3, 86399.5f},
+      {11, 100, 100.3f, 11, 100, 0.1f},
+      {11, 100, 100.5f, 3, 100.5f, 0.4f},
+      {3, 100, 100.5f, 11, 100.5f, 0.4f},
+      {11, 10, 10.25f, 11, 10, 0.15f},
+      {11, 10, 10.5f, 3, 10.5f, 0.4f},
+      {11, 10, 10.4f, 11, 10, 0},                // due, but not yet more than 0.4 s
+      {11, 86399.9f, 0.4f, 3, 0.4f, 0.4f},       // 0.5 s, across midnight's fall-back to 0
+      {11, 86399.9f, 0.2f, 11, 86399.9f, 0.1f},  // only 0.3 s
+      {3, 86399.5f, 86399.8f, 3, 86399.5f, 0.1f},
   };
   for (const auto& c : cases) {
     const Blink b = nextBlink({c.color, c.time}, c.reading);
     EXPECT_EQ(b.color, c.expectedColor) << c.time << " -> " << c.reading;
     EXPECT_EQ(b.time, c.expectedTime) << c.time << " -> " << c.reading;
+    // Readings near a day's end are kept to 1/128 s in single precision.
+    EXPECT_NEAR(secondsToBlink(b, c.reading), c.left, 0.01) << c.time << " -> " << c.reading;
   }
 }
 

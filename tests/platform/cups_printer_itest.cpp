@@ -186,6 +186,7 @@ TEST_F(CupsPrinterTest, JobDroppedByTheServerFailsToClose) {
       << cupsLastErrorString();
   job->write("  Pelaaja: x\r\n"_cp);
   EXPECT_FALSE(job->close());
+  EXPECT_EQ(printer->lastError(), "the print server cancelled the job on " + std::string(kQueue));
   job.reset();
   EXPECT_EQ(readFile(kCapture), "");
 }
@@ -221,6 +222,13 @@ TEST_F(CupsPrinterTest, NoServerFailsWithinSeconds) {
     const auto start = Clock::now();
     EXPECT_EQ(printer->open(), nullptr);
     const auto took = Clock::now() - start;
+    // One that accepts and never answers is found out only by the first
+    // request's time-out.
+    if (server != silent)
+      EXPECT_EQ(printer->lastError().find("cannot reach the print server " + server + ": "), 0u)
+          << printer->lastError();
+    else
+      EXPECT_NE(printer->lastError(), "");
     // The silent server costs the reply timeout (5 s); the bound only tells
     // that timeout from none, which would wait for ever, on however busy a
     // machine.
@@ -267,13 +275,19 @@ TEST_F(CupsPrinterTest, NoDestinationOrARefusedJobFails) {
   {
     ScopedEnv printer("PRINTER", "no-such-queue");
     ScopedEnv lpdest("LPDEST", std::nullopt);
-    EXPECT_EQ(makeCupsPrinter()->open(), nullptr) << "a default that does not exist";
+    auto missing = makeCupsPrinter();
+    EXPECT_EQ(missing->open(), nullptr) << "a default that does not exist";
+    EXPECT_EQ(missing->lastError().find("no default printer: "), 0u) << missing->lastError();
   }
   EXPECT_FALSE(printWithLpoptionsDefault("no-such-queue"));
   ASSERT_TRUE(queueOperation(IPP_OP_CUPS_REJECT_JOBS)) << cupsLastErrorString();
-  const bool refused = makeCupsPrinter()->open() == nullptr;
+  auto rejecting = makeCupsPrinter();
+  const bool refused = rejecting->open() == nullptr;
   ASSERT_TRUE(queueOperation(IPP_OP_CUPS_ACCEPT_JOBS)) << cupsLastErrorString();
   EXPECT_TRUE(refused) << "a queue that rejects jobs";
+  // The server's own words, after the queue's name.
+  EXPECT_EQ(rejecting->lastError().find(std::string(kQueue) + " refused the job: "), 0u)
+      << rejecting->lastError();
   EXPECT_EQ(newJobs().size(), 0u);
   // The lpoptions default is where a print-out goes when it exists.
   EXPECT_TRUE(printWithLpoptionsDefault(kQueue));
@@ -291,6 +305,7 @@ class EverySecondOpenFails : public PrinterPort {
     ScopedEnv lpdest("LPDEST", std::nullopt);
     return inner_->open();
   }
+  std::string lastError() const override { return inner_->lastError(); }
 
  private:
   std::unique_ptr<PrinterPort> inner_ = makeCupsPrinter();
@@ -298,7 +313,8 @@ class EverySecondOpenFails : public PrinterPort {
 };
 
 // The game itself, on the headless backend, with the answer file in `dir`.
-test::ReplayResult runGame(const TempDir& dir, PrinterPort& printer, const std::string& script) {
+test::ReplayResult runGame(const TempDir& dir, PrinterPort& printer, const std::string& script,
+                           std::vector<std::string>* reported = nullptr) {
   test::ReplayResult result;
   result.shotsDir = dir.file("shots");
   replay::ParsedScript parsed = replay::parseScript(script);
@@ -309,6 +325,8 @@ test::ReplayResult runGame(const TempDir& dir, PrinterPort& printer, const std::
   auto files = makePosixFileSystem(dir.path());
   Program program(backend, *files, printer);
   program.fixedSeed = 11;
+  if (reported)
+    program.reportFailure = [reported](const std::string& line) { reported->push_back(line); };
   try {
     driver.start(backend);
     runProgram(program);
@@ -327,12 +345,19 @@ TEST_F(CupsPrinterTest, SurveyPrintedThenAFailureThenSaveAndBrowse) {
   const test::Answers third = test::makeAnswers("Kolmas", [](int) { return "y"; });
   TempDir dir;
   EverySecondOpenFails printer;
+  std::vector<std::string> reported;
   const auto r =
       runGame(dir, printer,
               test::kIntroKeys + test::surveyKeys(first) + "{shot analysis}T" + "{shot printed}" +
                   test::surveyKeys(second) + "t{shot failed}x" + test::surveyKeys(third) +
-                  "{Esc}{Down}{Enter}{Right}{Right}" + "{shot browse}");
+                  "{Esc}{Down}{Enter}{Right}{Right}" + "{shot browse}",
+              &reported);
   ASSERT_EQ(r.status, 3);
+  // Only the failed print is told, in the print system's words.
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].find("the analysis was not printed: no default printer: "), 0u)
+      << reported[0];
+  EXPECT_NE(reported[0].find("does not exist"), std::string::npos) << reported[0];
 
   const size_t group = test::shownGroup(r, "analysis");
   ASSERT_NE(group, 0u);

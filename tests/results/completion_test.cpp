@@ -145,7 +145,11 @@ TEST(CompleteSurvey, AnalysisFollowsTheTextsAfterFiveSeconds) {
 TEST(CompleteSurvey, FailedSaveIsToldAndTheAnalysisFollows) {
   Rig rig(86400.0 - 1, {"x", "\x1b"});
   rig.files.files["vastot.dat"] = "roska\r\n";
+  std::vector<std::string> reported;
+  rig.program.reportFailure = [&](const std::string& line) { reported.push_back(line); };
   completeSurvey(rig.program);
+  EXPECT_EQ(reported, std::vector<std::string>{"the answers were not saved: vastot.dat: the file "
+                                               "holds no whole record, so it is left as it is"});
   ASSERT_EQ(rig.waits.waits.size(), 2u);
   const std::string& failure = rig.waits.waits[0].screen;
   EXPECT_EQ(cells(test::textRow(failure, 7), 10, 28), "Tallentaminen ei onnistunut!");

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -282,6 +284,55 @@ void fillLeaving(const TempDir& dir, off_t leave) {
   ::close(fd);
 }
 
+// What a failed save tells: the file, as the user named its folder, and the
+// reason. Things in the way that even root cannot get past.
+TEST(SaveFaults, AFailedSaveNamesTheFileAndTheReason) {
+  struct Case {
+    std::string label;
+    std::function<void(const TempDir&)> lay;
+    std::string why;  // after the folder
+  };
+  const Case cases[] = {
+      {"a folder in the way of the copy",
+       [](const TempDir& d) {
+         ASSERT_EQ(::mkdir(d.file("vastot.tmp").c_str(), 0700), 0);
+         writeFile(d.file("vastot.tmp/x"), "x");
+       },
+       "vastot.tmp: Is a directory"},
+      {"a folder for an answer file",
+       [](const TempDir& d) { ASSERT_EQ(::mkdir(d.file("vastot.dat").c_str(), 0700), 0); },
+       "vastot.dat: Is a directory"},
+      {"a damaged answer file", [](const TempDir& d) { writeFile(d.file("vastot.dat"), "x\r\n"); },
+       "vastot.dat: the file holds no whole record, so it is left as it is"},
+      // 199 lines count as two records, and the second one lacks its last line.
+      {"a counted record cut short",
+       [](const TempDir& d) {
+         writeFile(d.file("vastot.dat"), test::taggedFileBytes("vanha", 2).substr(0, 199 * 8));
+       },
+       "vastot.dat: the file ends inside its last record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    c.lay(dir);
+    const std::string before = readFile(dir.file("vastot.dat"));
+    auto files = makePosixFileSystem(dir.path() + "/");
+    test::SaveHarness h(*files);
+    h.setTaggedAnswers("uusi");
+    std::string why;
+    EXPECT_FALSE(saveAnswers(h.program, &why));
+    EXPECT_EQ(why, c.why.find("vastot.dat: the") == 0 ? c.why : dir.path() + "/" + c.why);
+    EXPECT_EQ(readFile(dir.file("vastot.dat")), before);
+  }
+  // A folder that is gone: every failure is its own.
+  TempDir dir;
+  auto files = makePosixFileSystem(dir.file("gone"));
+  test::SaveHarness h(*files);
+  std::string why;
+  EXPECT_FALSE(saveAnswers(h.program, &why));
+  EXPECT_EQ(why, dir.file("gone") + ": No such file or directory");
+}
+
 TEST(SaveFaults, FullDiskKeepsTheOldFile) {
   TempDir dir;
   if (::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
@@ -300,7 +351,9 @@ TEST(SaveFaults, FullDiskKeepsTheOldFile) {
     FaultFileSystem files(*inner);  // fails nothing, tells how far the save got
     test::SaveHarness h(files);
     h.setTaggedAnswers("uusi");
-    EXPECT_FALSE(saveAnswers(h.program));
+    std::string why;
+    EXPECT_FALSE(saveAnswers(h.program, &why));
+    EXPECT_EQ(why, dir.file("vastot.tmp") + ": No space left on device");
     const auto& log = files.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "write"), log.end());
     EXPECT_EQ(readFile(dir.file("vastot.dat")), start.bytes);

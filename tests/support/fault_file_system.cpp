@@ -66,8 +66,13 @@ bool FaultFileSystem::next(const std::string& what) {
   ++count_;
   log_.push_back(what);
   if (beforeOperation) beforeOperation(count_, what);
-  if (failAt_ <= 0) return false;
-  return mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_;
+  const bool fails = failAt_ > 0 && (mode_ == Mode::kOnce ? count_ == failAt_ : count_ >= failAt_);
+  injected_ = fails ? what + ": made to fail" : "";
+  return fails;
+}
+
+std::string FaultFileSystem::lastError() const {
+  return injected_.empty() ? inner_.lastError() : injected_;
 }
 
 std::string FaultFileSystem::operationName(long k) const {

@@ -40,6 +40,8 @@ class FaultFileSystem : public FileSystem {
   bool replace(const std::string& from, const std::string& to) override;
   bool syncDirectory() override;
   std::unique_ptr<DirectoryLock> lockDirectory() override;
+  // A failure it made says so; the inner file system's own ones pass through.
+  std::string lastError() const override;
 
   // True when this operation is to fail.
   bool next(const std::string& what);
@@ -50,6 +52,7 @@ class FaultFileSystem : public FileSystem {
   Mode mode_ = Mode::kOnce;
   long count_ = 0;
   std::vector<std::string> log_;
+  std::string injected_;
 };
 
 // Stops the process with SIGKILL just before operation k.

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,6 +232,34 @@ TEST_F(WindowTest, WithoutADisplayOneLineAndStatusOne) {
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   }
+}
+
+// As started from the menu: the answers are in the user's data folder, which
+// is made, private, when it is missing; the current directory is not used.
+TEST_F(WindowTest, UserDataKeepsTheAnswersInTheXdgDataFolder) {
+  writeFile(dir.file("vastot.dat"), taggedFileBytes("tassa", 1));
+  const std::string folder = dir.file("xdg/visamestari");
+  TempDir rendered;
+  writeFile(rendered.file("vastot.dat"), taggedFileBytes("siella", 1));
+  const ReplayResult r =
+      runScript(rendered, "{shot title}" + kIntroKeys + "2{Enter}{shot chooser}", withSeed(1));
+  ASSERT_EQ(r.status, 3);
+
+  Game g(dir, {"VISAMESTARI_SEED=1", "XDG_DATA_HOME=" + dir.file("xdg")}, {"--user-data"});
+  const Window w = g.waitForWindow();
+  ASSERT_NE(w, 0u) << g.errors();
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The file is read when the view opens, so it can be laid now.
+  writeFile(folder + "/vastot.dat", taggedFileBytes("siella", 1));
+  ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
+  xdotool("key Return Return 2 Return");
+  EXPECT_EQ(waitForScreen(g, w, r, "chooser"), 0);
+  g.sendClose();
+  EXPECT_EQ(g.exitStatus(), 0) << g.errors();
+  EXPECT_EQ(g.errors(), "");
 }
 
 // Closing the window in the middle of a survey ends the program as the menu's

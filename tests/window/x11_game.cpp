@@ -78,7 +78,10 @@ int ignoreXErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
-Game::Game(const TempDir& dir, std::vector<std::string> env) {
+Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args) {
+  std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   x_.reset(XOpenDisplay(nullptr));
   stderrPath_ = dir.file("stderr.txt");
   pid_ = fork();
@@ -93,7 +96,7 @@ Game::Game(const TempDir& dir, std::vector<std::string> env) {
       else
         setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    execl(VISAMESTARI_GAME_BIN, VISAMESTARI_GAME_BIN, static_cast<char*>(nullptr));
+    execv(VISAMESTARI_GAME_BIN, argv.data());
     _exit(121);
   }
 }

@@ -47,8 +47,10 @@ struct XCloser {
 // server.
 class Game {
  public:
-  // `env` entries are NAME=VALUE; NAME alone removes the variable.
-  explicit Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"});
+  // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
+  // go on the game's command line.
+  explicit Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"},
+                std::vector<std::string> args = {});
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;

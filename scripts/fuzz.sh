@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# Runs every fuzzer of build-fuzz for a while, starting from the seed corpus
+# Runs every fuzzer of build-clang (or $FUZZ_BUILD_DIR) for a while, starting from the seed corpus
 # in fuzz/corpus/<target>/, and prints what each one did.
 #   scripts/fuzz.sh [SECONDS]      (default 60)
 # SECONDS is the whole run: each of the three fuzzers gets a third of it.
 # New inputs that libFuzzer finds go into a scratch folder, never into the
 # repository; a crash or a broken rule leaves its input there too and makes
 # the script fail. Build first with:
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-#     -DVISAMESTARI_FUZZ=ON -DBUILD_TESTING=OFF && cmake --build build-fuzz -j2
+#   cmake --preset clang && cmake --build build-clang -j2
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_TOTAL="${1:-60}"
-BUILD="${FUZZ_BUILD_DIR:-build-fuzz}"
+BUILD="${FUZZ_BUILD_DIR:-build-clang}"
 TARGETS=(answer_file browser script)
 PER_TARGET=$((SECONDS_TOTAL / ${#TARGETS[@]}))
 [ "$PER_TARGET" -ge 1 ] || PER_TARGET=1

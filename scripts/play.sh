@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the game in the current directory
-# (its answers go to ./vastot.dat).
+# Installs what building and playing need (only the missing packages), builds
+# the game into build/ and starts it in the current directory (its answers go
+# to ./vastot.dat). Arguments go to the game (scripts/play.sh --help).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup.sh" "$here/build" >/dev/null
-exec "$here/build/visamestari"
+options=()
+# A first build needs no test libraries; a folder that scripts/test.sh set up
+# keeps its tests.
+[ -f "$here/build/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
+"$here/scripts/setup.sh" --target visamestari build ${options[@]:+"${options[@]}"}
+echo "starting $here/build/visamestari"
+exec "$here/build/visamestari" "$@"

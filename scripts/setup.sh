@@ -1,43 +1,103 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need (only the
-# missing ones), then configures and builds into the given folder.
-#   scripts/setup.sh [BUILD_DIR [extra cmake options...]]
+# Installs the Debian packages that are missing, then configures and builds.
+#   scripts/setup.sh [--tests] [--target T]... [BUILD_DIR [cmake options...]]
+# The packages are those of scripts/play-packages.txt, with --tests those of
+# scripts/test-packages.txt as well. With BUILD_DIR "-" it only installs;
+# with --target it builds only those targets. One line per step; make's
+# progress is kept to one line.
+# Where there is no apt-get (not Debian or a relative of it) nothing is
+# installed: it names the packages and stops. VISAMESTARI_NO_INSTALL=1 skips
+# the installing where the packages come some other way.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
 
-PACKAGES=(
-  build-essential cmake pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcups2-dev console-data
-  libgtest-dev libgmock-dev libbenchmark-dev
-  cups cups-client xvfb xdotool x11-xkb-utils x11-utils
-  clang libclang-rt-14-dev clang-format
-)
-# Only the test command needs these (it sets VISAMESTARI_SETUP_TESTS=1): the
-# export is read back by Python's csv and json modules and by LibreOffice.
-TEST_PACKAGES=(python3 libreoffice-calc)
-if [ "${VISAMESTARI_SETUP_TESTS:-0}" = 1 ]; then
-  PACKAGES+=("${TEST_PACKAGES[@]}")
-fi
+lists=(scripts/play-packages.txt)
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tests) lists+=(scripts/test-packages.txt); shift ;;
+    --target) targets+=("$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
+BUILD_DIR="${1:-build}"
+shift || true
+
+packages=()
+for list in "${lists[@]}"; do
+  while read -r p _; do
+    case "$p" in "" | "#"*) continue ;; esac
+    packages+=("$p")
+  done <"$list"
+done
 
 install_missing() {
+  [ "${VISAMESTARI_NO_INSTALL:-0}" = 1 ] && return 0
+  if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    echo "setup: this system has no apt-get, so nothing can be installed from here." >&2
+    echo "setup: install these (Debian's names; your system's may differ), then run again" >&2
+    echo "setup: with VISAMESTARI_NO_INSTALL=1:" >&2
+    echo "  ${packages[*]}" >&2
+    exit 1
+  fi
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
+  echo "installing: ${missing[*]}"
   local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+      echo "setup: installing needs root or sudo; install these as root: ${missing[*]}" >&2
+      exit 1
+    }
+    sudo=(sudo)
+  fi
+  # Another apt-get (an update running in the background, another build)
+  # may hold the package lock for a while: wait for it rather than fail.
+  local apt=(apt-get -o DPkg::Lock::Timeout=900 -o APT::Get::Assume-Yes=true -qq)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" update >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install --no-install-recommends \
     "${missing[@]}" >/dev/null
 }
 
-install_missing
+# make's "[ 42%] Building ..." lines become one line that counts up (on a
+# terminal; elsewhere one line at each quarter); its other lines (the
+# compiler's warnings and errors) pass through.
+progress() {
+  local label=$1 shown=-1 line pct
+  while IFS= read -r line; do
+    if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
+      pct=${BASH_REMATCH[1]}
+      if [ -t 1 ]; then
+        printf '\r%s: %3d%%' "$label" "$pct"
+        shown=$pct
+      elif [ $((pct / 25)) -gt $((shown < 0 ? -1 : shown / 25)) ]; then
+        echo "$label: $pct%"
+        shown=$pct
+      fi
+    elif [[ $line != "Consolidate compiler generated dependencies"* ]]; then
+      [ -t 1 ] && [ "$shown" -ge 0 ] && printf '\r\033[K'
+      echo "$line"
+    fi
+  done
+  [ -t 1 ] && [ "$shown" -ge 0 ] && printf '\n'
+  return 0
+}
 
-BUILD_DIR="${1:-build}"
-shift || true
-JOBS="$(nproc 2>/dev/null || echo 2)"
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j"$JOBS"
+install_missing
+[ "$BUILD_DIR" = "-" ] && exit 0
+
+JOBS="${VISAMESTARI_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+echo "configuring $BUILD_DIR${*:+ ($*)}"
+cmake -S . -B "$BUILD_DIR" "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
+  cat "$BUILD_DIR.configure.log" >&2
+  exit 1
+}
+rm -f "$BUILD_DIR.configure.log"
+echo "building $BUILD_DIR${targets[*]:+ (${targets[*]})}"
+cmake --build "$BUILD_DIR" -j"$JOBS" ${targets[@]:+--target "${targets[@]}"} 2>&1 |
+  progress "building $BUILD_DIR"
+exit "${PIPESTATUS[0]}"

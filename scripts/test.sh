@@ -1,38 +1,68 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the format check, a normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build, each through
-# CTest (the window tests start and stop their own Xvfb, the printer tests
-# their own cupsd), and a short fuzzing run.
+# Sets everything up and runs every test (the README's test command):
+# installs the missing Debian packages, checks the format, makes three builds
+# with warnings as errors and runs CTest in each. The window tests start and
+# stop an Xvfb of their own, the printing tests a cupsd of their own.
+#
+#   build        GCC, Release (preset ci): every test, whatever its label
+#   build-asan   ASan + UBSan (preset ci-asan): the C++ suites again
+#   build-clang  clang (preset ci-clang): the unit tests, and a short run of
+#                each fuzzer
+#
+# A new suite is a CTest test with a label of its own in the normal build:
+# it runs there without any change here. Its Debian packages go into
+# scripts/test-packages.txt.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${VISAMESTARI_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 status=0
+failed=()
+started=$SECONDS
 
-export VISAMESTARI_SETUP_TESTS=1
-scripts/setup.sh build -DVISAMESTARI_WERROR=ON || exit 1
+# Labels of the suites that the sanitizer build runs as well.
+SANITIZED_LABELS='unit|stress|fuzz|window|cups'
+# The clang build: only these targets and labels, to keep it cheap.
+CLANG_TARGETS=(unit_tests fuzz_answer_file fuzz_browser fuzz_script)
+CLANG_LABELS='unit|fuzz'
+
+elapsed() { echo "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"; }
+
+scripts/setup.sh --tests - || exit 1
 
 echo "== format check"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
   echo "format check failed: run scripts/format.sh"
-  status=1
-fi
-
-echo "== sanitizer build"
-scripts/setup.sh build-asan -DVISAMESTARI_WERROR=ON -DVISAMESTARI_SANITIZE=ON || exit 1
-
-if [ -f fuzz/CMakeLists.txt ]; then
-  echo "== fuzzing (short run)"
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVISAMESTARI_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null &&
-    cmake --build build-fuzz -j"$JOBS" >/dev/null &&
-    scripts/fuzz.sh 20 || status=1
+  failed+=("format")
 fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
-echo "== tests (normal build)"
-ctest --test-dir build -j"$JOBS" --output-on-failure || status=1
-echo "== tests (sanitizer build)"
-ctest --test-dir build-asan -j"$JOBS" --output-on-failure || status=1
+# run NAME PRESET LABELS [TARGETS...]: builds, then runs the tests of LABELS
+# (all when empty).
+run() {
+  local dir=$1 preset=$2 labels=$3
+  shift 3
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  echo "== $dir (preset $preset), $(elapsed) in"
+  if ! scripts/setup.sh --tests ${targets[@]:+"${targets[@]}"} "$dir" --preset "$preset"; then
+    failed+=("$dir: build")
+    return
+  fi
+  echo "testing $dir${labels:+ (labels $labels)}"
+  if ! ctest --test-dir "$dir" -j"$JOBS" --output-on-failure ${labels:+-L "$labels"}; then
+    failed+=("$dir: tests")
+  fi
+}
+
+run build ci ""
+run build-asan ci-asan "$SANITIZED_LABELS"
+run build-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"
+
+echo "== done in $(elapsed)"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  status=1
+fi
 exit $status

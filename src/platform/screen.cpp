@@ -35,7 +35,6 @@ int clampCoordinate(Real v) {
   return static_cast<int>(std::lround(std::clamp<Real>(v, -1e6f, 1e6f)));
 }
 
-#if !defined(__SSE2__)
 // For every glyph row byte, its 8 pixels as a mask in memory order: 0xFF
 // where the bit is set, leftmost pixel from the top bit. ANDed with the colour
 // in every byte, it makes a whole row of a cell in one store.
@@ -48,7 +47,6 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
   }
   return masks;
 }();
-#endif
 static_assert(kCellWidth == 8, "a glyph row is one byte of 8 pixels");
 
 }  // namespace
@@ -89,13 +87,27 @@ void Screen::setPixel(int x, int y, int color) {
   fb_.pixels[y * kScreenWidth + x] = static_cast<uint8_t>(color);
 }
 
+namespace {
+
+// Any processor: a row of a cell as one 8-byte store.
+void drawCellsPortable(uint8_t* cell, int color, std::string_view run) {
+  const uint64_t ink = static_cast<uint64_t>(static_cast<uint8_t>(color)) * 0x0101010101010101u;
+  for (const char ch : run) {
+    const auto& glyph = kFontGlyphs[static_cast<unsigned char>(ch)];
+    uint8_t* line = cell;
+    for (int r = 0; r < kCellHeight; ++r, line += kScreenWidth) {
+      const uint64_t pixels = kRowMasks[glyph[r]] & ink;
+      std::memcpy(line, &pixels, sizeof pixels);
+    }
+    cell += kCellWidth;
+  }
+}
+
 #if defined(__SSE2__)
 // A whole cell at once: each of the 16 glyph rows spread over 8 byte lanes,
 // every lane keeping its own bit, widened to 0xFF and ANDed with the colour.
-void Screen::drawCells(int row, int column, std::string_view run) {
-  const int x0 = (column - 1) * kCellWidth;
-  const int y0 = (row - 1) * kCellHeight;
-  const __m128i ink = _mm_set1_epi8(static_cast<char>(color_));
+void drawCellsSse2(uint8_t* cell, int color, std::string_view run) {
+  const __m128i ink = _mm_set1_epi8(static_cast<char>(color));
   const __m128i bits = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   auto paint = [&](__m128i twoRows, uint8_t* line) {
     const __m128i lit = _mm_cmpeq_epi8(_mm_and_si128(twoRows, bits), bits);
@@ -104,7 +116,6 @@ void Screen::drawCells(int row, int column, std::string_view run) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(line + kScreenWidth),
                      _mm_unpackhi_epi64(pixels, pixels));
   };
-  uint8_t* cell = &fb_.pixels[y0 * kScreenWidth + x0];
   for (const char ch : run) {
     const auto& glyph = kFontGlyphs[static_cast<unsigned char>(ch)];
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyph.data()));
@@ -121,23 +132,47 @@ void Screen::drawCells(int row, int column, std::string_view run) {
     cell += kCellWidth;
   }
 }
-#else
-void Screen::drawCells(int row, int column, std::string_view run) {
-  const int x0 = (column - 1) * kCellWidth;
-  const int y0 = (row - 1) * kCellHeight;
-  const uint64_t ink = static_cast<uint64_t>(static_cast<uint8_t>(color_)) * 0x0101010101010101u;
-  uint8_t* cell = &fb_.pixels[y0 * kScreenWidth + x0];
-  for (const char ch : run) {
-    const auto& glyph = kFontGlyphs[static_cast<unsigned char>(ch)];
-    uint8_t* line = cell;
-    for (int r = 0; r < kCellHeight; ++r, line += kScreenWidth) {
-      const uint64_t pixels = kRowMasks[glyph[r]] & ink;
-      std::memcpy(line, &pixels, sizeof pixels);
-    }
-    cell += kCellWidth;
-  }
-}
 #endif
+
+// Every x86-64 processor has SSE2, so where the build has it the choice is
+// only ever changed by tests and measurements.
+#if defined(__SSE2__)
+CellDrawing gCellDrawing = CellDrawing::kSse2;
+#else
+CellDrawing gCellDrawing = CellDrawing::kPortable;
+#endif
+
+}  // namespace
+
+bool cellDrawingAvailable(CellDrawing drawing) {
+#if defined(__SSE2__)
+  (void)drawing;
+  return true;
+#else
+  return drawing == CellDrawing::kPortable;
+#endif
+}
+
+bool useCellDrawing(CellDrawing drawing) {
+  if (!cellDrawingAvailable(drawing)) return false;
+  gCellDrawing = drawing;
+  return true;
+}
+
+CellDrawing cellDrawingInUse() {
+  return gCellDrawing;
+}
+
+void Screen::drawCells(int row, int column, std::string_view run) {
+  uint8_t* cell = &fb_.pixels[(row - 1) * kCellHeight * kScreenWidth + (column - 1) * kCellWidth];
+#if defined(__SSE2__)
+  if (gCellDrawing == CellDrawing::kSse2) {
+    drawCellsSse2(cell, color_, run);
+    return;
+  }
+#endif
+  drawCellsPortable(cell, color_, run);
+}
 
 void Screen::printText(std::string_view text) {
   if (text.empty()) return;

@@ -48,6 +48,16 @@ class Screen {
   bool open_ = false;
 };
 
+// How text cells are drawn: with SSE2 where the build has it (every x86-64
+// processor does), or by portable code. Both give the same pixels; the
+// choice is there for tests and measurements, and holds for every screen.
+enum class CellDrawing { kPortable, kSse2 };
+bool cellDrawingAvailable(CellDrawing drawing);
+// Draws cells that way from now on; false, and no change, where it is not
+// available.
+bool useCellDrawing(CellDrawing drawing);
+CellDrawing cellDrawingInUse();
+
 // The band y 61..284 (text rows 5..17) that every screen after the intro draws in.
 inline constexpr int kContentBandTop = 61;
 inline constexpr int kContentBandBottom = 284;

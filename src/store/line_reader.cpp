@@ -278,23 +278,55 @@ VM_WIDE size_t skipBlocksWide(const unsigned char* p, size_t avail, uint64_t& n)
 size_t skipBlocksNarrow(const unsigned char* p, size_t avail, uint64_t& n) {
   return skipBlocks(p, avail, n);
 }
-size_t skipBlocksHere(const unsigned char* p, size_t avail, uint64_t& n) {
-  using SkipBlocks = size_t (*)(const unsigned char*, size_t, uint64_t&);
-  static const SkipBlocks chosen = [] {
+
+bool processorHasWideScan() {
+  static const bool has = [] {
     __builtin_cpu_init();
-    const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                      __builtin_cpu_supports("bmi");
-    return wide ? skipBlocksWide : skipBlocksNarrow;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("bmi");
   }();
-  return chosen(p, avail, n);
+  return has;
+}
+
+LineScan& scanInUse() {
+  static LineScan scan = processorHasWideScan() ? LineScan::kWide : LineScan::kNarrow;
+  return scan;
+}
+
+size_t skipBlocksHere(const unsigned char* p, size_t avail, uint64_t& n) {
+  return scanInUse() == LineScan::kWide ? skipBlocksWide(p, avail, n)
+                                        : skipBlocksNarrow(p, avail, n);
 }
 #else
+bool processorHasWideScan() {
+  return false;
+}
+
+LineScan& scanInUse() {
+  static LineScan scan = LineScan::kNarrow;
+  return scan;
+}
+
 size_t skipBlocksHere(const unsigned char* p, size_t avail, uint64_t& n) {
   return skipBlocks(p, avail, n);
 }
 #endif
 
 }  // namespace
+
+bool lineScanAvailable(LineScan scan) {
+  return scan == LineScan::kNarrow || processorHasWideScan();
+}
+
+bool useLineScan(LineScan scan) {
+  if (!lineScanAvailable(scan)) return false;
+  scanInUse() = scan;
+  return true;
+}
+
+LineScan lineScanInUse() {
+  return scanInUse();
+}
 
 LineReader::Status LineReader::skipLines(uint64_t n) {
   return skipCounting(n);

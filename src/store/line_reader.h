@@ -11,6 +11,18 @@
 
 namespace vm {
 
+// How long runs of lines are stepped over: 32 bytes at a time with AVX2
+// where the processor has it (the choice is made when the program first
+// skips), else by narrow code that every processor runs. Both land on the
+// same line; the choice can be changed for tests and measurements, and holds
+// for every reader.
+enum class LineScan { kNarrow, kWide };
+bool lineScanAvailable(LineScan scan);
+// Scans that way from now on; false, and no change, where the processor
+// lacks it.
+bool useLineScan(LineScan scan);
+LineScan lineScanInUse();
+
 class LineReader {
  public:
   enum class Status { kLine, kEnd, kError };

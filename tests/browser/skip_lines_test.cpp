@@ -68,9 +68,11 @@ TEST(SkipLines, LandsOnTheSameLineAsSingleSteps) {
     s += std::string(300, 'c') + "\r\n\r\n\r";
     files.push_back({"CR LF around an edge", s});
   }
-  for (const auto& f : files)
-    test::expectSkipsLandLikeReading(f.bytes, f.name, linesOf(f.bytes), {7, 131, 200, 64 * 1024},
-                                     {129, 1 << 16}, {1, 2, 5, 37, 130});
+  test::forEachLineScan([&] {
+    for (const auto& f : files)
+      test::expectSkipsLandLikeReading(f.bytes, f.name, linesOf(f.bytes), {7, 131, 200, 64 * 1024},
+                                       {129, 1 << 16}, {1, 2, 5, 37, 130});
+  });
 }
 
 TEST(SkipLines, ReportsAFailingRead) {

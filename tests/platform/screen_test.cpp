@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/cp850.h"
 #include "platform/font.h"
 #include "platform/headless_backend.h"
@@ -204,6 +208,45 @@ TEST_F(ScreenTest, EveryCodeReadsBackAsItselfOrItsTwin) {
   EXPECT_EQ(readBackCell(screen.framebuffer(), 1 + 0x41 / 64, 1 + 0x41 % 64), 0x41);
   EXPECT_EQ(readBackCell(screen.framebuffer(), 1 + 0x84 / 64, 1 + 0x84 % 64), 0x84);
   EXPECT_EQ(readBackCell(screen.framebuffer(), 1 + 0x14 / 64, 1 + 0x14 % 64), 0xF4);  // ¶ twice
+}
+
+// Both ways of drawing cells paint every glyph in every colour as the font
+// has it, over whatever was there, and so exactly like each other.
+TEST_F(ScreenTest, BothCellDrawingsPaintEveryGlyphInEveryColour) {
+  const CellDrawing before = cellDrawingInUse();
+  std::vector<Framebuffer> portable;
+  for (CellDrawing drawing : {CellDrawing::kPortable, CellDrawing::kSse2}) {
+    const bool sse2 = drawing == CellDrawing::kSse2;
+    if (!useCellDrawing(drawing)) {
+      std::printf("this build has no SSE2 cell drawing; only the portable one is tested\n");
+      continue;
+    }
+    SCOPED_TRACE(sse2 ? "SSE2" : "portable");
+    for (int color = 0; color < 16; ++color) {
+      SCOPED_TRACE("colour " + std::to_string(color));
+      screen.fillBox(0, 0, 639, 479, 13);
+      screen.moveCursor(2, 1);
+      screen.setColor(color);
+      std::string all(256, ' ');
+      for (int code = 0; code < 256; ++code) all[code] = static_cast<char>(code);
+      screen.printText(all);  // wraps: rows 2 to 5
+      long wrong = 0;
+      for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+          const int cell = (y / 16 - 1) * 80 + x / 8;
+          int want = 13;
+          if (y >= 16 && cell >= 0 && cell < 256)
+            want = (kFontGlyphs[cell][y % 16] & (0x80 >> (x % 8))) ? color : 0;
+          wrong += px(x, y) != want;
+        }
+      EXPECT_EQ(wrong, 0);
+      if (!sse2)
+        portable.push_back(screen.framebuffer());
+      else
+        EXPECT_TRUE(screen.framebuffer().pixels == portable[color].pixels);
+    }
+  }
+  useCellDrawing(before);
 }
 
 }  // namespace

@@ -39,9 +39,12 @@ TEST(LineReaderSkip, LongSkipsLandOnTheLineThatReadingWouldReach) {
   files.push_back({crLfOnly, "short CR LF lines"});
   files.push_back({std::string(6000, '\n') + std::string(5000, '\r'), "blank lines"});
 
-  for (const auto& f : files)
-    test::expectSkipsLandLikeReading(f.bytes, f.name, test::readAllLines(f.bytes),
-                                     {2200, 5000, 64 * 1024}, {3001, 1 << 16}, {1057, 2100, 4099});
+  test::forEachLineScan([&] {
+    for (const auto& f : files)
+      test::expectSkipsLandLikeReading(f.bytes, f.name, test::readAllLines(f.bytes),
+                                       {2200, 5000, 64 * 1024}, {3001, 1 << 16},
+                                       {1057, 2100, 4099});
+  });
 }
 
 }  // namespace

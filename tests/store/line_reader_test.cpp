@@ -43,45 +43,49 @@ TEST(LineReader, CountAndCopyAgreeWithReadingLineByLine) {
     inputs.push_back(s);
   }
 
-  for (const auto& input : inputs) {
-    const auto lines = readAllLines(input);
-    for (size_t buffer : {1, 2, 3, 5, 64, 65, 200, 4096}) {
-      SCOPED_TRACE("buffer " + std::to_string(buffer) + ", input \"" + input.substr(0, 40) + "\"");
-      MemoryFileSystem fs;
-      fs.files["f"] = input;
-      fs.readChunk = buffer % 7 + 1;  // short reads as well
-      OpenResult r;
-      {
-        auto in = fs.openRead("f", r);
-        LineReader reader(*in, buffer);
-        uint64_t count = 99;
-        EXPECT_EQ(reader.countLines(count), LineReader::Status::kEnd);
-        EXPECT_EQ(count, lines.size());
-      }
-      for (size_t k : {size_t{0}, size_t{1}, lines.size() / 2, lines.size(), lines.size() + 1}) {
-        auto in = fs.openRead("f", r);
-        LineReader reader(*in, buffer);
-        std::string out;
-        const auto st = reader.copyLines(k, [&](const char* p, size_t n) {
-          out.append(p, n);
-          return true;
-        });
-        std::string expected;
-        for (size_t i = 0; i < k && i < lines.size(); ++i) expected += lines[i] + "\r\n";
-        EXPECT_EQ(out, expected) << k;
-        EXPECT_EQ(st, k <= lines.size() ? LineReader::Status::kLine : LineReader::Status::kEnd)
-            << k;
-        // Reading goes on with the line after the copied ones.
-        std::string next;
-        if (k < lines.size()) {
-          EXPECT_EQ(reader.readLine(next), LineReader::Status::kLine) << k;
-          EXPECT_EQ(next, lines[k]) << k;
-        } else {
-          EXPECT_EQ(reader.readLine(next), LineReader::Status::kEnd) << k;
+  // Counting steps over the lines with the scan for line ends.
+  test::forEachLineScan([&] {
+    for (const auto& input : inputs) {
+      const auto lines = readAllLines(input);
+      for (size_t buffer : {1, 2, 3, 5, 64, 65, 200, 4096}) {
+        SCOPED_TRACE("buffer " + std::to_string(buffer) + ", input \"" + input.substr(0, 40) +
+                     "\"");
+        MemoryFileSystem fs;
+        fs.files["f"] = input;
+        fs.readChunk = buffer % 7 + 1;  // short reads as well
+        OpenResult r;
+        {
+          auto in = fs.openRead("f", r);
+          LineReader reader(*in, buffer);
+          uint64_t count = 99;
+          EXPECT_EQ(reader.countLines(count), LineReader::Status::kEnd);
+          EXPECT_EQ(count, lines.size());
+        }
+        for (size_t k : {size_t{0}, size_t{1}, lines.size() / 2, lines.size(), lines.size() + 1}) {
+          auto in = fs.openRead("f", r);
+          LineReader reader(*in, buffer);
+          std::string out;
+          const auto st = reader.copyLines(k, [&](const char* p, size_t n) {
+            out.append(p, n);
+            return true;
+          });
+          std::string expected;
+          for (size_t i = 0; i < k && i < lines.size(); ++i) expected += lines[i] + "\r\n";
+          EXPECT_EQ(out, expected) << k;
+          EXPECT_EQ(st, k <= lines.size() ? LineReader::Status::kLine : LineReader::Status::kEnd)
+              << k;
+          // Reading goes on with the line after the copied ones.
+          std::string next;
+          if (k < lines.size()) {
+            EXPECT_EQ(reader.readLine(next), LineReader::Status::kLine) << k;
+            EXPECT_EQ(next, lines[k]) << k;
+          } else {
+            EXPECT_EQ(reader.readLine(next), LineReader::Status::kEnd) << k;
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST(LineReader, CopyStopsWhenTheOutputRefuses) {

@@ -3,6 +3,8 @@
 // as single reads give them, and skips that must land where single reads do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -11,6 +13,22 @@
 #include "store/line_reader.h"
 
 namespace vm::test {
+
+// Runs `check` once with each way of scanning for line ends that the
+// processor has, and says which one it has not.
+inline void forEachLineScan(const std::function<void()>& check) {
+  const LineScan before = lineScanInUse();
+  for (LineScan scan : {LineScan::kNarrow, LineScan::kWide}) {
+    const char* name = scan == LineScan::kWide ? "the wide (AVX2) scan" : "the narrow scan";
+    if (!useLineScan(scan)) {
+      std::printf("this processor lacks %s, which is not tested here\n", name);
+      continue;
+    }
+    SCOPED_TRACE(name);
+    check();
+  }
+  useLineScan(before);
+}
 
 // The lines of `bytes` as readLine gives them, one at a time.
 inline std::vector<std::string> readAllLines(const std::string& bytes) {

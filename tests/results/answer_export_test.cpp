@@ -40,7 +40,9 @@ TEST(AnswerExport, CsvFieldsAreQuotedWhenTheyMustBe) {
   for (const auto& c : cases) {
     std::string out = "x";
     appendCsvField(out, c.in);
-    EXPECT_EQ(out, "x" + std::string(c.out)) << c.in;
+    std::string expected = "x";
+    expected += c.out;
+    EXPECT_EQ(out, expected) << c.in;
   }
 }
 
@@ -59,6 +61,14 @@ TEST(AnswerExport, JsonEscapesQuotesBackslashesAndEveryControlCharacter) {
   EXPECT_EQ(out, "\"\\\"a\\\\b\\\" / äö ␁\"");
 }
 
+// "K7?": the text of question 7 in the fixture.
+std::string heading(size_t q) {
+  std::string h = "K";
+  h += std::to_string(q);
+  h += "?";
+  return h;
+}
+
 // A small file with records that show every rule: a comma, quotes, blanks,
 // Finnish letters and control bytes in code page 850.
 struct Fixture {
@@ -67,7 +77,7 @@ struct Fixture {
   std::vector<std::string> store;
 
   explicit Fixture(const std::string& lineEnd = "\r\n") {
-    for (size_t q = 0; q < kQuestionCount; ++q) store.push_back("K" + std::to_string(q + 1) + "?");
+    for (size_t q = 0; q < kQuestionCount; ++q) store.push_back(heading(q + 1));
     store[1] = "Kuinka vanha olet, jos saa kysy\x84?";
     for (size_t q = 0; q < kQuestionCount; ++q) questions[q] = store[q];
     std::string bytes;
@@ -100,7 +110,10 @@ struct Fixture {
 std::string expectedCsv(bool bom) {
   std::string header = bom ? "\xEF\xBB\xBFPelaaja" : "Pelaaja";
   header += ",\"Kuinka vanha olet, jos saa kysyä?\"";
-  for (int q = 3; q <= 100; ++q) header += ",K" + std::to_string(q) + "?";
+  for (size_t q = 3; q <= 100; ++q) {
+    header += ",";
+    header += heading(q);
+  }
   std::string first = "Ääliö,\"a,b\",\"\"\"lainaus\"\"\",\"  kaksi\"";
   for (int q = 5; q <= 99; ++q) first += ",x";
   first += ",␁␉␟␡";

@@ -21,9 +21,15 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
+std::string tag(const std::string& prefix, uint64_t r) {
+  std::string t = prefix;
+  t += std::to_string(r);
+  return t;
+}
+
 std::vector<std::string> tagsOf(const std::string& prefix, int first, int last) {
   std::vector<std::string> tags;
-  for (int r = first; r <= last; ++r) tags.push_back(prefix + std::to_string(r));
+  for (int r = first; r <= last; ++r) tags.push_back(tag(prefix, r));
   return tags;
 }
 
@@ -77,7 +83,7 @@ TEST(RemoveRecord, TakesOutThatRecordAndKeepsTheOthersInOrder) {
     const RemoveResult r = removeRecord(*files, c.number);
     EXPECT_EQ(r.outcome, RemoveOutcome::kRemoved);
     EXPECT_EQ(r.records, static_cast<uint64_t>(c.records));
-    EXPECT_EQ(r.name, "p" + std::to_string(c.number));
+    EXPECT_EQ(r.name, tag("p", c.number));
     auto expected = tagsOf("p", 1, static_cast<int>(c.number) - 1);
     for (const auto& t : tagsOf("p", static_cast<int>(c.number) + 1, c.records))
       expected.push_back(t);
@@ -237,7 +243,7 @@ TEST(RemoveRecord, WhileOtherGamesSave) {
       auto files = makePosixFileSystem(dir.path());
       for (int i = 1; i <= kRemovals; ++i) {
         const RemoveResult r = removeRecord(*files, 1);
-        if (r.outcome != RemoveOutcome::kRemoved || r.name != "vanha" + std::to_string(i)) return 1;
+        if (r.outcome != RemoveOutcome::kRemoved || r.name != tag("vanha", i)) return 1;
       }
       return 0;
     }));

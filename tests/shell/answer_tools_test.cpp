@@ -61,7 +61,11 @@ TEST(CommandLine, AnswerToolOptions) {
   };
   for (const Case& c : cases) {
     std::string line;
-    for (auto a : c.args) line += "[" + std::string(a) + "]";
+    for (auto a : c.args) {
+      line += "[";
+      line += a;
+      line += "]";
+    }
     SCOPED_TRACE(line);
     const ParsedCommandLine p = parseCommandLine(c.args);
     if (c.error.empty()) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds.
-#   scripts/setup.sh [--tests] [--target T]... [BUILD_DIR [cmake options...]]
+#   scripts/setup.sh [--tests] [--web] [--target T]... [BUILD_DIR [cmake options...]]
 # The packages are those of scripts/play-packages.txt, with --tests those of
-# scripts/test-packages.txt as well. With BUILD_DIR "-" it only installs;
+# scripts/test-packages.txt as well, with --web those of the browser build
+# (scripts/web-packages.txt). With BUILD_DIR "-" it only installs;
 # with --target it builds only those targets. One line per step; make's
 # progress is kept to one line.
 # Where there is no apt-get (not Debian or a relative of it) nothing is
@@ -17,6 +18,7 @@ targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --tests) lists+=(scripts/test-packages.txt); shift ;;
+    --web) lists+=(scripts/web-packages.txt); shift ;;
     --target) targets+=("$2"); shift 2 ;;
     *) break ;;
   esac

@@ -4,7 +4,9 @@
 # with warnings as errors and runs CTest in each. The window tests start and
 # stop an Xvfb of their own, the printing tests a cupsd of their own.
 #
-#   build        GCC, Release (preset ci): every test, whatever its label
+#   build-web    the browser build (scripts/web.sh), for the web tests
+#   build        GCC, Release (preset ci): every test, whatever its label,
+#                the web tests against build-web in headless Chromium
 #   build-asan   ASan + UBSan (preset ci-asan): the C++ suites again
 #   build-clang  clang (preset ci-clang): the unit tests, and a short run of
 #                each fuzzer
@@ -27,7 +29,7 @@ CLANG_LABELS='unit|fuzz'
 
 elapsed() { echo "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"; }
 
-scripts/setup.sh --tests - || exit 1
+scripts/setup.sh --tests --web - || exit 1
 
 echo "== format check"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
@@ -56,6 +58,10 @@ run() {
   fi
 }
 
+# The browser build comes first: the normal build's web tests (preset ci)
+# play its page in Chromium.
+echo "== build-web (emscripten), $(elapsed) in"
+scripts/web.sh build-web -DVISAMESTARI_WERROR=ON >/dev/null || failed+=("build-web: build")
 run build ci ""
 run build-asan ci-asan "$SANITIZED_LABELS"
 run build-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"

@@ -11,7 +11,7 @@
 #   5 replay
 #
 # The libraries of the machine stay in the one backend file that wraps each
-# of them: SDL, CUPS, libpng and the POSIX file calls.
+# of them: SDL, CUPS, libpng, the POSIX file calls and the browser's.
 #   tools/check_floors.sh [SOURCE_ROOT]
 set -u
 cd "${1:-.}" || exit 2
@@ -36,6 +36,7 @@ library_allowed() {
     SDL*) [ "$file" = src/platform/sdl_backend.cpp ] ;;
     cups/*) [ "$file" = src/platform/cups_printer.cpp ] ;;
     png.h) [ "$file" = src/platform/shot.cpp ] ;;
+    emscripten*) [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_store.cpp ] ;;
     unistd.h | fcntl.h)
       # The window's sleep is woken through a pipe when a signal comes; the
       # answer tools ask whether standard input is a terminal.

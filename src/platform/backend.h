@@ -23,10 +23,16 @@ class Backend {
   virtual double clockSeconds() = 0;
   // A wait loop that only reads the clock found nothing to do yet.
   virtual void idle() {}
-  // Nothing is due before an event comes (a key, an end asked for) or
-  // `seconds` pass (kNoDeadline: no bound); a backend that a person watches
-  // sleeps meanwhile. Keys that come stay waiting for pollKey. Called only
-  // after a poll or a clock reading found nothing to do.
+  // The same, with `seconds` left until the wait ends: a backend that a
+  // person watches sleeps until then or until an event comes (a key stays
+  // waiting). By default one idle().
+  virtual void idleFor(double seconds) {
+    (void)seconds;
+    idle();
+  }
+  // A poll found no key, and nothing is due before an event comes (a key, an
+  // end asked for) or `seconds` pass (kNoDeadline: no bound); a backend that
+  // a person watches sleeps meanwhile.
   virtual void waitForEvent(double seconds) { (void)seconds; }
   // An animation is `fraction` (0..1) of the way through; a backend that a
   // person watches may hold it back so that it takes about `seconds`.

@@ -27,8 +27,7 @@ void Clock::waitUntilMoreThan(Real start, Real k) {
     const Real passed = secondsBetween(start, secondsSinceMidnight());
     if (passed > k) return;
     if (backend_.quitRequested()) throw ProgramEnd{};
-    backend_.idle();
-    backend_.waitForEvent(k - passed);
+    backend_.idleFor(k - passed);
   }
 }
 

@@ -114,6 +114,11 @@ bool isSet(const char* name) {
   return v && *v;
 }
 
+bool isOne(const char* name) {
+  const char* v = std::getenv(name);
+  return v && std::string_view(v) == "1";
+}
+
 std::string oneLine(std::string s) {
   std::replace(s.begin(), s.end(), '\n', ' ');
   return s;
@@ -321,7 +326,21 @@ class SdlBackend : public Backend {
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9 +
+           skippedSeconds_;
+  }
+
+  void idleFor(double seconds) override {
+    if (quitRequested()) return;
+    if (headlessPace_) {
+      // The clock jumps to the end of the wait instead; a step of a hundredth
+      // is seen by readings kept in single precision too.
+      pumpEvents();
+      presentIfDue();
+      skippedSeconds_ += std::max(seconds, 0.0) + 0.01;
+      return;
+    }
+    waitForEvent(seconds);
   }
 
   void waitForEvent(double seconds) override {
@@ -336,6 +355,11 @@ class SdlBackend : public Backend {
 
   void paceAnimation(double fraction, double seconds) override {
     if (!window_ || quitRequested()) return;
+    if (headlessPace_) {
+      pumpEvents();
+      presentIfDue();
+      return;
+    }
     const auto now = SteadyClock::now();
     if (!pacing_ || fraction < paceFraction_ || seconds != paceSeconds_ ||
         Seconds(now - paceLast_).count() > kPaceGapSeconds) {
@@ -597,10 +621,12 @@ class SdlBackend : public Backend {
   SteadyClock::time_point lastPresent_{};
   // Start-up measurements (bench/startup_memory.sh) ask for the moment of
   // the first picture on stderr.
-  bool traceStartup_ = [] {
-    const char* v = std::getenv("VISAMESTARI_TRACE_STARTUP");
-    return v && std::string_view(v) == "1";
-  }();
+  bool traceStartup_ = isOne("VISAMESTARI_TRACE_STARTUP");
+  // For the tests of the window only: the pauses and the intro's drawing go
+  // at the headless backend's pace, so that a test needs not wait through
+  // them; every screen and key stays as it is.
+  const bool headlessPace_ = isOne("VISAMESTARI_TEST_HEADLESS_PACE");
+  double skippedSeconds_ = 0;
 
   std::deque<std::string> keys_;
   KeyMapper mapper_;

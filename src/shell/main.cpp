@@ -1,7 +1,5 @@
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +13,7 @@
 #include "shell/answer_tools.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
+#include "shell/start_options.h"
 
 namespace {
 
@@ -39,17 +38,8 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
-  // Tests that compare the window with a scripted run fix the random seed
-  // (and so the star field) through this variable; a person never sets it.
   std::optional<uint64_t> seed;
-  if (const char* s = std::getenv("VISAMESTARI_SEED")) {
-    uint64_t n = 0;
-    const char* end = s + std::strlen(s);
-    auto [p, ec] = std::from_chars(s, end, n);
-    if (ec != std::errc() || p != end || p == s)
-      return fail(1, "VISAMESTARI_SEED must be a whole number");
-    seed = n;
-  }
+  if (!vm::seedFromEnvironment(seed)) return fail(1, "VISAMESTARI_SEED must be a whole number");
 
   std::unique_ptr<vm::FileSystem> files;
   std::string answerFile = "vastot.dat";  // as messages name it

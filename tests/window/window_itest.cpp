@@ -128,7 +128,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     XSetErrorHandler(ignoreXErrors);
-    ASSERT_FALSE(displayName().empty()) << "the window tests need DISPLAY (the xvfb fixture)";
+    ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
     setLayout("us");
   }
   void TearDown() override { setLayout("us"); }
@@ -144,7 +144,8 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
   const ReplayResult r = runScript(rendered, script, withSeed(1));
   ASSERT_EQ(r.status, 0);
 
-  Game g(dir);
+  // At the real pace: the intro's pauses and drawing as a person sees them.
+  Game g(dir, {"VISAMESTARI_SEED=1"});
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
   XWindowAttributes a;
@@ -207,7 +208,8 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
 TEST_F(WindowTest, SignalsAndTheCloseButtonEndTheProgramCleanly) {
   for (const int sig : {SIGTERM, SIGINT, 0}) {
     SCOPED_TRACE(sig ? strsignal(sig) : "close button");
-    Game g(dir);
+    // At the real pace, so that the end comes while the intro sleeps.
+    Game g(dir, {"VISAMESTARI_SEED=1"});
     const Window w = g.waitForWindow();
     ASSERT_NE(w, 0u) << g.errors();
     if (sig) {
@@ -245,7 +247,8 @@ TEST_F(WindowTest, UserDataKeepsTheAnswersInTheXdgDataFolder) {
       runScript(rendered, "{shot title}" + kIntroKeys + "2{Enter}{shot chooser}", withSeed(1));
   ASSERT_EQ(r.status, 3);
 
-  Game g(dir, {"VISAMESTARI_SEED=1", "XDG_DATA_HOME=" + dir.file("xdg")}, {"--user-data"});
+  Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace, "XDG_DATA_HOME=" + dir.file("xdg")},
+         {"--user-data"});
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
   struct stat st {};

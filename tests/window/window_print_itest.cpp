@@ -66,7 +66,7 @@ class WindowPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     XSetErrorHandler(ignoreXErrors);
-    ASSERT_FALSE(displayName().empty()) << "run through ctest (fixture xvfb)";
+    ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
     ASSERT_TRUE(fileExists(kCupsDir + "/cups.sock")) << "run through ctest (fixture cupsd)";
     writeFile(kCapture, "");
   }
@@ -103,8 +103,8 @@ TEST_F(WindowPrintTest, FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion) {
                 options);
   ASSERT_EQ(r.status, 0);
 
-  Game g(dir,
-         {"VISAMESTARI_SEED=1", "CUPS_SERVER=" + kCupsDir + "/cups.sock", "PRINTER", "LPDEST"});
+  Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace, "CUPS_SERVER=" + kCupsDir + "/cups.sock",
+               "PRINTER", "LPDEST"});
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
   ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);

@@ -26,24 +26,41 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-// Under ctest the fixture's server has a display number that is known only
-// once it runs: the fixture writes the name into the file that
-// VISAMESTARI_DISPLAY_FILE names. It becomes DISPLAY before any test starts,
-// for this program and for the game, xdotool and setxkbmap that it runs.
-const bool kDisplayFromFixture = [] {
-  const char* file = std::getenv("VISAMESTARI_DISPLAY_FILE");
-  if (!file) return false;
-  std::string name = readFile(file);
-  name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '\n'; }),
-             name.end());
-  if (name.empty()) return false;
-  return setenv("DISPLAY", name.c_str(), 1) == 0;
-}();
+// Each test program has an X server of its own, an Xvfb on a display that no
+// other server has, so that window tests run side by side, each with its own
+// keyboard focus and layout. It becomes DISPLAY before any test starts, for
+// this program and for the game, xdotool and setxkbmap that it runs.
+class PrivateXServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_.emplace();
+    const std::string cmd = "sh '" VISAMESTARI_XVFB_SCRIPT "' start '" + pidFile() + "' '" +
+                            dir_->file("display") + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "no Xvfb: " << readFile(pidFile() + ".log");
+    std::string name = readFile(dir_->file("display"));
+    name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
+    ASSERT_FALSE(name.empty());
+    setenv("DISPLAY", name.c_str(), 1);
+  }
+  void TearDown() override {
+    if (!dir_) return;
+    const std::string cmd = "sh '" VISAMESTARI_XVFB_SCRIPT "' stop '" + pidFile() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    dir_.reset();
+  }
+
+ private:
+  std::string pidFile() const { return dir_->file("xvfb.pid"); }
+  // Made only when the tests run, not when they are listed.
+  std::optional<TempDir> dir_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateXServer =
+    ::testing::AddGlobalTestEnvironment(new PrivateXServer);
 
 }  // namespace
 
 std::string displayName() {
-  (void)kDisplayFromFixture;
   const char* d = std::getenv("DISPLAY");
   return d ? d : "";
 }
@@ -59,19 +76,28 @@ void setLayout(const std::string& layout) {
 }
 
 void typeAnswers(const std::vector<std::string>& answers) {
-  // xdotool's type takes the rest of its command line as text, so each piece
-  // is a call of its own; the dead key is pressed as a key of its own.
+  // One xdotool for each run of plain text, the Returns included (typed as
+  // "\r"; a "\n" would be a line feed): its type takes the rest of its
+  // command line as text. The dead key is pressed as a key of its own.
+  std::string text;
+  const auto typeText = [&] {
+    if (!text.empty()) xdotool("type --delay 1 '" + text + "'");
+    text.clear();
+  };
+  const std::string_view acute = "é";
   for (const std::string& a : answers) {
-    const auto acute = a.find("é");
-    if (acute == std::string::npos) {
-      if (!a.empty()) xdotool("type --delay 1 '" + a + "'");
-    } else {
-      if (acute > 0) xdotool("type --delay 1 '" + a.substr(0, acute) + "'");
-      xdotool("key dead_acute e");
-      if (acute + 2 < a.size()) xdotool("type --delay 1 '" + a.substr(acute + 2) + "'");
+    for (size_t i = 0; i < a.size();) {
+      if (a.compare(i, acute.size(), acute) == 0) {
+        typeText();
+        xdotool("key dead_acute e");
+        i += acute.size();
+      } else {
+        text += a[i++];
+      }
     }
-    xdotool("key Return");
+    text += '\r';
   }
+  typeText();
 }
 
 int ignoreXErrors(Display*, XErrorEvent*) {

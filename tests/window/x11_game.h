@@ -26,6 +26,10 @@ constexpr std::chrono::milliseconds kScreenTimeout = std::chrono::seconds(40);
 
 std::string displayName();
 
+// The game's switch for tests: its pauses and the intro's drawing go at the
+// pace of the replay runner, so that a test needs not wait through them.
+inline const std::string kHeadlessPace = "VISAMESTARI_TEST_HEADLESS_PACE=1";
+
 // Runs xdotool with the given arguments (already quoted as the shell needs).
 void xdotool(const std::string& args);
 void setLayout(const std::string& layout);
@@ -49,7 +53,8 @@ class Game {
  public:
   // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
   // go on the game's command line.
-  explicit Game(const TempDir& dir, std::vector<std::string> env = {"VISAMESTARI_SEED=1"},
+  explicit Game(const TempDir& dir,
+                std::vector<std::string> env = {"VISAMESTARI_SEED=1", kHeadlessPace},
                 std::vector<std::string> args = {});
   ~Game();
   Game(const Game&) = delete;

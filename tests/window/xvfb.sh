@@ -11,7 +11,9 @@ start)
   pidfile=$2
   displayfile=$3
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed (package xvfb)" >&2; exit 1; }
-  rm -f "$displayfile" "$pidfile.number"
+  rm -f "$displayfile"
+  # There before the server starts, so that the wait below can read it.
+  : >"$pidfile.number"
   # -displayfd: the server takes the first free display itself, so servers
   # of other build folders or other people never collide with this one, and
   # writes its number to the descriptor once it accepts clients.

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the browser version of the game into build-web/ (installing Debian's
+# emscripten and the rest of the build when missing) and tells how to serve
+# it. The page needs no server of its own: any static file server will do.
+#   scripts/web.sh [BUILD_DIR [extra cmake options...]]   (default build-web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${1:-build-web}"
+shift || true
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+scripts/setup.sh --web -
+
+# Debian's emcc loads its JavaScript helpers from Debian's Node.js folder; a
+# Node.js installed elsewhere does not look there by itself.
+if [ -d /usr/share/nodejs ]; then
+  export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+fi
+
+emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$BUILD_DIR" -j"$JOBS"
+
+cat <<END
+
+The page is in $BUILD_DIR/site. Serve it, for example with
+    python3 -m http.server -d $BUILD_DIR/site 8000
+and open http://localhost:8000/ in a browser.
+END

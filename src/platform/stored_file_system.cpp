@@ -1,0 +1,60 @@
+#include "platform/stored_file_system.h"
+
+namespace vm {
+
+namespace {
+
+class StoredLock : public DirectoryLock {
+ public:
+  StoredLock(std::unique_ptr<DirectoryLock> store, std::unique_ptr<DirectoryLock> folder)
+      : store_(std::move(store)), folder_(std::move(folder)) {}
+
+ private:
+  // The folder's lock goes first, the store's (taken first) last.
+  std::unique_ptr<DirectoryLock> store_;
+  std::unique_ptr<DirectoryLock> folder_;
+};
+
+class StoredFileSystem : public FileSystem {
+ public:
+  StoredFileSystem(FileSystem& folder, FolderStore& store) : folder_(folder), store_(store) {}
+
+  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    return folder_.openRead(name, result);
+  }
+  std::unique_ptr<OutputFile> createFresh(const std::string& name) override {
+    return folder_.createFresh(name);
+  }
+  bool remove(const std::string& name) override { return folder_.remove(name); }
+
+  bool replace(const std::string& from, const std::string& to) override {
+    if (!folder_.replace(from, to)) return false;
+    if (store_.flush()) return true;
+    store_.load();
+    return false;
+  }
+
+  bool syncDirectory() override { return folder_.syncDirectory(); }
+
+  std::unique_ptr<DirectoryLock> lockDirectory() override {
+    auto storeLock = store_.lock();
+    auto folderLock = folder_.lockDirectory();
+    // A store that cannot be read now leaves the folder as this copy knows
+    // it; the save goes on from there.
+    store_.load();
+    if (!storeLock && !folderLock) return nullptr;
+    return std::make_unique<StoredLock>(std::move(storeLock), std::move(folderLock));
+  }
+
+ private:
+  FileSystem& folder_;
+  FolderStore& store_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makeStoredFileSystem(FileSystem& folder, FolderStore& store) {
+  return std::make_unique<StoredFileSystem>(folder, store);
+}
+
+}  // namespace vm

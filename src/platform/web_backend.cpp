@@ -1,0 +1,205 @@
+#include "platform/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/web_keys.h"
+
+namespace {
+
+// Shows 640 x 480 RGBA pixels on the page's canvas.
+EM_JS(void, vm_web_show, (const uint8_t* rgba), {
+  if (!Module.vmContext) Module.vmContext = Module.canvas.getContext("2d", {alpha : false});
+  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
+  Module.vmContext.putImageData(new ImageData(pixels, 640, 480), 0, 0);
+  if (Module.onFrame) Module.onFrame();
+});
+
+// Gives the browser its turn: returns after `ms`, or as soon as a key comes.
+EM_ASYNC_JS(void, vm_web_wait, (int ms), {
+  await new Promise(function(resolve) {
+    const done = function() {
+      clearTimeout(timer);
+      Module.vmWake = null;
+      resolve();
+    };
+    const timer = setTimeout(done, ms);
+    Module.vmWake = done;
+  });
+});
+
+EM_JS(void, vm_web_wake, (), {
+  if (Module.vmWake) Module.vmWake();
+});
+
+// The program has ended: the page shows its end screen.
+EM_JS(void, vm_web_ended, (), {
+  if (Module.onGameEnd) Module.onGameEnd();
+});
+
+EM_JS(void, vm_web_toggle_fullscreen, (), {
+  if (document.fullscreenElement)
+    document.exitFullscreen();
+  else if (Module.canvas.requestFullscreen)
+    Module.canvas.requestFullscreen().catch(function(){});
+});
+
+}  // namespace
+
+namespace vm {
+
+namespace {
+
+// The program's loops poll without pause. Keys come only while the browser
+// has its turn, so once this many polls in a row found nothing, every further
+// poll waits for a key or a few milliseconds. flushKeys's 100 polls stay
+// below the limit and take no time.
+constexpr int kPollsBeforeWaiting = 300;
+// A key ends the wait at once; this only bounds how late the arrows' 0.4 s
+// blink is drawn.
+constexpr int kPollWaitMs = 20;
+// A clock wait sleeps more briefly, so that a pause ends at most this late.
+constexpr int kIdleWaitMs = 4;
+// Calls of the animation pacer further apart than this belong to a new run.
+constexpr double kPaceGapMs = 500;
+
+class WebBackend : public Backend {
+ public:
+  WebBackend() : rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
+    for (size_t i = 0; i < kPalette.size(); ++i) {
+      const uint32_t c = kPalette[i];
+      rgbaOf_[i] = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                    static_cast<uint8_t>(c), 0xFF};
+    }
+    emscripten_set_canvas_element_size("#canvas", kScreenWidth, kScreenHeight);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+  }
+
+  ~WebBackend() override {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+  }
+
+  void openDisplay(const Framebuffer& fb) override {
+    fb_ = &fb;
+    present();
+  }
+
+  void closeDisplay() override {
+    present();
+    fb_ = nullptr;
+    vm_web_ended();
+  }
+
+  std::string pollKey() override {
+    if (keys_.empty()) {
+      if (emptyPolls_ < kPollsBeforeWaiting)
+        ++emptyPolls_;
+      else
+        wait(kPollWaitMs);
+    }
+    if (keys_.empty()) return {};
+    emptyPolls_ = 0;
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+
+  double clockSeconds() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+  }
+
+  void idle() override { wait(kIdleWaitMs); }
+
+  void paceAnimation(double fraction, double seconds) override {
+    const double now = emscripten_get_now();
+    if (!pacing_ || fraction < paceFraction_ || seconds != paceSeconds_ ||
+        now - paceLast_ > kPaceGapMs) {
+      pacing_ = true;
+      paceStart_ = now - fraction * seconds * 1000;
+    }
+    paceFraction_ = fraction;
+    paceSeconds_ = seconds;
+    const double target = paceStart_ + fraction * seconds * 1000;
+    for (;;) {
+      const double left = target - emscripten_get_now();
+      if (left < 1) break;
+      wait(static_cast<int>(left));
+    }
+    paceLast_ = emscripten_get_now();
+    if (fraction >= 1) pacing_ = false;
+  }
+
+ private:
+  static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+    auto& b = *static_cast<WebBackend*>(self);
+    WebKeyDown key;
+    key.key = e->key;
+    key.code = e->code;
+    key.ctrl = e->ctrlKey;
+    key.alt = e->altKey;
+    key.meta = e->metaKey;
+    WebKeyOutcome out = mapWebKey(key);
+    if (out.toggleFullscreen && !e->repeat) vm_web_toggle_fullscreen();
+    for (auto& k : out.keys) b.keys_.push_back(std::move(k));
+    if (!out.keys.empty()) vm_web_wake();
+    return out.taken;
+  }
+
+  // The canvas shows what the page showed at the browser's last turn, so the
+  // picture goes out right before each.
+  void wait(int ms) {
+    present();
+    vm_web_wait(ms);
+  }
+
+  // Screens that wait for a key may redraw the same pixels on every poll
+  // (the blinking arrows do); that is no news.
+  void present() {
+    if (!fb_ || (shownOnce_ && fb_->generation == shownGeneration_)) return;
+    shownGeneration_ = fb_->generation;
+    if (shownOnce_ && std::equal(fb_->pixels.begin(), fb_->pixels.end(), shown_.begin())) return;
+    shown_ = fb_->pixels;
+    shownOnce_ = true;
+    uint8_t* out = rgba_.data();
+    for (const uint8_t p : fb_->pixels) {
+      const auto& c = rgbaOf_[p & 15];
+      out = std::copy(c.begin(), c.end(), out);
+    }
+    vm_web_show(rgba_.data());
+  }
+
+  const Framebuffer* fb_ = nullptr;
+  std::vector<uint8_t> rgba_;
+  std::array<std::array<uint8_t, 4>, 16> rgbaOf_{};
+  decltype(Framebuffer::pixels) shown_{};
+  uint64_t shownGeneration_ = 0;
+  bool shownOnce_ = false;
+
+  std::deque<std::string> keys_;
+  int emptyPolls_ = 0;
+
+  bool pacing_ = false;
+  double paceFraction_ = 0;
+  double paceSeconds_ = 0;
+  double paceStart_ = 0;
+  double paceLast_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWebBackend() {
+  return std::make_unique<WebBackend>();
+}
+
+}  // namespace vm

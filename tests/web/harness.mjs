@@ -1,0 +1,351 @@
+// What the browser tests share: the page served by a small static server of
+// their own, Debian's Chromium driven through puppeteer-core, the replay
+// runner's shots of the same keys, and a pixel comparison of the canvas.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+
+// Paths come from the test's command line: --site DIR --replay BIN --modules DIR
+export function options() {
+  const args = process.argv.slice(2);
+  const get = (name) => {
+    const i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.length) throw new Error(`missing ${name}`);
+    return args[i + 1];
+  };
+  return { site: get("--site"), replay: get("--replay"), modules: get("--modules") };
+}
+
+const kTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+  ".wasm": "application/wasm",
+};
+
+// Serves `root` on a free port of 127.0.0.1; resolves to { url, close }.
+export function serve(root) {
+  const server = createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
+    if (!file.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {
+        "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
+        "Cache-Control": "no-store",
+      });
+      res.end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      resolve({
+        url: `http://127.0.0.1:${port}/`,
+        close: () => new Promise((done) => {
+          server.closeAllConnections();
+          server.close(done);
+        }),
+      });
+    });
+  });
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    const r = spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" });
+    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM to its full path)");
+}
+
+// A headless Chromium with a fresh profile of its own, which goes with it.
+export async function launch(modules) {
+  const require = createRequire(path.join(path.resolve(modules), "x.js"));
+  const puppeteer = require("puppeteer-core");
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "visamestari-chromium-"));
+  const args = [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    // A page in the background keeps its timers at full speed: the tests
+    // wait for pictures, and several run at once.
+    "--disable-background-timer-throttling",
+    "--disable-renderer-backgrounding",
+    "--disable-backgrounding-occluded-windows",
+  ];
+  // Chromium refuses to start as root with its sandbox on.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// A scratch folder that the test removes at its end.
+export function tempDir(tag) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-web-${tag}-`));
+}
+
+// The palette indices of a replay shot: an 8-bit RGB PNG, unfiltered by
+// hand here so that the tests need no image package.
+const kPalette = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa, 0x555555,
+  0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+export function readShot(file) {
+  const png = fs.readFileSync(file);
+  let width = 0, height = 0, pos = 8;
+  const idat = [];
+  while (pos < png.length) {
+    const len = png.readUInt32BE(pos);
+    const type = png.toString("latin1", pos + 4, pos + 8);
+    const data = png.subarray(pos + 8, pos + 8 + len);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+    }
+    if (type === "IDAT") idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= 3 ? rgb[y * stride + i - 3] : 0;
+      const b = y > 0 ? rgb[(y - 1) * stride + i] : 0;
+      const c = i >= 3 && y > 0 ? rgb[(y - 1) * stride + i - 3] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rgb[y * stride + i] = v & 255;
+    }
+  }
+  const indices = Buffer.alloc(width * height);
+  for (let i = 0; i < width * height; ++i) {
+    const c = (rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2];
+    const k = kPalette.indexOf(c);
+    if (k < 0) throw new Error(`${file}: a colour outside the palette`);
+    indices[i] = k;
+  }
+  return indices;
+}
+
+// Runs the replay runner on `script` in `dir` with seed 1; its shots by name.
+export function replay(bin, dir, script, extra = []) {
+  const shots = path.join(dir, "shots");
+  const r = spawnSync(bin, ["--seed", "1", "--shots", shots, ...extra, "-"], {
+    cwd: dir,
+    input: script,
+    encoding: "utf8",
+  });
+  return {
+    status: r.status,
+    stderr: r.stderr,
+    shot: (name) => readShot(path.join(shots, `${name}.png`)),
+  };
+}
+
+// The blinking arrows of the chooser by player (text row 9) and of the view
+// by question (text row 7), as pixel boxes [left, top, right, bottom].
+export const kChooserArrows = [[40, 133, 45, 137], [195, 133, 200, 137]];
+export const kQuestionArrows = [[1, 101, 6, 105], [615, 101, 620, 105]];
+
+// Waits until the canvas shows `expected` (palette indices), pixel for
+// pixel; inside a `blinking` box colours 3 and 11 stand for each other. The
+// mismatching pixels of the last look: 0 when it came. Each picture goes to
+// the page once, under its digest.
+export async function waitForScreen(page, expected, blinking = [], timeoutMs = 20000) {
+  const key = createHash("sha1").update(expected).digest("hex");
+  const known = await page.evaluate((k) => !!(window.vmShots && window.vmShots[k]), key);
+  if (!known) {
+    await page.evaluate((k, b64) => {
+      window.vmShots = window.vmShots || {};
+      window.vmShots[k] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    }, key, expected.toString("base64"));
+  }
+  const handle = await page.waitForFunction(
+    (k, palette, boxes, deadline) => {
+      const want = window.vmShots[k];
+      const canvas = document.getElementById("canvas");
+      const got = canvas.getContext("2d").getImageData(0, 0, 640, 480).data;
+      let bad = 0;
+      for (let i = 0; i < want.length; ++i) {
+        const c = (got[4 * i] << 16) | (got[4 * i + 1] << 8) | got[4 * i + 2];
+        if (c === palette[want[i]]) continue;
+        const x = i % 640, y = (i - x) / 640;
+        const w = want[i];
+        const swapped = w === 3 ? 11 : w === 11 ? 3 : -1;
+        const inBox = boxes.some((b) => x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]);
+        if (swapped >= 0 && inBox && c === palette[swapped]) continue;
+        ++bad;
+      }
+      return bad === 0 || Date.now() > deadline ? { bad } : null;
+    },
+    { polling: 20, timeout: 0 },
+    key,
+    kPalette,
+    blinking,
+    Date.now() + timeoutMs,
+  );
+  const { bad } = await handle.jsonValue();
+  return bad;
+}
+
+// A trusted key press through the browser's own input path. `key` is a
+// KeyboardEvent.key: a named key or one character.
+const kNamed = {
+  Enter: { code: "Enter", keyCode: 13, text: "\r" },
+  Escape: { code: "Escape", keyCode: 27 },
+  Backspace: { code: "Backspace", keyCode: 8 },
+  Tab: { code: "Tab", keyCode: 9 },
+  ArrowUp: { code: "ArrowUp", keyCode: 38 },
+  ArrowDown: { code: "ArrowDown", keyCode: 40 },
+  ArrowLeft: { code: "ArrowLeft", keyCode: 37 },
+  ArrowRight: { code: "ArrowRight", keyCode: 39 },
+  Dead: { code: "Equal", keyCode: 187 },
+};
+
+export async function press(page, key, code) {
+  const cdp = page._vmCdp || (page._vmCdp = await page.createCDPSession());
+  const named = kNamed[key];
+  const down = named
+    ? { type: named.text ? "keyDown" : "rawKeyDown", key, code: code || named.code,
+        windowsVirtualKeyCode: named.keyCode, text: named.text }
+    : { type: "keyDown", key, code: code || "", text: key, unmodifiedText: key };
+  await cdp.send("Input.dispatchKeyEvent", down);
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key, code: down.code,
+                                            windowsVirtualKeyCode: down.windowsVirtualKeyCode });
+}
+
+// Types each character of `text` as its own key.
+export async function type(page, text) {
+  for (const ch of text) await press(page, ch);
+}
+
+// Opens the page (with a fixed seed) in a new tab.
+export async function openGame(browser, url, query = "?seed=1") {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  await page.setViewport({ width: 1280, height: 1000 });
+  await page.goto(url + query);
+  return { page, errors };
+}
+
+// The replay script of the intro, ending at the main menu: its shots are
+// "title", "welcome" and "menu".
+export const kIntroScript = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}";
+
+// Goes through the intro on the page as the replay runner did.
+export async function throughIntro(page, r) {
+  for (const [shot, key] of [["title", "Enter"], ["welcome", "Enter"], ["menu", null]]) {
+    assert.equal(await waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
+    if (key) await press(page, key);
+  }
+}
+
+// The replay script of a whole survey from the menu (item 1 highlighted),
+// with a shot `${tag}${n}` of every question n.
+export function surveyScript(answers, tag = "q") {
+  let s = "{Enter}";
+  answers.forEach((a, i) => (s += `{shot ${tag}${i + 1}}${a}{Enter}`));
+  return s;
+}
+
+// Types a character as a Finnish keyboard gives it. The browser composes dead
+// keys itself: the acute comes as a "Dead" key, the accented letter as the
+// next key.
+const kDeadAcute = { "é": "KeyE", "á": "KeyA", "É": "KeyE" };
+
+export async function typeFinnish(page, text) {
+  for (const ch of text) {
+    if (kDeadAcute[ch]) {
+      await press(page, "Dead", "Equal");
+      await press(page, ch, kDeadAcute[ch]);
+    } else {
+      await press(page, ch);
+    }
+  }
+}
+
+// Answers every question on the page, each once its screen equals the
+// replay's shot.
+export async function takeSurvey(page, r, answers, tag = "q") {
+  await press(page, "Enter");
+  for (let i = 0; i < answers.length; ++i) {
+    assert.equal(await waitForScreen(page, r.shot(`${tag}${i + 1}`)), 0, `question ${i + 1}`);
+    await typeFinnish(page, answers[i]);
+    await press(page, "Enter");
+  }
+}
+
+// The bytes of a file of the game's folder as the page holds it.
+export async function pageFile(page, name) {
+  const bytes = await page.evaluate((n) => {
+    try {
+      return Array.from(Module.FS.readFile(n));
+    } catch (e) {
+      return null;
+    }
+  }, name);
+  return bytes && Buffer.from(bytes);
+}
+
+// Runs `body` with a scratch folder, the page's server and a browser, and
+// stops them all afterwards.
+export async function withBrowser(opt, tag, body) {
+  const dir = tempDir(tag);
+  const server = await serve(opt.site);
+  const { browser, close } = await launch(opt.modules);
+  try {
+    await body({ dir, browser, url: server.url });
+  } finally {
+    await close();
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// 100 answers: the given ones first, then "vastaus N".
+export const answers = (first, n = 100) =>
+  Array.from({ length: n }, (_, i) => (i < first.length ? first[i] : `vastaus ${i + 1}`));

@@ -1,0 +1,66 @@
+// The page plays: the intro, the menu and a question look exactly as the
+// replay runner draws them for the same keys, the page keeps its keys to the
+// game, the picture is the largest 4:3 that fits with sharp pixels, and the
+// last menu item leaves an end screen that starts the game again.
+import assert from "node:assert/strict";
+import test from "node:test";
+
+import * as h from "./harness.mjs";
+
+const opt = h.options();
+
+test("the page plays as the replay runner draws it", () =>
+  h.withBrowser(opt, "plays", async ({ dir, browser, url }) => {
+    const r = h.replay(opt.replay, dir,
+      h.kIntroScript +
+      "3{shot three}{Down}{shot four}{Down}{shot one}{Enter}{shot question}" +
+      "Tuomas{Bksp}{Bksp}{shot typed}{Esc}{Esc}{shot suspended}4{Enter}");
+    assert.equal(r.status, 0, r.stderr);
+
+    const { page, errors } = await h.openGame(browser, url);
+    await page.evaluate(() => {
+      window.vmKeys = [];
+      window.addEventListener("keydown", (e) => window.vmKeys.push([e.key, e.defaultPrevented]));
+    });
+    const steps = [
+      ["title", "Enter"], ["welcome", "Enter"], ["menu", "3"], ["three", "ArrowDown"],
+      ["four", "ArrowDown"], ["one", "Enter"], ["question", "Tuomas"],
+    ];
+    for (const [shot, keys] of steps) {
+      assert.equal(await h.waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
+      if (keys.length > 1 && !keys.startsWith("Arrow") && keys !== "Enter") await h.type(page, keys);
+      else await h.press(page, keys);
+    }
+    await h.press(page, "Backspace");
+    await h.press(page, "Backspace");
+    assert.equal(await h.waitForScreen(page, r.shot("typed")), 0, "screen typed");
+    await h.press(page, "Escape");
+    await h.press(page, "Escape");
+    assert.equal(await h.waitForScreen(page, r.shot("suspended")), 0, "screen suspended");
+
+    // Arrows and Backspace went to the game only; the browser neither
+    // scrolled nor left the page.
+    const seen = await page.evaluate(() => window.vmKeys);
+    for (const [key, prevented] of seen) assert.ok(prevented, `${key} reached the page`);
+    assert.ok(seen.some(([k]) => k === "Backspace") && seen.some(([k]) => k === "ArrowDown"));
+
+    const look = await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      const box = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, cw: box.width, ch: box.height,
+               vw: innerWidth, vh: innerHeight,
+               rendering: getComputedStyle(c).imageRendering };
+    });
+    assert.deepEqual([look.w, look.h], [640, 480]);
+    assert.equal(look.cw * 3, look.ch * 4, "4:3");
+    assert.ok(look.cw === look.vw || look.ch > look.vh - 60, `largest fit: ${JSON.stringify(look)}`);
+    assert.equal(look.rendering, "pixelated");
+
+    await h.press(page, "4");
+    await h.press(page, "Enter");
+    await page.waitForSelector("#ended:not([hidden])", { timeout: 10000 });
+    assert.equal(await page.$eval("#canvas", (c) => c.hidden), true);
+    await Promise.all([page.waitForNavigation(), page.click("#again")]);
+    assert.equal(await h.waitForScreen(page, r.shot("title")), 0, "started again");
+    assert.deepEqual(errors, []);
+  }));

@@ -1,0 +1,45 @@
+// A survey typed with Finnish characters is stored in the browser as the
+// exact code page 850 bytes, survives a reload and shows in the answers by
+// player, every screen on the way as the replay runner draws it.
+import assert from "node:assert/strict";
+import test from "node:test";
+import fs from "node:fs";
+import path from "node:path";
+
+import * as h from "./harness.mjs";
+
+const opt = h.options();
+
+const finnish = ["Åke", "kesä", "öljy", "café", "Äänekoski"];
+
+test("a Finnish survey is stored byte for byte and kept across a reload", () =>
+  h.withBrowser(opt, "finnish", async ({ dir, browser, url }) => {
+    const a = h.answers(finnish);
+    const r = h.replay(opt.replay, dir,
+      h.kIntroScript + h.surveyScript(a) + "{shot analysis}{Enter}{shot back}" +
+      "2{Enter}{shot chooser}{Enter}{shot page1}");
+    assert.equal(r.status, 3, r.stderr);
+    const stored = fs.readFileSync(path.join(dir, "vastot.dat"));
+    assert.ok(stored.includes(Buffer.from([0x8f, 0x6b, 0x65, 0x0d, 0x0a])), "Åke in CP850");
+    assert.ok(stored.includes(Buffer.from("caf\x82\r\n", "latin1")), "café in CP850");
+
+    const { page, errors } = await h.openGame(browser, url);
+    await h.throughIntro(page, r);
+    await h.takeSurvey(page, r, a);
+    assert.equal(await h.waitForScreen(page, r.shot("analysis")), 0, "analysis");
+    assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored);
+    await h.press(page, "Enter");
+    assert.equal(await h.waitForScreen(page, r.shot("back")), 0, "menu after the analysis");
+
+    // A reload starts a new game, which reads the answers back from the
+    // browser's storage.
+    await page.reload();
+    await h.throughIntro(page, r);
+    assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored, "after the reload");
+    await h.press(page, "2");
+    await h.press(page, "Enter");
+    assert.equal(await h.waitForScreen(page, r.shot("chooser"), h.kChooserArrows), 0, "chooser");
+    await h.press(page, "Enter");
+    assert.equal(await h.waitForScreen(page, r.shot("page1")), 0, "the player's answers");
+    assert.deepEqual(errors, []);
+  }));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "survey/question_table.h"
+#include "store/answer_file.h"
 
 namespace vm::bench {
 
@@ -27,7 +27,7 @@ inline std::string answer(size_t record, size_t q) {
 inline std::string answerFile(size_t records) {
   std::string out;
   for (size_t r = 1; r <= records; ++r)
-    for (size_t q = 1; q <= kQuestionCount; ++q) out += answer(r, q) + "\r\n";
+    for (size_t q = 1; q <= size_t{kLinesPerRecord}; ++q) out += answer(r, q) + "\r\n";
   return out + "\r\n";
 }
 

@@ -1,6 +1,7 @@
-// The cost of one key press in the answer browser where it reads the most:
-// the chooser at the last player and the view by question at the last window
-// of players, on the last question. Each reads the answer file from its start
+// The cost of the answer file's reads behind one key press in the answer
+// browser where it reads the most: the chooser's name of the last player and
+// the view by question at the last window of players, on the last question.
+// Each reads the answer file from its start
 // to (nearly) its end, so it is set beside the least that such a pass costs:
 // reading the same file once with plain 64 KiB read() calls. Both run in turn
 // in every iteration; "ratio" is the key's total time over the plain read's.
@@ -17,13 +18,8 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "browser/browser.h"
-#include "game/program.h"
 #include "platform/file_system.h"
-#include "platform/headless_backend.h"
-#include "platform/printer.h"
 #include "store/answer_file.h"
-#include "survey/question_table.h"
 
 namespace {
 
@@ -38,34 +34,18 @@ struct Folder : vm::bench::TempFolder {
   explicit Folder(size_t records) { write(vm::kAnswerFileName, answerFile(records), false); }
 };
 
-// A program on the headless backend over the folder, its records counted.
-struct Browser {
-  explicit Browser(const Folder& folder)
-      : files(vm::makePosixFileSystem(folder.path)),
-        printer(vm::makeFailingPrinter()),
-        program(backend, *files, *printer) {
-    vm::fillQuestionTable(program.state);
-    program.screen.openDisplay();
-    check(vm::countRecords(program) == vm::CountResult::kCounted, "count");
-    program.state.blinkColor = 11;
-  }
-  std::unique_ptr<vm::FileSystem> files;
-  vm::HeadlessBackend backend;
-  std::unique_ptr<vm::PrinterPort> printer;
-  vm::Program program;
-};
-
 template <typename Key>
 void keyBesideRead(benchmark::State& state, Key&& key) {
   Folder folder(static_cast<size_t>(state.range(0)));
-  Browser browser(folder);
-  auto& s = browser.program.state;
-  check(s.recordCount == static_cast<vm::Real>(state.range(0)), "record count");
+  auto files = vm::makePosixFileSystem(folder.path);
+  const vm::RecordCount counted = vm::countRecords(*files);
+  check(counted.result == vm::CountResult::kCounted, "count");
+  check(counted.recordCount == static_cast<uint64_t>(state.range(0)), "record count");
 
   double keySeconds = 0, readSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    check(key(browser.program), "key");
+    check(key(*files, counted.recordCount), "key");
     auto t1 = Clock::now();
     benchmark::DoNotOptimize(plainRead(folder.file(vm::kAnswerFileName)));
     auto t2 = Clock::now();
@@ -83,17 +63,22 @@ void keyBesideRead(benchmark::State& state, Key&& key) {
 }
 
 void BM_ChooserAtLastPlayer(benchmark::State& state) {
-  keyBesideRead(state, [](vm::Program& p) {
-    p.state.playerNumber = p.state.recordCount;
-    return vm::showChooserName(p);
+  keyBesideRead(state, [](vm::FileSystem& files, uint64_t records) {
+    vm::Text name;
+    return vm::readRecordLine(files, records, 1, name);
   });
 }
 
 void BM_QuestionViewAtLastWindow(benchmark::State& state) {
-  keyBesideRead(state, [](vm::Program& p) {
-    p.state.firstPlayer = std::max<vm::Real>(1, p.state.recordCount - 9);
-    p.state.shownQuestion = 100;
-    return vm::drawQuestionView(p);
+  keyBesideRead(state, [](vm::FileSystem& files, uint64_t records) {
+    const uint64_t first = records > 10 ? records - 9 : 1;
+    size_t shown = 0;
+    const bool read = vm::readLineOfRecords(files, first, records - first + 1, 100,
+                                            [&](const vm::Text& name, const vm::Text& answer) {
+                                              shown += name.size() + answer.size();
+                                            });
+    benchmark::DoNotOptimize(shown);
+    return read;
   });
 }
 

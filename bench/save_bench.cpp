@@ -15,10 +15,7 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "game/program.h"
 #include "platform/file_system.h"
-#include "platform/headless_backend.h"
-#include "platform/printer.h"
 #include "store/answer_file.h"
 
 namespace {
@@ -67,10 +64,8 @@ void renameAndSyncDirectory(const Folder& folder) {
 void BM_SaveBesideCopy(benchmark::State& state) {
   Folder folder(static_cast<size_t>(state.range(0)));
   auto files = vm::makePosixFileSystem(folder.path);
-  vm::HeadlessBackend backend;
-  auto printer = vm::makeFailingPrinter();
-  vm::Program program(backend, *files, *printer);
-  for (size_t q = 1; q <= vm::kQuestionCount; ++q) program.state.AnswerTable[q] = answer(0, q);
+  vm::AnswerRecord record;
+  for (size_t q = 1; q <= record.size(); ++q) record[q - 1] = answer(0, q);
 
   auto seconds = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -79,7 +74,7 @@ void BM_SaveBesideCopy(benchmark::State& state) {
   for (auto _ : state) {
     folder.reset();
     const auto t0 = Clock::now();
-    check(vm::saveAnswers(program), "save");
+    check(vm::appendRecord(*files, record), "save");
     const auto t1 = Clock::now();
     folder.reset();
     const auto t2 = Clock::now();

@@ -101,7 +101,6 @@ std::unique_ptr<InputFile> WatchedFileSystem::openRead(const std::string& name,
                                                        OpenResult& result) {
   auto in = inner_.openRead(name, result);
   if (!in) return in;
-  ++opened_;
   return std::make_unique<CountedInput>(std::move(in), open_, failReadsAfter);
 }
 
@@ -224,26 +223,23 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   MemoryFileSystem files;
   files.files[kAnswerFileName] = std::string(file);
   files.readChunk = chunk;
-  auto printer = makeFailingPrinter();
-  HeadlessBackend backend;
-  Program program(backend, files, *printer);
-  if (countRecords(program) != CountResult::kCounted) return "a readable file was not counted";
-  const auto lines = static_cast<Real>(expected.size() + 1);
-  if (program.state.lineCount != lines) return "a wrong line count";
-  if (program.state.recordCount != static_cast<Real>((expected.size() + 1) / 100))
-    return "a wrong record count";
+  const RecordCount counted = countRecords(files);
+  if (counted.result != CountResult::kCounted) return "a readable file was not counted";
+  if (counted.lineCount != expected.size() + 1) return "a wrong line count";
+  if (counted.recordCount != (expected.size() + 1) / 100) return "a wrong record count";
 
   // A save over the same bytes: the counted records, line by line in the
   // written form, then the new record and the closing empty line. A file
   // that cannot take a record (bytes but less than one record, or one that
   // ends inside a counted record) is left exactly as it was.
-  for (size_t q = 1; q <= kQuestionCount; ++q) {
+  AnswerRecord record;
+  for (size_t q = 1; q <= record.size(); ++q) {
     // Appended: GCC 12 at -O3 warns falsely about "v" + to_string.
     Text answer = q == 1 ? "uusi" : "v";
     if (q > 1) answer += std::to_string(q);
-    program.state.AnswerTable[q] = answer;
+    record[q - 1] = answer;
   }
-  const bool saved = saveAnswers(program);
+  const bool saved = appendRecord(files, record);
   const size_t records = (expected.size() + 1) / kLinesPerRecord;
   const bool canTake =
       file.empty() || (records > 0 && expected.size() >= records * kLinesPerRecord);
@@ -253,7 +249,7 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   if (!saved) return after == file ? std::string() : "a failed save changed the file";
   std::string written;
   for (size_t i = 0; i < records * kLinesPerRecord; ++i) written.append(expected[i]) += "\r\n";
-  for (size_t q = 1; q <= kQuestionCount; ++q) written += program.state.AnswerTable[q] + "\r\n";
+  for (const Text& answer : record) written += answer + "\r\n";
   written += "\r\n";
   if (after != written) return "a save wrote something else";
   return {};

@@ -34,7 +34,6 @@ class WatchedFileSystem : public FileSystem {
   explicit WatchedFileSystem(FileSystem& inner) : inner_(inner) {}
 
   int openInputs() const { return *open_; }
-  int opened() const { return opened_; }
   std::optional<size_t> failReadsAfter;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
@@ -51,7 +50,6 @@ class WatchedFileSystem : public FileSystem {
  private:
   FileSystem& inner_;
   std::shared_ptr<int> open_ = std::make_shared<int>(0);
-  int opened_ = 0;
 };
 
 // One key and how many empty polls the program makes before it arrives.

@@ -4,11 +4,10 @@
 # rooms of lower floors, never a room beside it or above it:
 #
 #   0 platform
-#   1 game
-#   2 store
-#   3 survey, results, browser
-#   4 shell
-#   5 replay
+#   1 game, store
+#   2 survey, results, browser
+#   3 shell
+#   4 replay
 #
 # The libraries of the machine stay in the one backend file that wraps each
 # of them: SDL, CUPS, libpng, the POSIX file calls and the browser's.
@@ -19,11 +18,10 @@ cd "${1:-.}" || exit 2
 floor() {
   case "$1" in
     platform) echo 0 ;;
-    game) echo 1 ;;
-    store) echo 2 ;;
-    survey | results | browser) echo 3 ;;
-    shell) echo 4 ;;
-    replay) echo 5 ;;
+    game | store) echo 1 ;;
+    survey | results | browser) echo 2 ;;
+    shell) echo 3 ;;
+    replay) echo 4 ;;
     *) echo "" ;;
   esac
 }

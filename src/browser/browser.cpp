@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,15 +17,53 @@ constexpr Real kLastQuestion = 100;
 constexpr int kItemsPerPage = 5;
 constexpr int kPlayerRows = 10;
 
-using Status = LineReader::Status;
+// "  1." to "100.": the question number right-aligned in three columns and a
+// full stop, the start of each caption on the answer pages.
+const Table<Text, kQuestionCount> QuestionLabels = [] {
+  Table<Text, kQuestionCount> labels;
+  for (size_t n = 1; n <= kQuestionCount; ++n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%3zu.", n);
+    labels[n] = buf;
+  }
+  return labels;
+}();
+
+// A navigation arrow: three one-pixel lines from its tip, the shaft 5 pixels
+// long and the barbs 3 pixels back and 2 up and down. `back` is +1 for an
+// arrow pointing left, -1 for one pointing right.
+struct Arrow {
+  Real tipX;
+  Real tipY;
+  Real back;
+};
+struct ArrowPair {
+  Arrow left;
+  Arrow right;
+};
+constexpr ArrowPair kChooserArrows{{40, 135, 1}, {200, 135, -1}};
+constexpr ArrowPair kQuestionArrows{{1, 103, 1}, {620, 103, -1}};
+
+// Takes one clock reading and changes the colour when it is due; the seconds
+// until the next change.
+Real updateBlink(Program& program);
+// Draws both arrows, each in blinkColor when its direction is open and in the
+// background colour 0 when it is not.
+void drawArrows(Program& program, const ArrowPair& arrows, bool leftOpen, bool rightOpen);
+
+// The work of one key press in the chooser: reads the name of playerNumber
+// and prints it; false on a failure of the file.
+bool showChooserName(Program& program);
+// The work of one key press in the view by question: the heading and the
+// rows of shownQuestion from firstPlayer on; false on a failure of the file
+// (the rows before the failing one are drawn).
+bool drawQuestionView(Program& program);
+
+// "Ei vastauksia!" until a key: the browser's one failure screen.
+void showNoAnswers(Program& program);
 
 enum class ViewEnd { kMenu, kFailed };
 enum class ChooserEnd { kOpen, kMenu, kFailed };
-
-std::unique_ptr<InputFile> openAnswerFile(Program& p) {
-  OpenResult result;
-  return p.files.openRead(kAnswerFileName, result);
-}
 
 void drawArrow(Screen& scr, const Arrow& a) {
   scr.drawLine(a.tipX, a.tipY, a.tipX + 5 * a.back, a.tipY);
@@ -108,7 +147,8 @@ ViewEnd browseByPlayer(Program& p) {
     const ChooserEnd end = choosePlayer(p);
     if (end == ChooserEnd::kMenu) return ViewEnd::kMenu;
     if (end == ChooserEnd::kFailed) return ViewEnd::kFailed;
-    if (!readPlayerRecord(p, s.playerNumber)) return ViewEnd::kFailed;
+    if (!readRecord(p.files, static_cast<uint64_t>(s.playerNumber), s.playerAnswers.items))
+      return ViewEnd::kFailed;
     s.answerPage = 1;
     showPlayerAnswers(p);
   }
@@ -132,16 +172,6 @@ ViewEnd browseByQuestion(Program& p) {
 }
 
 }  // namespace
-
-const Table<Text, kQuestionCount> QuestionLabels = [] {
-  Table<Text, kQuestionCount> labels;
-  for (size_t n = 1; n <= kQuestionCount; ++n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%3zu.", n);
-    labels[n] = buf;
-  }
-  return labels;
-}();
 
 ChooserDecision decideChooserKey(Real playerNumber, Real recordCount, const Text& key) {
   if (key == kKeyRight && playerNumber < recordCount) playerNumber = playerNumber + 1;
@@ -182,6 +212,8 @@ Real secondsToBlink(Blink blink, Real reading) {
   return left > 0 ? left : 0;
 }
 
+namespace {
+
 Real updateBlink(Program& p) {
   auto& s = p.state;
   const Real reading = p.clock.secondsSinceMidnight();
@@ -199,32 +231,11 @@ void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOp
   drawArrow(scr, arrows.right);
 }
 
-bool skipRecords(LineReader& reader, Real k) {
-  if (!(k > 0)) return true;
-  return reader.skipLines(static_cast<uint64_t>(k) * kLinesPerRecord) == Status::kLine;
-}
-
-bool readPlayerName(Program& p, Real number) {
-  auto in = openAnswerFile(p);
-  if (!in) return false;
-  LineReader reader(*in);
-  return skipRecords(reader, number - 1) && reader.readLine(p.state.playerName) == Status::kLine;
-}
-
-bool readPlayerRecord(Program& p, Real number) {
-  auto in = openAnswerFile(p);
-  if (!in) return false;
-  LineReader reader(*in);
-  if (!skipRecords(reader, number - 1)) return false;
-  for (size_t n = 1; n <= kQuestionCount; ++n)
-    if (reader.readLine(p.state.playerAnswers[n]) != Status::kLine) return false;
-  return true;
-}
-
 bool showChooserName(Program& p) {
   auto& s = p.state;
   auto& scr = p.screen;
-  if (!readPlayerName(p, s.playerNumber)) return false;
+  if (!readRecordLine(p.files, static_cast<uint64_t>(s.playerNumber), 1, s.playerName))
+    return false;
   scr.setColor(14);
   scr.moveCursor(9, 12);
   scr.printText(s.playerName);
@@ -245,33 +256,24 @@ bool drawQuestionView(Program& p) {
   scr.printText(". ");
   scr.printLine(s.shownQuestionText);
 
-  // The file is closed when this block ends, on every path, before the wait.
-  auto in = openAnswerFile(p);
-  if (!in) return false;
-  LineReader reader(*in);
-  if (!skipRecords(reader, s.firstPlayer - 1)) return false;
+  // The file is closed again before the rows are waited on.
   const Real rows = s.recordCount - s.firstPlayer + 1;
-  const auto question = static_cast<uint64_t>(s.shownQuestion);
-  for (int i = 1; i <= rows; ++i) {
-    if (reader.readLine(s.playerName) != Status::kLine) return false;
-    if (question == 1) {
-      s.playerAnswer = s.playerName;
-    } else {
-      // Only the last of lines 2..question is kept; the ones before it are
-      // stepped over, which fails just where reading them would.
-      if (reader.skipLines(question - 2) != Status::kLine) return false;
-      if (reader.readLine(s.playerAnswer) != Status::kLine) return false;
-    }
-    if (reader.skipLines(kQuestionCount - question) != Status::kLine) return false;
-    scr.setColor(12);
-    scr.moveCursor(7 + i, 1);
-    scr.printText(s.playerName);
-    scr.printText(": ");
-    scr.setColor(14);
-    scr.printLine(s.playerAnswer);
-    if (i > kPlayerRows - 1) break;
-  }
-  return true;
+  const uint64_t shown =
+      rows < 1 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(rows), kPlayerRows);
+  int i = 0;
+  return readLineOfRecords(p.files, static_cast<uint64_t>(s.firstPlayer), shown,
+                           static_cast<int>(s.shownQuestion),
+                           [&](const Text& name, const Text& answer) {
+                             s.playerName = name;
+                             s.playerAnswer = answer;
+                             ++i;
+                             scr.setColor(12);
+                             scr.moveCursor(7 + i, 1);
+                             scr.printText(s.playerName);
+                             scr.printText(": ");
+                             scr.setColor(14);
+                             scr.printLine(s.playerAnswer);
+                           });
 }
 
 void showNoAnswers(Program& p) {
@@ -281,10 +283,15 @@ void showNoAnswers(Program& p) {
   s.lastKey = showFailureMessage(p, "Ei vastauksia!"_cp);
 }
 
+}  // namespace
+
 void enterBrowser(Program& p, Real selection) {
   auto& s = p.state;
   if (selection != 2 && selection != 3) return;
-  if (countRecords(p) != CountResult::kCounted) {
+  const RecordCount counted = countRecords(p.files);
+  s.lineCount = static_cast<Real>(counted.lineCount);
+  s.recordCount = static_cast<Real>(counted.recordCount);
+  if (counted.result != CountResult::kCounted) {
     showNoAnswers(p);
     return;
   }

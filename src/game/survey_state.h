@@ -1,7 +1,10 @@
 #pragma once
 // The one record of program state. It lives for the whole run; every screen
-// reads and writes it directly. Scratch values of single operations are kept
-// local to them instead.
+// reads and writes it directly. Besides what lasts (the questions, the
+// answers, the counters, the menu's choice) it keeps what a screen shows while
+// it is up: the browser's name, answers and blink, the counts of the answer
+// file, the analysis lines. The screens copy those in themselves, from the
+// store and from their own work; values of one computation stay local to it.
 #include <array>
 
 #include "platform/cp850.h"

@@ -13,13 +13,11 @@ HeadlessBackend::HeadlessBackend(double startSeconds)
 
 void HeadlessBackend::openDisplay(const Framebuffer& fb) {
   live_ = &fb;
-  closed_ = false;
 }
 
 void HeadlessBackend::closeDisplay() {
   if (live_) last_ = *live_;
   live_ = nullptr;
-  closed_ = true;
 }
 
 const Framebuffer* HeadlessBackend::screen() const {

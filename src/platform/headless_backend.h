@@ -37,7 +37,6 @@ class HeadlessBackend : public Backend {
   uint64_t emptyPollsInARow() const { return emptyPolls_; }
   // The live screen while the display is open, else the last one shown.
   const Framebuffer* screen() const;
-  bool displayClosed() const { return closed_; }
 
  private:
   void advance() { ++elapsedMs_; }
@@ -48,7 +47,6 @@ class HeadlessBackend : public Backend {
   std::deque<std::string> keys_;
   const Framebuffer* live_ = nullptr;
   std::optional<Framebuffer> last_;
-  bool closed_ = false;
   Observer* observer_ = nullptr;
 };
 

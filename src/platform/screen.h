@@ -33,8 +33,6 @@ class Screen {
   const Framebuffer& framebuffer() const { return fb_; }
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
-  int color() const { return color_; }
-  bool displayOpen() const { return open_; }
 
  private:
   void setPixel(int x, int y, int color);

@@ -68,7 +68,7 @@ void appendJsonString(std::string& out, std::string_view s) {
 }
 
 ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
-                       const std::function<bool(const Record&)>& record) {
+                       const std::function<bool(const AnswerRecord&)>& record) {
   using Status = LineReader::Status;
   ScanReport report;
   OpenResult opened;
@@ -78,7 +78,7 @@ ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
     return report;
   }
   LineReader reader(*in);
-  Record rec;
+  AnswerRecord rec;
   for (;;) {
     size_t got = 0;
     Status st = Status::kLine;
@@ -193,7 +193,7 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
     return chunks.maybeFlush();
   };
   std::string text;
-  const auto record = [&](const Record& rec) {
+  const auto record = [&](const AnswerRecord& rec) {
     if (format == ExportFormat::kCsv) {
       for (size_t q = 0; q < kQuestionCount; ++q) {
         if (q > 0) b.push_back(',');
@@ -242,7 +242,7 @@ ScanReport listPlayers(FileSystem& files, std::vector<Text>& names) {
   names.clear();
   return scanRecords(
       files, [] { return true; },
-      [&](const Record& rec) {
+      [&](const AnswerRecord& rec) {
         names.push_back(rec[0]);
         return true;
       });

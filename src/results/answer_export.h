@@ -12,6 +12,7 @@
 
 #include "game/survey_state.h"
 #include "platform/file_system.h"
+#include "store/answer_file.h"
 
 namespace vm {
 
@@ -22,8 +23,6 @@ void appendCsvField(std::string& out, std::string_view utf8);
 // A JSON string of UTF-8 text, appended to `out`: the quotation mark and the
 // backslash escaped, and every control character (U+0000..U+001F, U+007F).
 void appendJsonString(std::string& out, std::string_view utf8);
-
-using Record = std::array<Text, kQuestionCount>;
 
 enum class ScanOutcome {
   kRead,
@@ -50,7 +49,7 @@ struct ScanReport {
 // none); then `record` for each record in file order. Either returning false
 // stops the pass with kStopped.
 ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
-                       const std::function<bool(const Record&)>& record);
+                       const std::function<bool(const AnswerRecord&)>& record);
 
 enum class ExportFormat { kCsv, kJson };
 

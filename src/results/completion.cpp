@@ -55,7 +55,7 @@ void completeSurvey(Program& p) {
   resetLetterCounts(s);
 
   std::string why;
-  if (!saveAnswers(p, &why)) {
+  if (!appendRecord(p.files, s.AnswerTable.items, &why)) {
     if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the

@@ -1,7 +1,6 @@
 #include "store/answer_file.h"
 
 #include <cstdint>
-#include <functional>
 
 #include "store/line_reader.h"
 
@@ -116,68 +115,66 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   return true;
 }
 
+std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
+  OpenResult result;
+  return files.openRead(kAnswerFileName, result);
+}
+
+// Steps over `lines` lines; nothing to do for none.
+bool skip(LineReader& reader, uint64_t lines) {
+  return lines == 0 || reader.skipLines(lines) == LineReader::Status::kLine;
+}
+
 }  // namespace
 
-CountResult countAnswerLines(FileSystem& files, uint64_t& lines) {
-  lines = 0;
+RecordCount countRecords(FileSystem& files) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) return opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed;
+  if (!in) return {opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed};
   LineReader reader(*in);
-  if (reader.countLines(lines) == LineReader::Status::kError) return CountResult::kFailed;
-  return CountResult::kCounted;
-}
-
-CountResult countRecords(Program& p) {
-  auto& s = p.state;
-  s.lineCount = 0;
-  s.recordCount = 0;
   uint64_t lines = 0;
-  const CountResult counted = countAnswerLines(p.files, lines);
-  if (counted != CountResult::kCounted) return counted;
-  s.lineCount = static_cast<Real>(lines + 1);
-  s.recordCount = static_cast<Real>(recordsOfLines(lines));
-  return CountResult::kCounted;
+  if (reader.countLines(lines) == LineReader::Status::kError) return {CountResult::kFailed};
+  return {CountResult::kCounted, lines + 1, (lines + 1) / kLinesPerRecord};
 }
 
-bool saveAnswers(Program& p, std::string* why) {
+bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
   uint64_t oldRecords = 0;
   std::string reason;
   const auto count = [&] {
-    const CountResult counted = countRecords(p);
-    if (counted == CountResult::kFailed) return false;
+    const RecordCount counted = countRecords(files);
+    if (counted.result == CountResult::kFailed) return false;
     // A file that holds bytes but not one whole record is something else's
     // data, or a damaged file: it is kept, and the save refused. Only an
     // empty file (no line at all, so lineCount is 1) is replaced.
-    if (counted == CountResult::kCounted && p.state.recordCount == 0 && p.state.lineCount != 1) {
+    if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
+        counted.lineCount != 1) {
       reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
       return false;
     }
-    oldRecords = static_cast<uint64_t>(p.state.recordCount);
+    oldRecords = counted.recordCount;
     return true;
   };
   const auto content = [&](LineWriter& writer) {
-    if (oldRecords > 0 && !copyRecords(p.files, oldRecords, writer, reason)) return false;
-    for (size_t q = 1; q <= kQuestionCount; ++q) writer.line(p.state.AnswerTable[q]);
+    if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, reason)) return false;
+    for (const Text& line : record) writer.line(line);
     writer.line(Text());
     return true;
   };
-  return changeAnswerFile(p.files, count, content, reason, why);
+  return changeAnswerFile(files, count, content, reason, why);
 }
 
 RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
-    uint64_t lines = 0;
-    const CountResult counted = countAnswerLines(files, lines);
-    if (counted != CountResult::kCounted) {
-      r.outcome =
-          counted == CountResult::kMissing ? RemoveOutcome::kMissing : RemoveOutcome::kFailed;
+    const RecordCount counted = countRecords(files);
+    if (counted.result != CountResult::kCounted) {
+      r.outcome = counted.result == CountResult::kMissing ? RemoveOutcome::kMissing
+                                                          : RemoveOutcome::kFailed;
       return false;
     }
-    r.records = recordsOfLines(lines);
-    if (r.records == 0 && lines != 0) {
+    r.records = counted.recordCount;
+    if (r.records == 0 && counted.lineCount != 1) {
       r.outcome = RemoveOutcome::kNotAnswerFile;
       return false;
     }
@@ -188,8 +185,7 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
     return true;
   };
   const auto content = [&](LineWriter& writer) {
-    OpenResult opened;
-    auto in = files.openRead(kAnswerFileName, opened);
+    auto in = openAnswerFile(files);
     if (!in) return false;
     LineReader reader(*in);
     // A file that ends early, or holds more than its records and the empty
@@ -223,6 +219,49 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
   };
   if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = RemoveOutcome::kRemoved;
   return r;
+}
+
+bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
+  auto in = openAnswerFile(files);
+  if (!in) return false;
+  LineReader reader(*in);
+  return skip(reader, (number - 1) * kLinesPerRecord + static_cast<uint64_t>(line - 1)) &&
+         reader.readLine(out) == LineReader::Status::kLine;
+}
+
+bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
+  auto in = openAnswerFile(files);
+  if (!in) return false;
+  LineReader reader(*in);
+  if (!skip(reader, (number - 1) * kLinesPerRecord)) return false;
+  for (Text& line : out)
+    if (reader.readLine(line) != LineReader::Status::kLine) return false;
+  return true;
+}
+
+bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
+                       const RecordRow& row) {
+  auto in = openAnswerFile(files);
+  if (!in) return false;
+  LineReader reader(*in);
+  if (!skip(reader, (first - 1) * kLinesPerRecord)) return false;
+  const auto wanted = static_cast<uint64_t>(line);
+  Text name;
+  Text lineText;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (reader.readLine(name) != LineReader::Status::kLine) return false;
+    if (wanted == 1) {
+      lineText = name;
+    } else {
+      // Only the wanted line of lines 2..line is kept; the ones before it are
+      // stepped over, which fails just where reading them would.
+      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText) != LineReader::Status::kLine) return false;
+    }
+    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
+    row(name, lineText);
+  }
+  return true;
 }
 
 }  // namespace vm

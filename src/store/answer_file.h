@@ -1,10 +1,16 @@
 #pragma once
 // The answer file "vastot.dat": records of 100 lines, CR LF after every line,
 // one empty line after the last record.
+// The store works on a FileSystem with plain values: a count comes out, a
+// record goes in, records and lines come out. It knows no screen and no
+// program state; the screens copy what they show into the state themselves.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "game/program.h"
+#include "platform/cp850.h"
+#include "platform/file_system.h"
 
 namespace vm {
 
@@ -12,26 +18,28 @@ inline const std::string kAnswerFileName = "vastot.dat";
 inline const std::string kTempFileName = "vastot.tmp";
 inline constexpr int kLinesPerRecord = 100;
 
+// One player's record: the answers to the 100 questions in order, the first
+// of them the player's name.
+using AnswerRecord = std::array<Text, kLinesPerRecord>;
+
 enum class CountResult { kCounted, kMissing, kFailed };
 
-// The records that every reader counts in a file of `lines` lines: the
-// closing empty line and one more make up a last record only when it has all
-// but its last line.
-constexpr uint64_t recordsOfLines(uint64_t lines) {
-  return (lines + 1) / kLinesPerRecord;
-}
+struct RecordCount {
+  CountResult result = CountResult::kMissing;
+  // L + 1 for a file of L lines, as the game counts them; 0 when the file
+  // was not counted.
+  uint64_t lineCount = 0;
+  // floor(lineCount / 100): the last line, empty in a whole file, makes the
+  // count of complete records come out right.
+  uint64_t recordCount = 0;
+};
 
-// The lines of the answer file, as countRecords counts them, without a
-// Program.
-CountResult countAnswerLines(FileSystem& files, uint64_t& lines);
+// Counts the lines of the answer file. A missing file says kMissing, an
+// unreadable one kFailed; both count 0.
+RecordCount countRecords(FileSystem& files);
 
-// Counts the lines L of the answer file and sets lineCount = L + 1 and
-// recordCount = floor((L + 1) / 100). A missing file leaves both at 0 and says
-// so; an unreadable one says kFailed.
-CountResult countRecords(Program& program);
-
-// Counts the records and writes the AnswerTable as a new record after them,
-// through a fresh "vastot.tmp" that is synced to the disk and then renamed over
+// Counts the records and writes `record` as a new one after them, through a
+// fresh "vastot.tmp" that is synced to the disk and then renamed over
 // "vastot.dat", so that a complete answer file exists at every instant. The
 // directory lock is held from the count through the rename, so that two
 // programs in one directory cannot lose each other's records. A missing file
@@ -41,7 +49,7 @@ CountResult countRecords(Program& program);
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
 // that is not a file, a directory say, stands at that name), and `why`, when
 // given, holds one line that names the file and the reason.
-bool saveAnswers(Program& program, std::string* why = nullptr);
+bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why = nullptr);
 
 enum class RemoveOutcome {
   kRemoved,
@@ -65,5 +73,21 @@ struct RemoveResult {
 // `expectedName`, the record is removed only if its name is that one (the
 // number that a person chose may since belong to someone else).
 RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName = nullptr);
+
+// Line `line` (1 to 100) of record `number` (from 1); false when the file
+// cannot be opened or read, or ends first.
+bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out);
+
+// The 100 lines of record `number` into `out`, in order; false on any
+// failure of the file (the lines before the failing one are in `out`).
+bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out);
+
+// Line 1 (the name) and line `line` of each of `count` records from record
+// `first` on, handed to `row` in order, each once its whole record has been
+// read. False on a failure of the file: the rows before the failing record
+// have been handed on. The file is closed before this returns.
+using RecordRow = std::function<void(const Text& name, const Text& lineText)>;
+bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
+                       const RecordRow& row);
 
 }  // namespace vm

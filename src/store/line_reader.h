@@ -47,7 +47,6 @@ class LineReader {
   Status copyLines(uint64_t count, const Output& out);
   // The end-of-file test: true when no byte is left to read (or on an error).
   bool atEnd();
-  bool failed() const { return error_; }
 
  private:
   static constexpr size_t kUnknown = static_cast<size_t>(-1);

@@ -542,22 +542,6 @@ TEST(BrowserReplay, CutLastRecordFailsOnEnterInTheChooserAndInsideTheWindowByQue
   expectMenu(r, "menu");
 }
 
-TEST(BrowserSession, CutRecordDrawsTheHeadingAndTheRowsBeforeItThenFails) {
-  Session s;
-  s.files.files[kAnswerFileName] = cutFile(3);
-  Program& p = s.session.program();
-  ASSERT_EQ(countRecords(p), CountResult::kCounted);
-  ASSERT_EQ(p.state.recordCount, 3);
-  p.state.firstPlayer = 1;
-  p.state.shownQuestion = 5;
-  EXPECT_FALSE(drawQuestionView(p));
-  EXPECT_EQ(test::cells(s.row(7), 2, 6), "  5. " + questionText(5).substr(0, 1));
-  EXPECT_EQ(test::cells(s.row(8), 1, 12), "p1: a1q5    ");
-  EXPECT_EQ(test::cells(s.row(9), 1, 12), "p2: a2q5    ");
-  EXPECT_EQ(test::cells(s.row(10), 1, 12), std::string(12, ' '));
-  EXPECT_EQ(s.session.files().openInputs(), 0) << "the file is closed on the failure path";
-}
-
 TEST(BrowserSession, AfterAFailureASecondVisitWithACorrectedFileWorks) {
   Session s;
   s.files.files[kAnswerFileName] = cutFile(2);

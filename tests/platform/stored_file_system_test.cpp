@@ -12,7 +12,6 @@
 namespace vm {
 namespace {
 
-using test::SaveHarness;
 using test::taggedRecord;
 
 // The kept files that several copies of the program share, as the browser's
@@ -68,9 +67,7 @@ struct Copy {
 };
 
 bool save(Copy& c, const std::string& tag) {
-  SaveHarness h(*c.files);
-  h.setTaggedAnswers(tag);
-  return saveAnswers(h.program);
+  return appendRecord(*c.files, test::taggedRecordOf(tag));
 }
 
 TEST(StoredFileSystem, CopiesThatLoadedTheSameFileKeepEachOthersRecords) {

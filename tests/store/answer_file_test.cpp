@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_targets.h"
+#include "platform/memory_file_system.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 
@@ -148,13 +150,9 @@ TEST(AnswerFile, SaveFromEachStartingFile) {
     TempDir dir;
     c.setup(dir);
     auto files = makePosixFileSystem(dir.path());
-    test::SaveHarness h(*files);
-    if (c.answers.empty())
-      h.setTaggedAnswers("uusi");
-    else
-      h.setAnswers(c.answers);
-
-    EXPECT_EQ(saveAnswers(h.program), c.saved);
+    const AnswerRecord record =
+        c.answers.empty() ? test::taggedRecordOf("uusi") : test::recordOf(c.answers);
+    EXPECT_EQ(appendRecord(*files, record), c.saved);
     if (c.datIsDirectory) {
       EXPECT_TRUE(isDirectory(dir.file("vastot.dat")));
       EXPECT_EQ(readFile(dir.file("vastot.dat") + "/sisalla"), "x");
@@ -238,9 +236,7 @@ TEST(AnswerFile, LinksDirectoriesAndPipesAtTheTwoNames) {
               test::fileExists(dir.file("vastot.dat")));
 
     auto files = makePosixFileSystem(dir.path());
-    test::SaveHarness h(*files);
-    h.setTaggedAnswers("uusi");
-    EXPECT_EQ(saveAnswers(h.program), c.saved);
+    EXPECT_EQ(appendRecord(*files, test::taggedRecordOf("uusi")), c.saved);
 
     EXPECT_EQ(test::directoryEntries(dir.path()), c.entries);
     EXPECT_EQ(test::fileExists(outside.file("kohde")), targetExisted);
@@ -259,6 +255,56 @@ TEST(AnswerFile, LinksDirectoriesAndPipesAtTheTwoNames) {
       }
     }
   }
+}
+
+// The reads of three records, whole and with the last line of the third cut
+// off (it still counts as a record): what comes out, where each read stops,
+// and that every read closes the file again.
+TEST(AnswerFile, ReadsRecordsLinesAndOneLineOfEachRecord) {
+  MemoryFileSystem memory;
+  fuzz::WatchedFileSystem files(memory);
+  std::string cut = test::answerFileBytes(3);
+  cut.resize(cut.size() - 2);                         // the closing empty line
+  cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);  // and the record's last line
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole" : "cut");
+    memory.files[kAnswerFileName] = whole ? test::answerFileBytes(3) : cut;
+    EXPECT_EQ(countRecords(files).recordCount, 3u);
+
+    Text line;
+    EXPECT_TRUE(readRecordLine(files, 2, 1, line));
+    EXPECT_EQ(line, "p2");
+    EXPECT_TRUE(readRecordLine(files, 3, 99, line));
+    EXPECT_EQ(line, "a3q99");
+    EXPECT_EQ(readRecordLine(files, 3, 100, line), whole);
+    // After the records only the closing empty line.
+    EXPECT_EQ(readRecordLine(files, 4, 1, line), whole);
+    if (whole) {
+      EXPECT_EQ(line, "");
+    }
+    EXPECT_FALSE(readRecordLine(files, 4, 2, line));
+
+    AnswerRecord record;
+    EXPECT_TRUE(readRecord(files, 2, record));
+    EXPECT_EQ(record[0], "p2");
+    EXPECT_EQ(record[99], "a2q100");
+    EXPECT_EQ(readRecord(files, 3, record), whole);
+
+    std::vector<std::string> rows;
+    const auto row = [&](const Text& name, const Text& text) { rows.push_back(name + ":" + text); };
+    EXPECT_EQ(readLineOfRecords(files, 1, 3, 5, row), whole);
+    std::vector<std::string> handed = {"p1:a1q5", "p2:a2q5"};
+    if (whole) handed.push_back("p3:a3q5");
+    EXPECT_EQ(rows, handed) << "only whole records are handed on";
+    rows.clear();
+    EXPECT_TRUE(readLineOfRecords(files, 2, 1, 1, row));
+    EXPECT_EQ(rows, std::vector<std::string>{"p2:p2"});
+    EXPECT_EQ(files.openInputs(), 0);
+  }
+  memory.files.clear();
+  Text line;
+  EXPECT_FALSE(readRecordLine(files, 1, 1, line));
+  EXPECT_EQ(countRecords(files).result, CountResult::kMissing);
 }
 
 }  // namespace

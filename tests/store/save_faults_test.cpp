@@ -82,9 +82,7 @@ std::vector<std::string> operationsOfASave(const Start& start) {
   start.lay(dir);
   auto inner = makePosixFileSystem(dir.path());
   FaultFileSystem files(*inner);
-  test::SaveHarness h(files);
-  h.setTaggedAnswers("uusi");
-  EXPECT_TRUE(saveAnswers(h.program));
+  EXPECT_TRUE(appendRecord(files, test::taggedRecordOf("uusi")));
   return files.log();
 }
 
@@ -113,9 +111,7 @@ TEST(SaveFaults, EachFailingOperationKeepsTheOldFileOrAddsTheRecord) {
         auto inner = makePosixFileSystem(dir.path());
         FaultFileSystem files(*inner);
         files.failAt(k, mode);
-        test::SaveHarness h(files);
-        h.setTaggedAnswers("uusi");
-        const bool saved = saveAnswers(h.program);
+        const bool saved = appendRecord(files, test::taggedRecordOf("uusi"));
 
         bool shouldSave = true;
         bool tmpRemovalRefused = false;
@@ -170,9 +166,7 @@ TEST(SaveFaults, KilledBeforeEachOperation) {
         auto inner = makePosixFileSystem(dir.path());
         FaultFileSystem files(*inner);
         test::killBeforeOperation(files, k);
-        test::SaveHarness h(files);
-        h.setTaggedAnswers("uusi");
-        return saveAnswers(h.program) ? 0 : 1;
+        return appendRecord(files, test::taggedRecordOf("uusi")) ? 0 : 1;
       });
       ASSERT_GT(pid, 0);
       const int status = test::waitChild(pid);
@@ -317,19 +311,16 @@ TEST(SaveFaults, AFailedSaveNamesTheFileAndTheReason) {
     c.lay(dir);
     const std::string before = readFile(dir.file("vastot.dat"));
     auto files = makePosixFileSystem(dir.path() + "/");
-    test::SaveHarness h(*files);
-    h.setTaggedAnswers("uusi");
     std::string why;
-    EXPECT_FALSE(saveAnswers(h.program, &why));
+    EXPECT_FALSE(appendRecord(*files, test::taggedRecordOf("uusi"), &why));
     EXPECT_EQ(why, c.why.find("vastot.dat: the") == 0 ? c.why : dir.path() + "/" + c.why);
     EXPECT_EQ(readFile(dir.file("vastot.dat")), before);
   }
   // A folder that is gone: every failure is its own.
   TempDir dir;
   auto files = makePosixFileSystem(dir.file("gone"));
-  test::SaveHarness h(*files);
   std::string why;
-  EXPECT_FALSE(saveAnswers(h.program, &why));
+  EXPECT_FALSE(appendRecord(*files, AnswerRecord{}, &why));
   EXPECT_EQ(why, dir.file("gone") + ": No such file or directory");
 }
 
@@ -349,10 +340,8 @@ TEST(SaveFaults, FullDiskKeepsTheOldFile) {
 
     auto inner = makePosixFileSystem(dir.path());
     FaultFileSystem files(*inner);  // fails nothing, tells how far the save got
-    test::SaveHarness h(files);
-    h.setTaggedAnswers("uusi");
     std::string why;
-    EXPECT_FALSE(saveAnswers(h.program, &why));
+    EXPECT_FALSE(appendRecord(files, test::taggedRecordOf("uusi"), &why));
     EXPECT_EQ(why, dir.file("vastot.tmp") + ": No space left on device");
     const auto& log = files.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "write"), log.end());

@@ -122,13 +122,17 @@ void killBeforeOperation(FaultFileSystem& files, long k) {
   };
 }
 
-void SaveHarness::setAnswers(const std::vector<Text>& answers) {
-  for (size_t q = 1; q <= kQuestionCount; ++q)
-    program.state.AnswerTable[q] = q <= answers.size() ? answers[q - 1] : Text("x");
+AnswerRecord recordOf(const std::vector<Text>& answers) {
+  AnswerRecord record;
+  for (size_t q = 0; q < record.size(); ++q)
+    record[q] = q < answers.size() ? answers[q] : Text("x");
+  return record;
 }
 
-void SaveHarness::setTaggedAnswers(const std::string& tag) {
-  for (size_t q = 1; q <= kQuestionCount; ++q) program.state.AnswerTable[q] = tag;
+AnswerRecord taggedRecordOf(const std::string& tag) {
+  AnswerRecord record;
+  record.fill(tag);
+  return record;
 }
 
 std::string answerFileBytes(int records, const std::string& lineEnd) {
@@ -212,12 +216,10 @@ std::vector<std::string> directoryEntries(const std::string& path) {
   return names;
 }
 
-TaggedSaver::TaggedSaver(const std::string& directory)
-    : files_(makePosixFileSystem(directory)), harness_(std::make_unique<SaveHarness>(*files_)) {}
+TaggedSaver::TaggedSaver(const std::string& directory) : files_(makePosixFileSystem(directory)) {}
 
 bool TaggedSaver::save(const std::string& tag) {
-  harness_->setTaggedAnswers(tag);
-  return saveAnswers(harness_->program);
+  return appendRecord(*files_, taggedRecordOf(tag));
 }
 
 bool saveTagged(const std::string& directory, const std::string& tag) {

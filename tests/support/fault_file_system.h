@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/program.h"
+#include "platform/cp850.h"
 #include "platform/file_system.h"
-#include "platform/headless_backend.h"
-#include "platform/printer.h"
+#include "store/answer_file.h"
 
 namespace vm::test {
 
@@ -60,17 +59,10 @@ void killBeforeOperation(FaultFileSystem& files, long k);
 
 // A program on the headless backend with a printer that never works, over
 // the given files: enough to count and save.
-struct SaveHarness {
-  explicit SaveHarness(FileSystem& files)
-      : printer(makeFailingPrinter()), program(backend, files, *printer) {}
-  HeadlessBackend backend;
-  std::unique_ptr<PrinterPort> printer;
-  Program program;
-  // Fills the AnswerTable from `answers` (answer 1 first); the rest "x".
-  void setAnswers(const std::vector<Text>& answers);
-  // A record that tells itself apart: the name is `tag`, every answer too.
-  void setTaggedAnswers(const std::string& tag);
-};
+// A record of `answers` (answer 1 first); the rest "x".
+AnswerRecord recordOf(const std::vector<Text>& answers);
+// A record that tells itself apart: the name is `tag`, every answer too.
+AnswerRecord taggedRecordOf(const std::string& tag);
 
 // The bytes of an answer file of records 1..n in the written form: record r
 // has the name "p<r>" and the answers "a<r>q<q>" (q = 2..100), a closing empty
@@ -97,12 +89,11 @@ std::vector<std::string> directoryEntries(const std::string& path);
 class TaggedSaver {
  public:
   explicit TaggedSaver(const std::string& directory);
-  // Saves a record whose every line is `tag`; what saveAnswers returned.
+  // Saves a record whose every line is `tag`; what appendRecord returned.
   bool save(const std::string& tag);
 
  private:
   std::unique_ptr<FileSystem> files_;
-  std::unique_ptr<SaveHarness> harness_;
 };
 
 // One save of such a record by a program made for it.

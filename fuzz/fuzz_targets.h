@@ -65,7 +65,7 @@ struct SessionKey {
 // waiting for keys rather than running on.
 class BrowserSession {
  public:
-  explicit BrowserSession(FileSystem& files, double startSeconds = 12 * 3600.0);
+  explicit BrowserSession(FileSystem& files, double startSeconds = kNoonSeconds);
   ~BrowserSession();
 
   void run(Real selection, const std::vector<SessionKey>& keys);

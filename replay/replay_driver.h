@@ -15,9 +15,6 @@ struct ReplayStop {
   int status;
 };
 
-// The program counts as waiting once it found the keyboard empty this often.
-inline constexpr uint64_t kWaitingPolls = 200;
-
 class ReplayDriver : public HeadlessBackend::Observer {
  public:
   ReplayDriver(std::vector<ScriptEvent> events, std::string shotsDir, double maxSeconds);

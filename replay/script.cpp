@@ -5,30 +5,39 @@
 #include <map>
 
 #include "platform/cp850.h"
+#include "platform/keyboard.h"
 
 namespace vm::replay {
 
 namespace {
 
-std::string ext(int scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
-}
-
 const std::map<std::string, std::string, std::less<>>& namedKeys() {
   static const std::map<std::string, std::string, std::less<>> keys = [] {
     std::map<std::string, std::string, std::less<>> m = {
-        {"Enter", "\r"},    {"Esc", "\x1b"},   {"Bksp", "\b"},    {"Tab", "\t"},
-        {"Space", " "},     {"Up", ext(72)},   {"Down", ext(80)}, {"Left", ext(75)},
-        {"Right", ext(77)}, {"Home", ext(71)}, {"End", ext(79)},  {"PgUp", ext(73)},
-        {"PgDn", ext(81)},  {"Ins", ext(82)},  {"Del", ext(83)},  {"F11", ext(133)},
-        {"F12", ext(134)},
+        {"Enter", kKeyEnter},
+        {"Esc", kKeyEsc},
+        {"Bksp", kKeyBackspace},
+        {"Tab", "\t"},
+        {"Space", " "},
+        {"Up", kKeyUp},
+        {"Down", kKeyDown},
+        {"Left", kKeyLeft},
+        {"Right", kKeyRight},
+        {"Home", extendedKey(kScanHome)},
+        {"End", extendedKey(kScanEnd)},
+        {"PgUp", extendedKey(kScanPageUp)},
+        {"PgDn", extendedKey(kScanPageDown)},
+        {"Ins", extendedKey(kScanInsert)},
+        {"Del", extendedKey(kScanDelete)},
+        {"F11", extendedKey(kScanF11)},
+        {"F12", extendedKey(kScanF12)},
     };
     for (int i = 1; i <= 10; ++i) {
       // Appended rather than "F" + to_string: GCC 12 at -O3 sees a bogus
       // overlap in the insert that operator+ does for a temporary on the right.
       std::string name = "F";
       name += std::to_string(i);
-      m[name] = ext(58 + i);
+      m[name] = extendedKey(static_cast<unsigned char>(kScanF1 - 1 + i));
     }
     return m;
   }();
@@ -118,7 +127,7 @@ ParsedScript parseScript(std::string_view src) {
       } else if (token.starts_with("ext ")) {
         auto v = hexByte(token.substr(4));
         if (!v) return fail(whole);
-        addKey(ext(*v));
+        addKey(extendedKey(static_cast<unsigned char>(*v)));
       } else if (token.starts_with("wait ")) {
         auto v = seconds(token.substr(5));
         if (!v) return fail(whole);

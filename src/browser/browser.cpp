@@ -12,9 +12,9 @@ namespace vm {
 namespace {
 
 constexpr Real kBlinkSeconds = 0.4f;
-constexpr Real kLastPage = 20;
-constexpr Real kLastQuestion = 100;
 constexpr int kItemsPerPage = 5;
+constexpr Real kLastPage = kQuestionCount / kItemsPerPage;
+constexpr Real kLastQuestion = kQuestionCount;
 constexpr int kPlayerRows = 10;
 
 // "  1." to "100.": the question number right-aligned in three columns and a
@@ -118,10 +118,10 @@ void drawAnswerPage(Program& p) {
     pageItems[j] = {QuestionLabels[n] + s.QuestionTable[n], s.playerAnswers[n]};
   }
   for (int j = 0; j < kItemsPerPage; ++j) {
-    scr.setColor(12);
+    scr.setColor(palette::kLightRed);
     scr.moveCursor(7 + 2 * j, 1);
     scr.printLine(pageItems[j].caption);
-    scr.setColor(14);
+    scr.setColor(palette::kYellow);
     scr.moveCursor(8 + 2 * j, 6);
     scr.printLine(pageItems[j].answer);
   }
@@ -203,7 +203,8 @@ QuestionViewDecision decideQuestionViewKey(Real shownQuestion, Real firstPlayer,
 
 Blink nextBlink(Blink blink, Real reading) {
   if (secondsBetween(blink.time, reading) > kBlinkSeconds)
-    return {blink.color == 11 ? Real(3) : Real(11), reading};
+    return {blink.color == palette::kLightCyan ? Real(palette::kCyan) : Real(palette::kLightCyan),
+            reading};
   return blink;
 }
 
@@ -225,9 +226,9 @@ Real updateBlink(Program& p) {
 
 void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {
   auto& scr = p.screen;
-  scr.setColor(leftOpen ? p.state.blinkColor : 0);
+  scr.setColor(leftOpen ? p.state.blinkColor : Real(palette::kBlack));
   drawArrow(scr, arrows.left);
-  scr.setColor(rightOpen ? p.state.blinkColor : 0);
+  scr.setColor(rightOpen ? p.state.blinkColor : Real(palette::kBlack));
   drawArrow(scr, arrows.right);
 }
 
@@ -236,7 +237,7 @@ bool showChooserName(Program& p) {
   auto& scr = p.screen;
   if (!readRecordLine(p.files, static_cast<uint64_t>(s.playerNumber), 1, s.playerName))
     return false;
-  scr.setColor(14);
+  scr.setColor(palette::kYellow);
   scr.moveCursor(9, 12);
   scr.printText(s.playerName);
   // The blanks wipe the rest of a longer name shown before.
@@ -249,7 +250,7 @@ bool drawQuestionView(Program& p) {
   auto& scr = p.screen;
   scr.clearContentBand();
   s.shownQuestionText = s.QuestionTable[static_cast<size_t>(s.shownQuestion)];
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 2);
   scr.printNumberField(s.shownQuestion);
   scr.moveCursor(7, 5);
@@ -267,11 +268,11 @@ bool drawQuestionView(Program& p) {
                              s.playerName = name;
                              s.playerAnswer = answer;
                              ++i;
-                             scr.setColor(12);
+                             scr.setColor(palette::kLightRed);
                              scr.moveCursor(7 + i, 1);
                              scr.printText(s.playerName);
                              scr.printText(": ");
-                             scr.setColor(14);
+                             scr.setColor(palette::kYellow);
                              scr.printLine(s.playerAnswer);
                            });
 }
@@ -295,7 +296,7 @@ void enterBrowser(Program& p, Real selection) {
     showNoAnswers(p);
     return;
   }
-  s.blinkColor = 11;
+  s.blinkColor = palette::kLightCyan;
   const ViewEnd end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
   if (end == ViewEnd::kFailed) showNoAnswers(p);
 }

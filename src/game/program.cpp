@@ -5,7 +5,7 @@ namespace vm {
 Text showFailureMessage(Program& p, std::string_view text) {
   auto& scr = p.screen;
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 10);
   scr.printLine(text);
   return p.keyboard.waitKey();

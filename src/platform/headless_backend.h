@@ -8,8 +8,17 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/keyboard.h"
 
 namespace vm {
+
+// The headless clock starts at noon unless told otherwise.
+inline constexpr double kNoonSeconds = 12 * 3600.0;
+
+// The program counts as waiting for a person once it found the keyboard
+// empty this often in a row: more often than a keyboard flush polls.
+inline constexpr uint64_t kWaitingPolls = 200;
+static_assert(kWaitingPolls > kFlushPolls);
 
 class HeadlessBackend : public Backend {
  public:
@@ -21,7 +30,7 @@ class HeadlessBackend : public Backend {
     virtual void onClockReading(HeadlessBackend& backend) = 0;
   };
 
-  explicit HeadlessBackend(double startSeconds = 12 * 3600.0);
+  explicit HeadlessBackend(double startSeconds = kNoonSeconds);
 
   void openDisplay(const Framebuffer& fb) override;
   void closeDisplay() override;

@@ -1,18 +1,10 @@
 #include "platform/key_mapping.h"
 
+#include "platform/keyboard.h"
+
 namespace vm {
 
 namespace {
-
-Text extended(unsigned char scanCode) {
-  return Text{'\0', static_cast<char>(scanCode)};
-}
-
-// The PC scan codes of the extended keys.
-constexpr unsigned char kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-constexpr unsigned char kScanHome = 71, kScanEnd = 79, kScanPageUp = 73, kScanPageDown = 81;
-constexpr unsigned char kScanInsert = 82, kScanDelete = 83;
-constexpr unsigned char kScanF1 = 59, kScanF11 = 133, kScanF12 = 134;
 
 // The scan code of a navigation key, also as printed on the keypad.
 int navigationScanCode(KeyName name, bool numLock) {
@@ -94,21 +86,21 @@ KeyOutcome mapKeyDown(const KeyDown& key) {
         give(Text(1, static_cast<char>(key.letter - 'a' + 1)));
       return out;
     case KeyName::kF11:
-      give(extended(kScanF11));
+      give(extendedKey(kScanF11));
       return out;
     case KeyName::kF12:
-      give(extended(kScanF12));
+      give(extendedKey(kScanF12));
       return out;
     default:
       break;
   }
   if (key.name >= KeyName::kF1 && key.name <= KeyName::kF10) {
     const int n = static_cast<int>(key.name) - static_cast<int>(KeyName::kF1);
-    give(extended(static_cast<unsigned char>(kScanF1 + n)));
+    give(extendedKey(static_cast<unsigned char>(kScanF1 + n)));
     return out;
   }
   const int scan = navigationScanCode(key.name, key.numLock);
-  if (scan >= 0) give(extended(static_cast<unsigned char>(scan)));
+  if (scan >= 0) give(extendedKey(static_cast<unsigned char>(scan)));
   return out;
 }
 

@@ -26,7 +26,7 @@ void Keyboard::sleepUntilKey(Real seconds) {
 }
 
 void Keyboard::flushKeys() {
-  for (int i = 0; i < 100; ++i) pollKey();
+  for (int i = 0; i < kFlushPolls; ++i) pollKey();
 }
 
 }  // namespace vm

@@ -6,6 +6,8 @@ namespace vm {
 
 class Backend;
 
+inline constexpr int kFlushPolls = 100;
+
 // Keys arrive as texts: one byte for an ordinary key, a zero byte and the
 // scan code for an extended key; the empty text when none is waiting.
 class Keyboard {
@@ -17,20 +19,32 @@ class Keyboard {
   // After an empty poll: sleeps, where the backend lets it, until a key
   // comes or `seconds` pass. The key stays waiting.
   void sleepUntilKey(Real seconds);
-  // Polls exactly 100 times and throws the results away.
+  // Polls exactly kFlushPolls times and throws the results away.
   void flushKeys();
 
  private:
   Backend& backend_;
 };
 
+// The PC scan codes of the extended keys: the second byte of their texts.
+inline constexpr unsigned char kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+inline constexpr unsigned char kScanHome = 71, kScanEnd = 79, kScanPageUp = 73, kScanPageDown = 81;
+inline constexpr unsigned char kScanInsert = 82, kScanDelete = 83;
+// F1 to F10 are kScanF1 to kScanF1 + 9.
+inline constexpr unsigned char kScanF1 = 59, kScanF11 = 133, kScanF12 = 134;
+
+// The text of an extended key.
+inline Text extendedKey(unsigned char scanCode) {
+  return Text{'\0', static_cast<char>(scanCode)};
+}
+
 // Key texts the screens test.
 inline const Text kKeyEnter = "\r";
 inline const Text kKeyEsc = "\x1b";
 inline const Text kKeyBackspace = "\b";
-inline const Text kKeyUp = std::string("\0H", 2);
-inline const Text kKeyDown = std::string("\0P", 2);
-inline const Text kKeyLeft = std::string("\0K", 2);
-inline const Text kKeyRight = std::string("\0M", 2);
+inline const Text kKeyUp = extendedKey(kScanUp);
+inline const Text kKeyDown = extendedKey(kScanDown);
+inline const Text kKeyLeft = extendedKey(kScanLeft);
+inline const Text kKeyRight = extendedKey(kScanRight);
 
 }  // namespace vm

@@ -97,7 +97,7 @@ void showAnalysis(Program& p) {
   auto& s = p.state;
   auto& scr = p.screen;
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(6, 10);
   scr.printLine("Testin tulokset:"_cp);
   scr.moveCursor(8, 5);
@@ -116,12 +116,12 @@ void showAnalysis(Program& p) {
   const AnalysisGroup& group = AnalysisTable[static_cast<size_t>(s.analysisGroup)];
   for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) s.analysisLines[i] = Text(group[i]);
 
-  scr.setColor(14);
+  scr.setColor(palette::kYellow);
   for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) {
     scr.moveCursor(11 + static_cast<Real>(i), 10);
     scr.printLine(s.analysisLines[i]);
   }
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(17, 5);
   scr.printLine("Paina T, jos haluat tulostaa analyysisi."_cp);
 

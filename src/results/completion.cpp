@@ -40,7 +40,7 @@ void completeSurvey(Program& p) {
   auto& s = p.state;
   auto& scr = p.screen;
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 10);
   scr.printLine("Testi suoritettu!"_cp);
   scr.moveCursor(9, 10);

@@ -29,7 +29,7 @@ constexpr double kStarSeconds = 1.5;
 
 void runIntro(Program& p) {
   auto& scr = p.screen;
-  scr.setColor(10);
+  scr.setColor(palette::kLightGreen);
   scr.moveCursor(5, 25);
   scr.printLine("Yleisön pyynnöistä huolimatta"_cp);
   p.clock.pauseSeconds(3);
@@ -48,21 +48,21 @@ void runIntro(Program& p) {
   scr.clearScreen();
   p.clock.pauseSeconds(1);
 
-  scr.fillBox(0, 0, 640, 480, 1);
-  scr.setColor(9);
+  scr.fillBox(0, 0, 640, 480, palette::kBlue);
+  scr.setColor(palette::kLightBlue);
   for (int i = 0; i < 10000; ++i) {
     const Real x = floorOf(p.random.nextRandom() * 640);
     const Real y = floorOf(p.random.nextRandom() * 480);
     scr.plotPoint(x, y);
     if (i % 50 == 49) p.backend.paceAnimation((i + 1) / 10000.0, kStarSeconds);
   }
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.drawLine(0, 50, 640, 50);
   scr.drawLine(0, 300, 640, 300);
-  scr.floodFill(100, 100, 0, 11);
-  scr.setColor(3);
+  scr.floodFill(100, 100, palette::kBlack, palette::kLightCyan);
+  scr.setColor(palette::kCyan);
   for (const auto& d : kDecoration) scr.drawLine(d.x1, d.y1, d.x2, d.y2);
-  scr.setColor(14);
+  scr.setColor(palette::kYellow);
   scr.moveCursor(7, 25);
   scr.printLine("VISAMESTARI!!!!"_cp);
 
@@ -70,7 +70,7 @@ void runIntro(Program& p) {
   p.keyboard.waitKey();
 
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 15);
   scr.printLine("Tervetuloa kysymysten pariin!"_cp);
   for (int i = 0; i < 5; ++i) {

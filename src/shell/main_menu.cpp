@@ -41,12 +41,12 @@ void runMainMenu(Program& p) {
     // Every return to the menu enters here: the band is cleared and the menu
     // drawn afresh with the kept selection.
     scr.clearContentBand();
-    scr.setColor(11);
+    scr.setColor(palette::kLightCyan);
     scr.moveCursor(7, 5);
     scr.printLine("Valitse:"_cp);
     for (;;) {
       for (int k = 1; k <= 4; ++k) {
-        scr.setColor(s.menuSelection == k ? 11 : 3);
+        scr.setColor(s.menuSelection == k ? palette::kLightCyan : palette::kCyan);
         scr.moveCursor(8 + k, 10);
         scr.printLine(kItems[k - 1]);
       }

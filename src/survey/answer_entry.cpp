@@ -8,12 +8,12 @@ namespace {
 
 void drawHeaderAndQuestion(Program& p) {
   auto& scr = p.screen;
-  scr.setColor(14);
+  scr.setColor(palette::kYellow);
   scr.moveCursor(7, 8);
   scr.printText("Kysymys numero"_cp);
   scr.printNumber(p.state.questionNumber);
   scr.printLine("/ 100"_cp);
-  scr.setColor(10);
+  scr.setColor(palette::kLightGreen);
   scr.moveCursor(10, 5);
   scr.printLine(p.state.currentQuestion);
 }
@@ -22,10 +22,10 @@ void drawHeaderAndQuestion(Program& p) {
 // erase the one left by a longer answer after a Backspace.
 void drawAnswerLine(Program& p) {
   auto& scr = p.screen;
-  scr.setColor(14);
+  scr.setColor(palette::kYellow);
   scr.moveCursor(12, 7);
   scr.printText(p.state.typedAnswer);
-  scr.setColor(12);
+  scr.setColor(palette::kLightRed);
   scr.printLine("_  "_cp);
 }
 
@@ -34,7 +34,7 @@ void drawAnswerLine(Program& p) {
 bool confirmAbort(Program& p) {
   auto& scr = p.screen;
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 15);
   scr.printLine("Aiotko tosiaan keskeyttää kyselyn?"_cp);
   scr.moveCursor(8, 15);

@@ -10,7 +10,7 @@ SurveyOutcome startSurvey(Program& p) {
   auto& scr = p.screen;
   if (s.questionNumber == 0) return runSurvey(p, 1);
   scr.clearContentBand();
-  scr.setColor(11);
+  scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 15);
   scr.printLine("Sinulla on kysely kesken."_cp);
   scr.moveCursor(8, 15);

@@ -478,7 +478,7 @@ TEST(BrowserReplay, OpenArrowsBlinkBetweenElevenAndThreeWhileClosedOnesStayDark)
 // A program without the intro and the menu: the browser entered directly,
 // over files in memory, with keys handed over while it waits.
 struct Session {
-  explicit Session(double startSeconds = 12 * 3600.0) : session(files, startSeconds) {}
+  explicit Session(double startSeconds = kNoonSeconds) : session(files, startSeconds) {}
   MemoryFileSystem files;
   fuzz::BrowserSession session;
   std::string row(int r) const {

@@ -74,7 +74,7 @@ TEST(Clock, SecondsBetweenAcrossMidnight) {
 }
 
 TEST(Clock, PausesEndAlsoWhenTheySpanMidnight) {
-  for (double start : {12 * 3600.0, 86399.0, 86400.0 - 0.001}) {
+  for (double start : {kNoonSeconds, 86399.0, 86400.0 - 0.001}) {
     HeadlessBackend backend(start);
     Clock clock(backend);
     const uint64_t before = backend.elapsedMs();

@@ -56,7 +56,7 @@ class KeyWaits : public HeadlessBackend::Observer {
   };
   explicit KeyWaits(std::deque<Text> keys) : keys_(std::move(keys)) {}
   void onEmptyPoll(HeadlessBackend& b) override {
-    if (b.emptyPollsInARow() != 200) return;
+    if (b.emptyPollsInARow() != kWaitingPolls) return;
     waits.push_back({b.elapsedMs(), readBackScreen(*b.screen())});
     if (!keys_.empty()) {
       b.pushKey(keys_.front());
@@ -100,7 +100,7 @@ struct Rig {
 };
 
 TEST(CompleteSurvey, TextsResetsAndTheRecordBeforeTheAnalysis) {
-  Rig rig(12 * 3600.0, {"\x1b"});
+  Rig rig(kNoonSeconds, {"\x1b"});
   completeSurvey(rig.program);
   EXPECT_EQ(cells(test::textRow(rig.waits.texts, 7), 10, 17), "Testi suoritettu!");
   EXPECT_EQ(cells(test::textRow(rig.waits.texts, 9), 10, 44),
@@ -128,7 +128,7 @@ TEST(CompleteSurvey, TextsResetsAndTheRecordBeforeTheAnalysis) {
 // The analysis never comes sooner than 5 s after the texts, nor much later,
 // also when the clock falls back to 0 at midnight in between.
 TEST(CompleteSurvey, AnalysisFollowsTheTextsAfterFiveSeconds) {
-  for (double start : {12 * 3600.0, 86400.0 - 2, 86400.0 - 5.001, 86400.0 - 0.01}) {
+  for (double start : {kNoonSeconds, 86400.0 - 2, 86400.0 - 5.001, 86400.0 - 0.01}) {
     Rig rig(start, {"\x1b"});
     completeSurvey(rig.program);
     ASSERT_EQ(rig.waits.waits.size(), 1u) << start;

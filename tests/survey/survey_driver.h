@@ -62,7 +62,7 @@ class SurveyDriver : public HeadlessBackend::Observer {
 
   void onEmptyPoll(HeadlessBackend& backend) override {
     // More empty polls than a keyboard flush makes, as a person types.
-    if (backend.emptyPollsInARow() < 200 || backend.keysWaiting()) return;
+    if (backend.emptyPollsInARow() < kWaitingPolls || backend.keysWaiting()) return;
     if (onWait) onWait();
     if (keys_.empty()) throw OutOfKeys{};
     backend.pushKey(keys_.front());

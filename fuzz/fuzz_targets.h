@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/program.h"
@@ -26,6 +27,12 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size);
 std::string checkBrowserViews(const uint8_t* data, size_t size);
 // The key script parser of the replay runner.
 std::string checkScriptParser(const uint8_t* data, size_t size);
+
+// The lines of a byte string as the answer file's readers must see them: a
+// line ends at CR LF, a lone CR or a lone LF; bytes after the last line end
+// form one more line. Written independently of the line reader, as the
+// reference that its tests and the fuzzer hold it to.
+std::vector<std::string> referenceLines(std::string_view bytes);
 
 // A file system around another that counts the files open for reading and
 // can make every read fail once a number of bytes has been handed out.

@@ -34,7 +34,10 @@ library_allowed() {
     SDL*) [ "$file" = src/platform/sdl_backend.cpp ] ;;
     cups/*) [ "$file" = src/platform/cups_printer.cpp ] ;;
     png.h) [ "$file" = src/platform/shot.cpp ] ;;
-    emscripten*) [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_store.cpp ] ;;
+    emscripten*)
+      [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_printer.cpp ] ||
+        [ "$file" = src/platform/web_store.cpp ]
+      ;;
     unistd.h | fcntl.h)
       # The window's sleep is woken through a pipe when a signal comes; the
       # answer tools ask whether standard input is a terminal.

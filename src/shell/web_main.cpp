@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "platform/file_system.h"
-#include "platform/printer.h"
 #include "platform/stored_file_system.h"
 #include "platform/web_backend.h"
+#include "platform/web_printer.h"
 #include "platform/web_store.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
@@ -23,7 +23,7 @@ int main() {
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
   auto folder = vm::makePosixFileSystem();
   auto files = vm::makeStoredFileSystem(*folder, store);
-  auto printer = vm::makeFailingPrinter();
+  auto printer = vm::makeWebPrinter();
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;
   return vm::runProgram(program);

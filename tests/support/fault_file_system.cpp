@@ -156,21 +156,6 @@ std::string taggedFileBytes(const std::string& prefix, int records) {
   return records > 0 ? out + "\r\n" : out;
 }
 
-std::vector<std::string> splitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = bytes.find("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(pos));
-      break;
-    }
-    lines.push_back(bytes.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
 bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error) {
   // Walks the bytes in place: the readers of the stress tests call this on
   // every pass over a growing file.

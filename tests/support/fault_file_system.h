@@ -73,9 +73,6 @@ std::string taggedRecord(const std::string& tag);
 // A file of n tagged records "<prefix><r>" and its closing line.
 std::string taggedFileBytes(const std::string& prefix, int records);
 
-// Splits bytes at CR LF; a missing final CR LF leaves a last piece.
-std::vector<std::string> splitCrLf(const std::string& bytes);
-
 // Checks the whole written form: 100 lines per record, CR LF after each, one
 // empty closing line, nothing after it, and every record made of one tag
 // throughout. Gives the tags in file order; empty with `error` set otherwise.

@@ -18,9 +18,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "platform/icon.h"
 #include "platform/key_mapping.h"
 #include "platform/render_choice.h"
+#include "platform/scaling.h"
 
 // Last: the X headers that it brings define macros (None, Bool, Status) that
 // other headers use as names.
@@ -277,6 +280,7 @@ class SdlBackend : public Backend {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    setIcon();
     // No vsync: a present that waits for a hidden window's next frame would
     // stall the keyboard; presents are limited to the frame rate instead.
     renderer_ = createRenderer();
@@ -284,7 +288,6 @@ class SdlBackend : public Backend {
       error = "cannot draw into the window: " + oneLine(SDL_GetError());
       return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
       frameInterval_ = 1.0 / mode.refresh_rate;
@@ -388,6 +391,17 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // The icon of the installed icon set, for the window list and the task bar.
+  void setIcon() {
+    constexpr int kSize = 64;
+    std::vector<uint32_t> icon = drawIcon(kSize);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32,
+                                                              kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+
   bool createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
@@ -431,6 +445,7 @@ class SdlBackend : public Backend {
   }
 
   void destroyWindow() {
+    dropEnlarged();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -498,9 +513,11 @@ class SdlBackend : public Backend {
         }
         break;
       case SDL_RENDER_TARGETS_RESET:
+        enlargedFresh_ = false;
         needsPresent_ = true;
         break;
       case SDL_RENDER_DEVICE_RESET:
+        dropEnlarged();
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
         if (renderer_) createTexture();
@@ -583,18 +600,9 @@ class SdlBackend : public Backend {
       textureGeneration_ = fb_->generation;
       haveTextureContent_ = true;
     }
-    // Whole multiples keep the pixels even; a window smaller than the screen
-    // can only be filled by shrinking.
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const bool integer = w >= kScreenWidth && h >= kScreenHeight;
-    if (integer != integerScale_) {
-      SDL_RenderSetIntegerScale(renderer_, integer ? SDL_TRUE : SDL_FALSE);
-      integerScale_ = integer;
-    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    drawPicture();
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
     if (traceStartup_) {
@@ -606,6 +614,63 @@ class SdlBackend : public Backend {
     }
   }
 
+  // The picture as large as fits, 4:3, sharp (platform/scaling.h): a whole
+  // multiple directly, any other size through an enlarged copy that the
+  // renderer shrinks with linear filtering. Where the renderer has no
+  // texture to draw into, the nearest pixel fills the same place.
+  void drawPicture() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Scaling plan = planScaling(w, h);
+    const SDL_Rect to{plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height};
+    SDL_Texture* enlarged = plan.linear ? enlargedPicture(plan.prescale) : nullptr;
+    SDL_RenderCopy(renderer_, enlarged ? enlarged : texture_, nullptr, &to);
+  }
+
+  // The picture enlarged k times without filtering; redrawn only when the
+  // picture or k changed. nullptr when the renderer cannot make it.
+  SDL_Texture* enlargedPicture(int k) {
+    if (enlarged_ && enlargedScale_ != k) dropEnlarged();
+    if (!enlarged_) {
+      if (!SDL_RenderTargetSupported(renderer_)) return nullptr;
+      enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    kScreenWidth * k, kScreenHeight * k);
+      if (!enlarged_) return nullptr;
+      if (SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear) != 0) {
+        dropEnlarged();
+        return nullptr;
+      }
+      enlargedScale_ = k;
+      enlargedFresh_ = false;
+    }
+    if (!enlargedFresh_ || enlargedGeneration_ != textureGeneration_) {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      const bool drawn = SDL_SetRenderTarget(renderer_, enlarged_) == 0 &&
+                         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0;
+      SDL_SetRenderTarget(renderer_, nullptr);
+      if (!drawn) {
+        dropEnlarged();
+        return nullptr;
+      }
+      enlargedGeneration_ = textureGeneration_;
+      enlargedFresh_ = true;
+    }
+    return enlarged_;
+  }
+
+  void dropEnlarged() {
+    if (enlarged_) SDL_DestroyTexture(enlarged_);
+    enlarged_ = nullptr;
+    enlargedFresh_ = false;
+  }
+
+  // The enlarged copy of the picture, its multiple, and whether it holds
+  // the picture of enlargedGeneration_.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlargedScale_ = 0;
+  bool enlargedFresh_ = false;
+  uint64_t enlargedGeneration_ = 0;
+
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -616,7 +681,6 @@ class SdlBackend : public Backend {
   decltype(Framebuffer::pixels) shown_{};
   bool haveTextureContent_ = false;
   bool needsPresent_ = false;
-  bool integerScale_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
   // Start-up measurements (bench/startup_memory.sh) ask for the moment of

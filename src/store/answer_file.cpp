@@ -51,31 +51,35 @@ class LineWriter {
   bool ok_ = true;
 };
 
-// Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early (then
-// `why` says so; a failure of the file system itself is its lastError).
+// Copies `records` records from `reader` to `writer`, every line with CR LF.
+LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter& writer) {
+  return reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
+    writer.bytes(p, n);
+    return writer.ok();
+  });
+}
+
+// Copies the first `records` records of the answer file to `writer`. False
+// when the file cannot be read or ends too early (then `why` says so; a
+// failure of the file system itself is its lastError).
 bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
   LineReader reader(*in);
-  const auto copied = reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
-    writer.bytes(p, n);
-    return writer.ok();
-  });
+  const auto copied = copyRecords(reader, records, writer);
   if (copied == LineReader::Status::kEnd && writer.ok())
     why = kAnswerFileName + ": the file ends inside its last record";
   return copied == LineReader::Status::kLine && writer.ok();
 }
 
-// Writes the new "vastot.tmp": the old records, the new one, the closing
-// empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(FileSystem& files, OutputFile& out, uint64_t oldRecords,
-                   const AnswerRecord& record, std::string& why) {
+using Content = std::function<bool(LineWriter&)>;
+
+// Writes `content` to the new "vastot.tmp", flushed to the disk and closed.
+// False on any failure.
+bool writeTempFile(OutputFile& out, const Content& content) {
   LineWriter writer(out);
-  if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, why)) return false;
-  for (const Text& line : record) writer.line(line);
-  writer.line(Text());
+  if (!content(writer)) return false;
   if (!writer.flush()) return false;
   if (!out.sync()) return false;
   return out.close();
@@ -86,7 +90,7 @@ bool writeTempFile(FileSystem& files, OutputFile& out, uint64_t oldRecords,
 constexpr auto kFirstLockRetry = std::chrono::microseconds(100);
 constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
 
-// Takes the save's lock, waiting up to kLockWaitSeconds for another
+// Takes the lock of every change, waiting up to kLockWaitSeconds for another
 // program's save; the file system's own wait (a window that stays live)
 // runs between the tries. The wait is for another program, so it is
 // measured on the steady clock of the machine.
@@ -111,9 +115,9 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
   return nullptr;
 }
 
-// The copy this save made, removed again unless the save put it in place,
-// however the save ends. Only this save's own file goes: whatever else has
-// come to stand at the name is left alone.
+// The copy a change made, removed again unless the change put it in place,
+// however it ends. Only its own file goes: whatever else has come to stand
+// at the name is left alone.
 struct TempCopy {
   FileSystem& files;
   std::unique_ptr<OutputFile> out;
@@ -123,38 +127,44 @@ struct TempCopy {
   }
 };
 
-// The save itself, under the lock. On a failure `why` is set to what is
-// known: the file's own fault, or else what the file system ran into (read
-// before the copy is cleared away, which might change it).
-bool appendLocked(FileSystem& files, const AnswerRecord& record, std::string& why) {
-  const auto fail = [&] {
-    if (why.empty()) why = files.lastError();
+// The one way the answer file is ever changed, for a save and a removal
+// alike: under the lock, `count` looks at the file as it is and may refuse;
+// then `content` is written to a fresh "vastot.tmp" with the permissions of
+// "vastot.dat", which is renamed over "vastot.dat" in one step. False when
+// anything failed or was refused: "vastot.dat" is then byte for byte as it
+// was and no copy remains, and `why`, when given, holds one line: `reason`
+// when the steps gave one, else what the file system said.
+bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, const Content& content,
+                      const std::string& reason, std::string* why) {
+  // Told before the copy is cleared away, which might change lastError.
+  const auto failed = [&](const std::string& own) {
+    if (!why) return false;
+    *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
+    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
     return false;
   };
-  const RecordCount counted = countRecords(files);
-  if (counted.result == CountResult::kFailed) return fail();
-  // A file that holds bytes but not one whole record is something else's
-  // data, or a damaged file: it is kept, and the save refused. Only an empty
-  // file (no line at all, so lineCount is 1) is replaced.
-  if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
-      counted.lineCount != 1) {
-    why = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
-    return false;
+  // Without the lock a second program saving at the same moment could
+  // unlink this one's copy or rename its own half-written one into place;
+  // refusing loses nothing stored, and the answers stay in memory.
+  std::string lockWhy;
+  const auto lock = lockAnswerFile(files, lockWhy);
+  if (!lock) return failed(lockWhy);
+  try {
+    if (!count()) return failed("");
+    TempCopy temp{files, files.createFresh(kTempFileName, kAnswerFileName)};
+    if (!temp.out || !writeTempFile(*temp.out, content)) return failed("");
+    // Under the lock nothing else touches the copy; should something all
+    // the same have put another file at the name, that file is not renamed.
+    if (!temp.out->isAt(kTempFileName))
+      return failed(kTempFileName + ": another file took its place during the save");
+    if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
+    temp.placed = true;
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory during the save");  // the copy went with the unwinding
   }
-  TempCopy temp{files, files.createFresh(kTempFileName, kAnswerFileName)};
-  if (!temp.out || !writeTempFile(files, *temp.out, counted.recordCount, record, why))
-    return fail();
-  // Under the lock nothing else touches the copy; should something all the
-  // same have put another file at the name, that file is not renamed.
-  if (!temp.out->isAt(kTempFileName)) {
-    why = kTempFileName + ": another file took its place during the save";
-    return false;
-  }
-  if (!files.replace(kTempFileName, kAnswerFileName)) return fail();
-  temp.placed = true;
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
-  // and cannot be undone, so the save counts as made.
+  // and cannot be undone, so the change counts as made.
   files.syncDirectory();
   return true;
 }
@@ -182,23 +192,87 @@ RecordCount countRecords(FileSystem& files) {
 }
 
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
+  uint64_t oldRecords = 0;
   std::string reason;
-  bool saved = false;
-  // Without the lock a second program saving at the same moment could
-  // unlink this one's copy or rename its own half-written one into place;
-  // refusing loses nothing stored, and the answers stay in memory.
-  if (auto lock = lockAnswerFile(files, reason)) {
-    try {
-      saved = appendLocked(files, record, reason);
-    } catch (const std::bad_alloc&) {
-      reason = "out of memory during the save";  // the copy went with the unwinding
+  const auto count = [&] {
+    const RecordCount counted = countRecords(files);
+    if (counted.result == CountResult::kFailed) return false;
+    // A file that holds bytes but not one whole record is something else's
+    // data, or a damaged file: it is kept, and the save refused. Only an
+    // empty file (no line at all, so lineCount is 1) is replaced.
+    if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
+        counted.lineCount != 1) {
+      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+      return false;
     }
-  }
-  if (!saved && why) {
-    *why = reason.empty() ? files.lastError() : reason;
-    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
-  }
-  return saved;
+    oldRecords = counted.recordCount;
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, reason)) return false;
+    for (const Text& line : record) writer.line(line);
+    writer.line(Text());
+    return true;
+  };
+  return changeAnswerFile(files, count, content, reason, why);
+}
+
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
+  RemoveResult r;
+  using Status = LineReader::Status;
+  const auto count = [&] {
+    const RecordCount counted = countRecords(files);
+    if (counted.result != CountResult::kCounted) {
+      r.outcome = counted.result == CountResult::kMissing ? RemoveOutcome::kMissing
+                                                          : RemoveOutcome::kFailed;
+      return false;
+    }
+    r.records = counted.recordCount;
+    if (r.records == 0 && counted.lineCount != 1) {
+      r.outcome = RemoveOutcome::kNotAnswerFile;
+      return false;
+    }
+    if (number < 1 || number > r.records) {
+      r.outcome = RemoveOutcome::kNoSuchRecord;
+      return false;
+    }
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    auto in = openAnswerFile(files);
+    if (!in) return false;
+    LineReader reader(*in);
+    // A file that ends early, or holds more than its records and the empty
+    // closing line, is not what the count made of it: nothing is removed
+    // from it, since the save would drop what follows the records.
+    const auto whole = [&](Status st) {
+      if (st == Status::kEnd) r.outcome = RemoveOutcome::kDamaged;
+      return st == Status::kLine && writer.ok();
+    };
+    if (!whole(copyRecords(reader, number - 1, writer))) return false;
+    if (!whole(reader.readLine(r.name))) return false;
+    if (expectedName && r.name != *expectedName) {
+      r.outcome = RemoveOutcome::kOtherName;
+      return false;
+    }
+    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
+    if (!whole(copyRecords(reader, r.records - number, writer))) return false;
+    // Nothing may follow but the closing empty line.
+    Text closing;
+    Status st = reader.readLine(closing);
+    if (st == Status::kLine && closing.empty()) st = reader.skipLine();
+    if (st == Status::kError) return false;
+    if (st == Status::kLine) {
+      r.outcome = RemoveOutcome::kDamaged;
+      return false;
+    }
+    // No record left: an empty file, which a save replaces as it would a
+    // missing one (a lone closing line would count as a damaged file).
+    if (r.records > 1) writer.line(Text());
+    return true;
+  };
+  if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = RemoveOutcome::kRemoved;
+  return r;
 }
 
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {

@@ -16,14 +16,15 @@ namespace vm {
 
 inline const std::string kAnswerFileName = "vastot.dat";
 inline const std::string kTempFileName = "vastot.tmp";
-// Every save locks this file beside the answer file (it is never removed).
+// Every change of the answer file locks this file beside it (it is never
+// removed).
 inline const std::string kLockFileName = "vastot.lck";
-// How long a save waits for another program's save before it gives up.
+// How long a change waits for another program's save before it gives up.
 inline constexpr int kLockWaitSeconds = 10;
 inline constexpr int kLinesPerRecord = 100;
-// Of a longer line only this much is read (the whole 80 x 30 text grid: no
-// screen shows more of it); the rest is stepped over, so that a reader uses
-// the same memory whatever the file holds.
+// Of a longer line the readers keep only this much (the whole 80 x 30 text
+// grid: no screen shows more of it); the rest is stepped over, so that a
+// reader uses the same memory whatever the file holds.
 inline constexpr size_t kLineKeptBytes = 80 * 30;
 
 // One player's record: the answers to the 100 questions in order, the first
@@ -65,7 +66,29 @@ RecordCount countRecords(FileSystem& files);
 // the old file or the new one, never a part.
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why = nullptr);
 
-// The readers keep at most kLineKeptBytes of a line.
+enum class RemoveOutcome {
+  kRemoved,
+  kMissing,        // no answer file
+  kNotAnswerFile,  // bytes, but not one whole record
+  kNoSuchRecord,   // the number is not one of a stored record
+  kDamaged,        // a record cut short, or lines after the last record
+  kOtherName,      // record `number` is not the expected player's any more
+  kFailed,         // a file operation failed
+};
+struct RemoveResult {
+  RemoveOutcome outcome = RemoveOutcome::kFailed;
+  uint64_t records = 0;  // records counted before the removal
+  Text name;             // line 1 of the removed record
+  std::string why;       // with kFailed: one line, the file and the reason
+};
+
+// Removes record `number` (from 1) and nothing else, with the save's lock
+// and its atomic replacement. Unless it says kRemoved, "vastot.dat" is byte
+// for byte as it was. A file whose only record goes becomes empty. With
+// `expectedName`, the record is removed only if its name is that one (the
+// number that a person chose may since belong to someone else).
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName = nullptr);
+
 // Line `line` (1 to 100) of record `number` (from 1); false when the file
 // cannot be opened or read, or ends first.
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out);

@@ -42,6 +42,11 @@ class Backend {
   }
   // True once the user asked the program to end (window closed, a signal).
   virtual bool quitRequested() { return false; }
+  // While held, a backend that a person watches shows no new picture. A
+  // keyboard flush holds them: the prompt drawn just before it shows only
+  // once the flush is over, so a key pressed after the prompt can be seen
+  // always answers it.
+  virtual void holdPictures(bool hold) { (void)hold; }
 };
 
 inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();

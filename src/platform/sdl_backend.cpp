@@ -390,6 +390,8 @@ class SdlBackend : public Backend {
     return quit_;
   }
 
+  void holdPictures(bool hold) override { picturesHeld_ = hold; }
+
  private:
   // The icon of the installed icon set, for the window list and the task bar.
   void setIcon() {
@@ -575,7 +577,7 @@ class SdlBackend : public Backend {
 
   // At most one picture per display frame, and only when there is news.
   void presentIfDue() {
-    if (!pendingPresent()) return;
+    if (picturesHeld_ || !pendingPresent()) return;
     if (Seconds(SteadyClock::now() - lastPresent_).count() < frameInterval_) return;
     present();
   }
@@ -681,6 +683,7 @@ class SdlBackend : public Backend {
   decltype(Framebuffer::pixels) shown_{};
   bool haveTextureContent_ = false;
   bool needsPresent_ = false;
+  bool picturesHeld_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
   // Start-up measurements (bench/startup_memory.sh) ask for the moment of

@@ -1,7 +1,10 @@
 // The browser build's start: the answer folder comes from the browser's
 // storage before the intro begins.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/stored_file_system.h"
@@ -10,6 +13,15 @@
 #include "platform/web_store.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
+#include "shell/upload_check.h"
+
+// The page (web/page.js) asks this before it puts a file that the player
+// uploads in place of the stored one: the whole records in it, 0 to refuse.
+extern "C" __attribute__((used, visibility("default"))) uint32_t vm_web_records_of_upload(
+    const char* bytes, size_t size) {
+  const uint64_t records = vm::recordsOfOfferedFile(std::string_view(bytes, size));
+  return static_cast<uint32_t>(std::min<uint64_t>(records, UINT32_MAX));
+}
 
 int main() {
   std::optional<uint64_t> seed;

@@ -52,6 +52,23 @@ inline std::vector<uint64_t> recordOffsets(size_t records) {
   return at;
 }
 
+// The whole file through a 64 KiB buffer, the least that any pass over it
+// costs; the byte count keeps the loop from being optimised away.
+inline size_t plainRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  check(fd >= 0, "open");
+  static std::vector<char> buf(64 * 1024);
+  size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    check(n >= 0, "read");
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return total;
+}
+
 // A fresh folder under the temporary directory, removed with the object.
 struct TempFolder {
   std::string path;

@@ -31,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using vm::bench::check;
+using vm::bench::plainRead;
 
 // The answer file of `records` records in a folder of its own, and where its
 // records start.
@@ -52,23 +53,6 @@ const Folder& folderOf(size_t records) {
   auto& f = folders[records];
   if (!f) f = std::make_unique<Folder>(records);
   return *f;
-}
-
-// The whole file through a 64 KiB buffer; the byte count keeps the loop from
-// being optimised away.
-size_t plainRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  check(fd >= 0, "open");
-  static std::vector<char> buf(64 * 1024);
-  size_t total = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    check(n >= 0, "read");
-    if (n == 0) break;
-    total += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return total;
 }
 
 // Opening the file and reading 8 KiB at `offset`: the least a key costs that

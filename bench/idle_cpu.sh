@@ -9,6 +9,8 @@
 # the process woke up. Runs against an Xvfb of its own.
 #   bench/idle_cpu.sh [GAME [MINIMAL]]
 #     (default: build/visamestari, build/bench/visamestari_minimal_window)
+# With SCREEN_SIZE=WxH the screen has that size and the game starts with
+# --fullscreen and is given all of it, as a window manager would.
 # Exit status 1 when a screen uses 2 % or more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,7 @@ goal=2
 
 # Processor nanoseconds of every thread of process $1, and its wake-ups
 # (voluntary context switches).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 wakeups() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
@@ -79,10 +81,16 @@ measure() {
   return 0
 }
 
-(cd "$work" && exec "$game" 2>"$work/stderr") &
+game_args=()
+[ -n "${SCREEN_SIZE:-}" ] && game_args=(--fullscreen)
+(cd "$work" && exec "$game" "${game_args[@]}" 2>"$work/stderr") &
 game_pid=$!
 started=$(date +%s.%N)
 window=$(xdotool search --sync --onlyvisible --pid "$game_pid" | head -n1)
+if [ -n "${SCREEN_SIZE:-}" ]; then
+  xdotool windowmove "$window" 0 0 windowsize "$window" "${SCREEN_SIZE%x*}" "${SCREEN_SIZE#*x}"
+  echo "full screen at $SCREEN_SIZE"
+fi
 xdotool windowfocus "$window"
 seconds_save=$seconds
 seconds=2

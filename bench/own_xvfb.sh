@@ -1,5 +1,6 @@
 # Sourced by the measurement scripts: a scratch folder in $work, an Xvfb of
-# their own (DISPLAY set to it), and a cleanup that stops it and the game
+# their own (DISPLAY set to it; its screen $SCREEN_SIZE, default 1280x1024),
+# and a cleanup that stops it and the game
 # ($game_pid) when the script ends.
 work=$(mktemp -d)
 xvfb_pid=""
@@ -12,7 +13,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display number and tells it on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE:-1280x1024}x24" -nolisten tcp -noreset 3>"$work/display" \
   </dev/null >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -70,8 +70,9 @@ class NoSyncFileSystem : public vm::FileSystem {
                                           vm::OpenResult& result) override {
     return inner_.openRead(name, result);
   }
-  std::unique_ptr<vm::OutputFile> createFresh(const std::string& name) override {
-    auto out = inner_.createFresh(name);
+  std::unique_ptr<vm::OutputFile> createFresh(const std::string& name,
+                                              const std::string& permissionsOf) override {
+    auto out = inner_.createFresh(name, permissionsOf);
     return out ? std::make_unique<Output>(std::move(out)) : nullptr;
   }
   bool remove(const std::string& name) override { return inner_.remove(name); }
@@ -79,7 +80,10 @@ class NoSyncFileSystem : public vm::FileSystem {
     return inner_.replace(from, to);
   }
   bool syncDirectory() override { return true; }
-  std::unique_ptr<vm::DirectoryLock> lockDirectory() override { return inner_.lockDirectory(); }
+  std::unique_ptr<vm::FileLock> lock(const std::string& name,
+                                     const vm::LockWait& keepWaiting) override {
+    return inner_.lock(name, keepWaiting);
+  }
 
  private:
   class Output : public vm::OutputFile {
@@ -89,6 +93,7 @@ class NoSyncFileSystem : public vm::FileSystem {
     bool cutTo(uint64_t size) override { return inner_->cutTo(size); }
     bool sync() override { return true; }
     bool close() override { return inner_->close(); }
+    bool isAt(const std::string& name) override { return inner_->isAt(name); }
 
    private:
     std::unique_ptr<vm::OutputFile> inner_;

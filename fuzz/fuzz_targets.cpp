@@ -63,25 +63,6 @@ class CountedInput : public InputFile {
   size_t given_ = 0;
 };
 
-// The lines of a byte string as the answer file's readers must see them: a
-// line ends at CR LF, a lone CR or a lone LF; bytes after the last line end
-// form one more line.
-std::vector<std::string_view> referenceLines(std::string_view s) {
-  std::vector<std::string_view> lines;
-  size_t start = 0, i = 0;
-  while (i < s.size()) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      lines.push_back(s.substr(start, i - start));
-      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < s.size()) lines.push_back(s.substr(start));
-  return lines;
-}
-
 struct SessionStop {};
 
 // A file that another program cuts to half its length right after the
@@ -100,6 +81,22 @@ struct ShrinkingFileSystem : MemoryFileSystem {
 constexpr uint64_t kHangReadings = 200000;
 
 }  // namespace
+
+std::vector<std::string> referenceLines(std::string_view s) {
+  std::vector<std::string> lines;
+  size_t start = 0, i = 0;
+  while (i < s.size()) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      lines.emplace_back(s.substr(start, i - start));
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < s.size()) lines.emplace_back(s.substr(start));
+  return lines;
+}
 
 std::unique_ptr<InputFile> WatchedFileSystem::openRead(const std::string& name,
                                                        OpenResult& result) {
@@ -281,7 +278,7 @@ std::string checkBrowserViews(const uint8_t* data, size_t size) {
   // Short lines stay on their rows, so nothing may be drawn outside the band.
   const auto lines = referenceLines(file);
   const bool shortLines =
-      std::all_of(lines.begin(), lines.end(), [](std::string_view l) { return l.size() <= 34; });
+      std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.size() <= 34; });
 
   for (const Real selection : {Real(2), Real(3)}) {
     files.opens = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/program.h"
@@ -27,6 +28,12 @@ std::string checkBrowserViews(const uint8_t* data, size_t size);
 // The key script parser of the replay runner.
 std::string checkScriptParser(const uint8_t* data, size_t size);
 
+// The lines of a byte string as the answer file's readers must see them: a
+// line ends at CR LF, a lone CR or a lone LF; bytes after the last line end
+// form one more line. Written independently of the line reader, as the
+// reference that its tests and the fuzzer hold it to.
+std::vector<std::string> referenceLines(std::string_view bytes);
+
 // A file system around another that counts the files open for reading and
 // can make every read fail once a number of bytes has been handed out.
 class WatchedFileSystem : public FileSystem {
@@ -37,15 +44,18 @@ class WatchedFileSystem : public FileSystem {
   std::optional<size_t> failReadsAfter;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override {
-    return inner_.createFresh(name);
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override {
+    return inner_.createFresh(name, permissionsOf);
   }
   bool remove(const std::string& name) override { return inner_.remove(name); }
   bool replace(const std::string& from, const std::string& to) override {
     return inner_.replace(from, to);
   }
   bool syncDirectory() override { return inner_.syncDirectory(); }
-  std::unique_ptr<DirectoryLock> lockDirectory() override { return inner_.lockDirectory(); }
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
+    return inner_.lock(name, keepWaiting);
+  }
 
  private:
   FileSystem& inner_;

@@ -34,11 +34,15 @@ library_allowed() {
     SDL*) [ "$file" = src/platform/sdl_backend.cpp ] ;;
     cups/*) [ "$file" = src/platform/cups_printer.cpp ] ;;
     png.h) [ "$file" = src/platform/shot.cpp ] ;;
-    emscripten*) [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_store.cpp ] ;;
+    emscripten*)
+      [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_printer.cpp ] ||
+        [ "$file" = src/platform/web_store.cpp ]
+      ;;
     unistd.h | fcntl.h)
-      # The window's sleep is woken through a pipe when a signal comes.
+      # The window's sleep is woken through a pipe when a signal comes; the
+      # answer tools ask whether standard input is a terminal.
       [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||
-        [ "$file" = src/platform/sdl_backend.cpp ]
+        [ "$file" = src/platform/sdl_backend.cpp ] || [ "$file" = src/platform/terminal.cpp ]
       ;;
     sys/*)
       [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ]

@@ -1,6 +1,11 @@
-// The page around the game: starts it with the answer folder ready, and shows
-// the end screen once the game has ended.
+// The page around the game: starts it, offers the stored answers for
+// download and takes an uploaded answer file, and shows the end screen once
+// the game has ended.
 "use strict";
+
+// The game's folder in the browser's storage (src/shell/web_main.cpp).
+const kAnswerFile = "/vastot/vastot.dat";
+const kUploadFile = "/vastot/vastot.upload";
 
 var Module = {
   canvas: document.getElementById("canvas"),
@@ -12,8 +17,12 @@ var Module = {
       if (seed !== null) Module.ENV.VISAMESTARI_SEED = seed;
     },
   ],
+  // The first picture comes once the stored answers are loaded.
   onFrame: function () {
-    if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
+    if (Module.firstFrameAt !== undefined) return;
+    Module.firstFrameAt = performance.now();
+    document.getElementById("download").disabled = false;
+    document.getElementById("upload").disabled = false;
   },
   onGameEnd: function () {
     Module.canvas.hidden = true;
@@ -25,6 +34,113 @@ var Module = {
   },
 };
 
+function say(text) {
+  document.getElementById("status").textContent = text;
+}
+
+function syncStorage(populate) {
+  return new Promise(function (resolve, reject) {
+    Module.FS.syncfs(populate, function (err) {
+      if (err) reject(err);
+      else resolve();
+    });
+  });
+}
+
+// The game's saves take the same lock, so the file is never read or replaced
+// in the middle of one, in this tab or another.
+function withAnswerLock(work) {
+  return navigator.locks ? navigator.locks.request("visamestari-vastot", work) : work();
+}
+
+function exists(path) {
+  return Module.FS.analyzePath(path).exists;
+}
+
+async function download() {
+  let bytes = null;
+  try {
+    bytes = await withAnswerLock(async function () {
+      await syncStorage(true);
+      return exists(kAnswerFile) ? Module.FS.readFile(kAnswerFile) : null;
+    });
+  } catch (e) {
+    say("Vastauksia ei voitu lukea: " + e);
+    return;
+  }
+  if (!bytes) {
+    say("Vastauksia ei ole vielä tallennettu.");
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = "vastot.dat";
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function () {
+    URL.revokeObjectURL(url);
+  }, 60000);
+  say("");
+}
+
+// The whole records of the file as the game's own reader counts them; 0 when
+// it is no answer file.
+function recordsOf(bytes) {
+  const at = Module._malloc(bytes.length || 1);
+  try {
+    Module.HEAPU8.set(bytes, at);
+    return Module._vm_web_records_of_upload(at, bytes.length) >>> 0;
+  } finally {
+    Module._free(at);
+  }
+}
+
+async function upload(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const records = recordsOf(bytes);
+  if (records === 0) {
+    say(file.name + " ei kelpaa: siinä ei ole yhtään kokonaista vastausta. " +
+        "Tallennetut vastaukset pysyvät ennallaan.");
+    return;
+  }
+  try {
+    await withAnswerLock(async function () {
+      await syncStorage(true);
+      // A complete copy first, then one rename, as the game saves.
+      Module.FS.writeFile(kUploadFile, bytes);
+      Module.FS.rename(kUploadFile, kAnswerFile);
+      try {
+        await syncStorage(false);
+      } catch (e) {
+        await syncStorage(true).catch(function () {});
+        throw e;
+      }
+    });
+  } catch (e) {
+    say("Tallentaminen ei onnistunut: " + e);
+    return;
+  }
+  say(file.name + ": " + records + (records === 1 ? " vastaus" : " vastausta") +
+      " tallennettu tähän selaimeen.");
+}
+
+// The buttons never take the keyboard from the game.
+for (const id of ["download", "upload", "again"]) {
+  document.getElementById(id).addEventListener("mousedown", function (e) {
+    e.preventDefault();
+  });
+}
+document.getElementById("download").addEventListener("click", download);
+document.getElementById("upload").addEventListener("click", function () {
+  document.getElementById("upload-file").click();
+});
+document.getElementById("upload-file").addEventListener("change", function (e) {
+  const file = e.target.files[0];
+  e.target.value = "";
+  if (file) upload(file);
+});
 document.getElementById("again").addEventListener("click", function () {
   location.reload();
 });

@@ -26,6 +26,11 @@ void Keyboard::sleepUntilKey(Real seconds) {
 }
 
 void Keyboard::flushKeys() {
+  struct Held {
+    Backend& backend;
+    explicit Held(Backend& b) : backend(b) { backend.holdPictures(true); }
+    ~Held() { backend.holdPictures(false); }
+  } held(backend_);
   for (int i = 0; i < kFlushPolls; ++i) pollKey();
 }
 

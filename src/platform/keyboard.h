@@ -19,7 +19,8 @@ class Keyboard {
   // After an empty poll: sleeps, where the backend lets it, until a key
   // comes or `seconds` pass. The key stays waiting.
   void sleepUntilKey(Real seconds);
-  // Polls exactly kFlushPolls times and throws the results away.
+  // Polls exactly kFlushPolls times and throws the results away; no new
+  // picture shows meanwhile.
   void flushKeys();
 
  private:

@@ -15,12 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "platform/icon.h"
 #include "platform/key_mapping.h"
 #include "platform/render_choice.h"
+#include "platform/scaling.h"
 
 // Last: the X headers that it brings define macros (None, Bool, Status) that
 // other headers use as names.
@@ -35,6 +39,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
+// During long work the window system is looked at this often: a close is
+// seen at once for a person, and the cost stays far below that of the work.
+constexpr double kBusyPumpSeconds = 0.02;
 // Calls of the animation pacer further apart than this belong to a new run.
 constexpr double kPaceGapSeconds = 0.5;
 
@@ -277,6 +284,7 @@ class SdlBackend : public Backend {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    setIcon();
     // No vsync: a present that waits for a hidden window's next frame would
     // stall the keyboard; presents are limited to the frame rate instead.
     renderer_ = createRenderer();
@@ -284,7 +292,6 @@ class SdlBackend : public Backend {
       error = "cannot draw into the window: " + oneLine(SDL_GetError());
       return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
       frameInterval_ = 1.0 / mode.refresh_rate;
@@ -387,12 +394,41 @@ class SdlBackend : public Backend {
     return quit_;
   }
 
+  void presentNow() override {
+    pumpEvents();
+    if (!picturesHeld_ && pendingPresent()) present();
+  }
+
+  void stayResponsive() override {
+    const auto now = SteadyClock::now();
+    if (Seconds(now - lastResponse_).count() < kBusyPumpSeconds) return;
+    lastResponse_ = now;
+    pumpEvents();
+    presentIfDue();
+  }
+
+  void holdPictures(bool hold) override { picturesHeld_ = hold; }
+
  private:
+  // The icon of the installed icon set, for the window list and the task bar.
+  void setIcon() {
+    constexpr int kSize = 64;
+    std::vector<uint32_t> icon = drawIcon(kSize);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kSize, kSize, 32,
+                                                              kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+
   bool createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
     textureGeneration_ = 0;
     haveTextureContent_ = false;
+    SDL_RendererInfo info;
+    softwareRenderer_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     return texture_ != nullptr;
   }
 
@@ -431,6 +467,10 @@ class SdlBackend : public Backend {
   }
 
   void destroyWindow() {
+    dropEnlarged();
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = nullptr;
+    sharp_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -498,9 +538,13 @@ class SdlBackend : public Backend {
         }
         break;
       case SDL_RENDER_TARGETS_RESET:
+        enlargedFresh_ = false;
         needsPresent_ = true;
         break;
       case SDL_RENDER_DEVICE_RESET:
+        dropEnlarged();
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        scaled_ = nullptr;
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
         if (renderer_) createTexture();
@@ -558,7 +602,7 @@ class SdlBackend : public Backend {
 
   // At most one picture per display frame, and only when there is news.
   void presentIfDue() {
-    if (!pendingPresent()) return;
+    if (picturesHeld_ || !pendingPresent()) return;
     if (Seconds(SteadyClock::now() - lastPresent_).count() < frameInterval_) return;
     present();
   }
@@ -568,33 +612,15 @@ class SdlBackend : public Backend {
     // A picture that cannot be made now is tried again a frame later, not in
     // a loop that burns the processor.
     lastPresent_ = SteadyClock::now();
-    if (!texture_ && !createTexture()) return;
-    if (!haveTextureContent_ || fb_->generation != textureGeneration_) {
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-      for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        const uint8_t* src = &fb_->pixels[y * kScreenWidth];
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[src[x] & 15];
-      }
-      SDL_UnlockTexture(texture_);
-      shown_ = fb_->pixels;
-      textureGeneration_ = fb_->generation;
-      haveTextureContent_ = true;
+    if (softwareRenderer_) {
+      if (!drawOnProcessor()) return;
+    } else {
+      if (!texture_ && !createTexture()) return;
+      if (!uploadPicture()) return;
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      drawPicture();
     }
-    // Whole multiples keep the pixels even; a window smaller than the screen
-    // can only be filled by shrinking.
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const bool integer = w >= kScreenWidth && h >= kScreenHeight;
-    if (integer != integerScale_) {
-      SDL_RenderSetIntegerScale(renderer_, integer ? SDL_TRUE : SDL_FALSE);
-      integerScale_ = integer;
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
     if (traceStartup_) {
@@ -606,6 +632,159 @@ class SdlBackend : public Backend {
     }
   }
 
+  // The picture into the texture, when it changed.
+  bool uploadPicture() {
+    if (!haveTextureContent_ || fb_->generation != textureGeneration_) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+      for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* src = &fb_->pixels[y * kScreenWidth];
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[src[x] & 15];
+      }
+      SDL_UnlockTexture(texture_);
+      shown_ = fb_->pixels;
+      textureGeneration_ = fb_->generation;
+      haveTextureContent_ = true;
+    }
+    return true;
+  }
+
+  // SDL's own renderer draws on the processor, and its window keeps its
+  // pixels from one picture to the next: the picture is scaled here, into a
+  // texture of the window's picture size, and only the part that shows
+  // changed pixels is worked out and copied again (the blinking arrows
+  // would otherwise cost a whole 4K picture twice a second).
+  bool drawOnProcessor() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Scaling plan = planScaling(w, h);
+    // Worked out anew: everything after a change of size; else what changed.
+    // Copied to the window: everything when the window lost its pixels.
+    bool rebuilt = !haveTextureContent_;
+    if (!sharp_ || !(sharp_->plan() == plan) || !scaled_) {
+      if (scaled_) SDL_DestroyTexture(scaled_);
+      scaled_ = nullptr;
+      sharp_.emplace(plan);
+      if (plan.picture.width > 0 && plan.picture.height > 0)
+        scaled_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              plan.picture.width, plan.picture.height);
+      if (!scaled_) return false;
+      rebuilt = true;
+    }
+    const bool whole = rebuilt || needsPresent_;
+    ScreenRect part{0, 0, plan.picture.width, plan.picture.height};
+    if (!rebuilt) {
+      const ScreenRect changed =
+          fb_->generation == textureGeneration_ ? ScreenRect{} : changedPart();
+      part = changed.width > 0 ? sharp_->affected(changed) : ScreenRect{};
+    }
+    if (part.width > 0) {
+      const SDL_Rect rect{part.x, part.y, part.width, part.height};
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(scaled_, &rect, &pixels, &pitch) != 0) return false;
+      sharp_->draw(*fb_, part, static_cast<uint32_t*>(pixels), pitch / 4);
+      SDL_UnlockTexture(scaled_);
+    }
+    shown_ = fb_->pixels;
+    textureGeneration_ = fb_->generation;
+    haveTextureContent_ = true;
+    if (whole) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      const SDL_Rect to{plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height};
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &to);
+    } else if (part.width > 0) {
+      const SDL_Rect from{part.x, part.y, part.width, part.height};
+      const SDL_Rect to{plan.picture.x + part.x, plan.picture.y + part.y, part.width, part.height};
+      SDL_RenderCopy(renderer_, scaled_, &from, &to);
+    }
+    return true;
+  }
+
+  // The box around the pixels that differ from the picture shown last.
+  ScreenRect changedPart() const {
+    int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* now = &fb_->pixels[y * kScreenWidth];
+      const uint8_t* was = &shown_[y * kScreenWidth];
+      if (std::equal(now, now + kScreenWidth, was)) continue;
+      top = std::min(top, y);
+      bottom = y;
+      int x0 = 0, x1 = kScreenWidth - 1;
+      while (now[x0] == was[x0]) ++x0;
+      while (now[x1] == was[x1]) --x1;
+      left = std::min(left, x0);
+      right = std::max(right, x1);
+    }
+    if (bottom < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+
+  std::optional<SharpPicture> sharp_;
+  SDL_Texture* scaled_ = nullptr;
+
+  // The picture as large as fits, 4:3, sharp (platform/scaling.h): a whole
+  // multiple directly, any other size through an enlarged copy that the
+  // renderer shrinks with linear filtering. Where the renderer has no
+  // texture to draw into, the nearest pixel fills the same place.
+  void drawPicture() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Scaling plan = planScaling(w, h);
+    const SDL_Rect to{plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height};
+    SDL_Texture* enlarged = plan.linear ? enlargedPicture(plan.prescale) : nullptr;
+    SDL_RenderCopy(renderer_, enlarged ? enlarged : texture_, nullptr, &to);
+  }
+
+  // The picture enlarged k times without filtering; redrawn only when the
+  // picture or k changed. nullptr when the renderer cannot make it.
+  SDL_Texture* enlargedPicture(int k) {
+    if (enlarged_ && enlargedScale_ != k) dropEnlarged();
+    if (!enlarged_) {
+      if (!SDL_RenderTargetSupported(renderer_)) return nullptr;
+      enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    kScreenWidth * k, kScreenHeight * k);
+      if (!enlarged_) return nullptr;
+      if (SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear) != 0) {
+        dropEnlarged();
+        return nullptr;
+      }
+      enlargedScale_ = k;
+      enlargedFresh_ = false;
+    }
+    if (!enlargedFresh_ || enlargedGeneration_ != textureGeneration_) {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      const bool drawn = SDL_SetRenderTarget(renderer_, enlarged_) == 0 &&
+                         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0;
+      SDL_SetRenderTarget(renderer_, nullptr);
+      if (!drawn) {
+        dropEnlarged();
+        return nullptr;
+      }
+      enlargedGeneration_ = textureGeneration_;
+      enlargedFresh_ = true;
+    }
+    return enlarged_;
+  }
+
+  void dropEnlarged() {
+    if (enlarged_) SDL_DestroyTexture(enlarged_);
+    enlarged_ = nullptr;
+    enlargedFresh_ = false;
+  }
+
+  // The enlarged copy of the picture, its multiple, and whether it holds
+  // the picture of enlargedGeneration_.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlargedScale_ = 0;
+  bool softwareRenderer_ = false;
+  bool enlargedFresh_ = false;
+  uint64_t enlargedGeneration_ = 0;
+
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -616,9 +795,10 @@ class SdlBackend : public Backend {
   decltype(Framebuffer::pixels) shown_{};
   bool haveTextureContent_ = false;
   bool needsPresent_ = false;
-  bool integerScale_ = false;
+  bool picturesHeld_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
+  SteadyClock::time_point lastResponse_{};
   // Start-up measurements (bench/startup_memory.sh) ask for the moment of
   // the first picture on stderr.
   bool traceStartup_ = isOne("VISAMESTARI_TRACE_STARTUP");

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -22,15 +23,17 @@ EM_JS(void, vm_web_show, (const uint8_t* rgba), {
   if (Module.onFrame) Module.onFrame();
 });
 
-// Gives the browser its turn: returns after `ms`, or as soon as a key comes.
+// Gives the browser its turn: returns after `ms` (never when negative), or
+// as soon as a key comes.
 EM_ASYNC_JS(void, vm_web_wait, (int ms), {
   await new Promise(function(resolve) {
+    let timer = null;
     const done = function() {
-      clearTimeout(timer);
+      if (timer != null) clearTimeout(timer);
       Module.vmWake = null;
       resolve();
     };
-    const timer = setTimeout(done, ms);
+    if (ms >= 0) timer = setTimeout(done, ms);
     Module.vmWake = done;
   });
 });
@@ -57,16 +60,18 @@ namespace vm {
 
 namespace {
 
-// The program's loops poll without pause. Keys come only while the browser
-// has its turn, so once this many polls in a row found nothing, every further
-// poll waits for a key or a few milliseconds. flushKeys's 100 polls stay
+// The program's loops say when they have nothing to do until a key comes or
+// some time passes, and the browser has its turn then. Keys come only during
+// that turn, so a loop that polled this many times in a row without saying
+// so gets a turn anyway rather than hold the page. flushKeys's 100 polls stay
 // below the limit and take no time.
 constexpr int kPollsBeforeWaiting = 300;
-// A key ends the wait at once; this only bounds how late the arrows' 0.4 s
-// blink is drawn.
 constexpr int kPollWaitMs = 20;
-// A clock wait sleeps more briefly, so that a pause ends at most this late.
+// A clock wait of unknown length sleeps briefly, so that it ends at most this
+// late.
 constexpr int kIdleWaitMs = 4;
+// Longer than any wait of the program; a longer one waits for a key alone.
+constexpr double kLongestTimedWaitSeconds = 86400;
 // Calls of the animation pacer further apart than this belong to a new run.
 constexpr double kPaceGapMs = 500;
 
@@ -99,16 +104,19 @@ class WebBackend : public Backend {
 
   std::string pollKey() override {
     if (keys_.empty()) {
-      if (emptyPolls_ < kPollsBeforeWaiting)
-        ++emptyPolls_;
-      else
-        wait(kPollWaitMs);
+      if (++emptyPolls_ > kPollsBeforeWaiting) wait(kPollWaitMs);
+      if (keys_.empty()) return {};
     }
-    if (keys_.empty()) return {};
     emptyPolls_ = 0;
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
+  }
+
+  void waitForEvent(double seconds) override {
+    if (!keys_.empty()) return;
+    wait(seconds >= kLongestTimedWaitSeconds ? -1 : millisecondsOf(seconds));
+    emptyPolls_ = 0;
   }
 
   double clockSeconds() override {
@@ -120,6 +128,10 @@ class WebBackend : public Backend {
   }
 
   void idle() override { wait(kIdleWaitMs); }
+
+  void idleFor(double seconds) override {
+    wait(std::min(millisecondsOf(seconds), static_cast<int>(kLongestTimedWaitSeconds * 1000)));
+  }
 
   void paceAnimation(double fraction, double seconds) override {
     const double now = emscripten_get_now();
@@ -154,6 +166,11 @@ class WebBackend : public Backend {
     for (auto& k : out.keys) b.keys_.push_back(std::move(k));
     if (!out.keys.empty()) vm_web_wake();
     return out.taken;
+  }
+
+  static int millisecondsOf(double seconds) {
+    if (!(seconds > 0)) return 0;
+    return static_cast<int>(std::ceil(std::min(seconds, kLongestTimedWaitSeconds) * 1000));
   }
 
   // The canvas shows what the page showed at the browser's last turn, so the

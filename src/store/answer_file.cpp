@@ -1,6 +1,10 @@
 #include "store/answer_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <new>
+#include <thread>
 
 #include "store/line_reader.h"
 #include "store/record_index.h"
@@ -48,36 +52,122 @@ class LineWriter {
   bool ok_ = true;
 };
 
-// Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early (then
-// `why` says so; a failure of the file system itself is its lastError).
+// Copies `records` records from `reader` to `writer`, every line with CR LF.
+LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter& writer) {
+  return reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
+    writer.bytes(p, n);
+    return writer.ok();
+  });
+}
+
+// Copies the first `records` records of the answer file to `writer`. False
+// when the file cannot be read or ends too early (then `why` says so; a
+// failure of the file system itself is its lastError).
 bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
   LineReader reader(*in);
-  const auto copied = reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
-    writer.bytes(p, n);
-    return writer.ok();
-  });
+  const auto copied = copyRecords(reader, records, writer);
   if (copied == LineReader::Status::kEnd && writer.ok())
     why = kAnswerFileName + ": the file ends inside its last record";
   return copied == LineReader::Status::kLine && writer.ok();
 }
 
-// Writes the new "vastot.tmp": the old records, the new one, the closing
-// empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(FileSystem& files, uint64_t oldRecords, const AnswerRecord& record,
-                   std::string& why) {
-  auto out = files.createFresh(kTempFileName);
-  if (!out) return false;
-  LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, why)) return false;
-  for (const Text& line : record) writer.line(line);
-  writer.line(Text());
+using Content = std::function<bool(LineWriter&)>;
+
+// Writes `content` to the new "vastot.tmp", flushed to the disk and closed.
+// False on any failure.
+bool writeTempFile(OutputFile& out, const Content& content) {
+  LineWriter writer(out);
+  if (!content(writer)) return false;
   if (!writer.flush()) return false;
-  if (!out->sync()) return false;
-  return out->close();
+  if (!out.sync()) return false;
+  return out.close();
+}
+
+// Between tries of a taken lock the program rests, briefly at first (a save
+// is usually over within a millisecond or two), then longer.
+constexpr auto kFirstLockRetry = std::chrono::microseconds(100);
+constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
+
+// Takes the lock of every change, waiting up to kLockWaitSeconds for another
+// program's save; the file system's own wait (a window that stays live)
+// runs between the tries. The wait is for another program, so it is
+// measured on the steady clock of the machine.
+std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
+  using Steady = std::chrono::steady_clock;
+  const auto start = Steady::now();
+  std::chrono::microseconds rest = kFirstLockRetry;
+  bool gaveUp = false;
+  auto lock = files.lock(kLockFileName, [&] {
+    if (Steady::now() - start > std::chrono::seconds(kLockWaitSeconds)) {
+      gaveUp = true;
+      return false;
+    }
+    std::this_thread::sleep_for(rest);
+    rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
+    return true;
+  });
+  if (lock) return lock;
+  why = gaveUp ? kLockFileName + ": another program's save held the lock too long"
+               : files.lastError();
+  if (why.empty()) why = kLockFileName + ": no lock can be had in this folder";
+  return nullptr;
+}
+
+// The copy a change made, removed again unless the change put it in place,
+// however it ends. Only its own file goes: whatever else has come to stand
+// at the name is left alone.
+struct TempCopy {
+  FileSystem& files;
+  std::unique_ptr<OutputFile> out;
+  bool placed = false;
+  ~TempCopy() {
+    if (!placed && out && out->isAt(kTempFileName)) files.remove(kTempFileName);
+  }
+};
+
+// The one way the answer file is ever changed, for a save and a removal
+// alike: under the lock, `count` looks at the file as it is and may refuse;
+// then `content` is written to a fresh "vastot.tmp" with the permissions of
+// "vastot.dat", which is renamed over "vastot.dat" in one step. False when
+// anything failed or was refused: "vastot.dat" is then byte for byte as it
+// was and no copy remains, and `why`, when given, holds one line: `reason`
+// when the steps gave one, else what the file system said.
+bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, const Content& content,
+                      const std::string& reason, std::string* why) {
+  // Told before the copy is cleared away, which might change lastError.
+  const auto failed = [&](const std::string& own) {
+    if (!why) return false;
+    *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
+    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
+    return false;
+  };
+  // Without the lock a second program saving at the same moment could
+  // unlink this one's copy or rename its own half-written one into place;
+  // refusing loses nothing stored, and the answers stay in memory.
+  std::string lockWhy;
+  const auto lock = lockAnswerFile(files, lockWhy);
+  if (!lock) return failed(lockWhy);
+  try {
+    if (!count()) return failed("");
+    TempCopy temp{files, files.createFresh(kTempFileName, kAnswerFileName)};
+    if (!temp.out || !writeTempFile(*temp.out, content)) return failed("");
+    // Under the lock nothing else touches the copy; should something all
+    // the same have put another file at the name, that file is not renamed.
+    if (!temp.out->isAt(kTempFileName))
+      return failed(kTempFileName + ": another file took its place during the save");
+    if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
+    temp.placed = true;
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory during the save");  // the copy went with the unwinding
+  }
+  // The new file is already in place for every reader; a failed directory
+  // sync only leaves the rename's durability across a power cut unconfirmed,
+  // and cannot be undone, so the change counts as made.
+  files.syncDirectory();
+  return true;
 }
 
 std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
@@ -101,14 +191,14 @@ bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_
   Text name;
   Text lineText;
   for (uint64_t k = 0; k < count; ++k) {
-    if (reader.readLine(name) != LineReader::Status::kLine) return false;
+    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
     if (wanted == 1) {
       lineText = name;
     } else {
       // Only the wanted line of lines 2..line is kept; the ones before it are
       // stepped over, which fails just where reading them would.
       if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
-      if (reader.readLine(lineText) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
     }
     if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
     index.passedInto(reader, first + k + 1);
@@ -131,39 +221,87 @@ RecordCount countRecords(FileSystem& files) {
 }
 
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
-  // Without the lock a second program saving at the same moment could drop
-  // one of the two records, but refusing would drop this player's answers
-  // on every save where the file system cannot lock at all (some network
-  // file systems). Saving unlocked is the lesser harm; the save itself stays
-  // atomic either way.
-  auto lock = files.lockDirectory();
-
-  const RecordCount counted = countRecords(files);
-  bool ok = counted.result != CountResult::kFailed;
+  uint64_t oldRecords = 0;
   std::string reason;
-  // A file that holds bytes but not one whole record is something else's
-  // data, or a damaged file: it is kept, and the save refused. Only an empty
-  // file (no line at all, so lineCount is 1) is replaced.
-  if (ok && counted.result == CountResult::kCounted && counted.recordCount == 0 &&
-      counted.lineCount != 1) {
-    ok = false;
-    reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
-  }
-  const uint64_t oldRecords = ok ? counted.recordCount : 0;
-  ok = ok && writeTempFile(files, oldRecords, record, reason);
-  ok = ok && files.replace(kTempFileName, kAnswerFileName);
-  if (!ok) {
-    if (why) *why = reason.empty() ? files.lastError() : reason;
-    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
-    // "vastot.dat" has not been touched; what is left of the copy goes.
-    files.remove(kTempFileName);
-    return false;
-  }
-  // The new file is already in place for every reader; a failed directory
-  // sync only leaves the rename's durability across a power cut unconfirmed,
-  // and cannot be undone, so the save counts as made.
-  files.syncDirectory();
-  return true;
+  const auto count = [&] {
+    const RecordCount counted = countRecords(files);
+    if (counted.result == CountResult::kFailed) return false;
+    // A file that holds bytes but not one whole record is something else's
+    // data, or a damaged file: it is kept, and the save refused. Only an
+    // empty file (no line at all, so lineCount is 1) is replaced.
+    if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
+        counted.lineCount != 1) {
+      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+      return false;
+    }
+    oldRecords = counted.recordCount;
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, reason)) return false;
+    for (const Text& line : record) writer.line(line);
+    writer.line(Text());
+    return true;
+  };
+  return changeAnswerFile(files, count, content, reason, why);
+}
+
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
+  RemoveResult r;
+  using Status = LineReader::Status;
+  const auto count = [&] {
+    const RecordCount counted = countRecords(files);
+    if (counted.result != CountResult::kCounted) {
+      r.outcome = counted.result == CountResult::kMissing ? RemoveOutcome::kMissing
+                                                          : RemoveOutcome::kFailed;
+      return false;
+    }
+    r.records = counted.recordCount;
+    if (r.records == 0 && counted.lineCount != 1) {
+      r.outcome = RemoveOutcome::kNotAnswerFile;
+      return false;
+    }
+    if (number < 1 || number > r.records) {
+      r.outcome = RemoveOutcome::kNoSuchRecord;
+      return false;
+    }
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    auto in = openAnswerFile(files);
+    if (!in) return false;
+    LineReader reader(*in);
+    // A file that ends early, or holds more than its records and the empty
+    // closing line, is not what the count made of it: nothing is removed
+    // from it, since the save would drop what follows the records.
+    const auto whole = [&](Status st) {
+      if (st == Status::kEnd) r.outcome = RemoveOutcome::kDamaged;
+      return st == Status::kLine && writer.ok();
+    };
+    if (!whole(copyRecords(reader, number - 1, writer))) return false;
+    if (!whole(reader.readLine(r.name))) return false;
+    if (expectedName && r.name != *expectedName) {
+      r.outcome = RemoveOutcome::kOtherName;
+      return false;
+    }
+    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
+    if (!whole(copyRecords(reader, r.records - number, writer))) return false;
+    // Nothing may follow but the closing empty line.
+    Text closing;
+    Status st = reader.readLine(closing);
+    if (st == Status::kLine && closing.empty()) st = reader.skipLine();
+    if (st == Status::kError) return false;
+    if (st == Status::kLine) {
+      r.outcome = RemoveOutcome::kDamaged;
+      return false;
+    }
+    // No record left: an empty file, which a save replaces as it would a
+    // missing one (a lone closing line would count as a damaged file).
+    if (r.records > 1) writer.line(Text());
+    return true;
+  };
+  if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = RemoveOutcome::kRemoved;
+  return r;
 }
 
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
@@ -173,7 +311,7 @@ bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
   LineReader reader(*in, index.bufferFor(number, 1));
   const bool read = index.goToRecord(*in, reader, number) &&
                     skip(reader, static_cast<uint64_t>(line - 1)) &&
-                    reader.readLine(out) == LineReader::Status::kLine;
+                    reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
   index.confirm(*in);
   return read;
 }
@@ -184,7 +322,8 @@ bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
   RecordIndex& index = answerFileIndex();
   LineReader reader(*in, index.bufferFor(number, 1));
   bool read = index.goToRecord(*in, reader, number);
-  for (Text& line : out) read = read && reader.readLine(line) == LineReader::Status::kLine;
+  for (Text& line : out)
+    read = read && reader.readLine(line, kLineKeptBytes) == LineReader::Status::kLine;
   if (read) index.passedInto(reader, number + 1);
   index.confirm(*in);
   return read;

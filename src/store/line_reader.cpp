@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -242,9 +243,11 @@ LineReader::Status LineReader::scanLine(Sink&& sink) {
   }
 }
 
-LineReader::Status LineReader::readLine(Text& line) {
+LineReader::Status LineReader::readLine(Text& line, size_t limit) {
   line.clear();
-  return scanLine([&](const char* p, size_t n) { line.append(p, n); });
+  return scanLine([&](const char* p, size_t n) {
+    if (line.size() < limit) line.append(p, std::min(n, limit - line.size()));
+  });
 }
 
 LineReader::Status LineReader::skipLine() {

@@ -31,8 +31,9 @@ class LineReader {
   static constexpr size_t kDefaultBuffer = 64 * 1024;
   explicit LineReader(InputFile& in, size_t bufferSize = kDefaultBuffer);
 
-  // The next line, without its line end.
-  Status readLine(Text& line);
+  // The next line, without its line end; of a longer line only the first
+  // `limit` bytes are kept, and the rest is stepped over.
+  Status readLine(Text& line, size_t limit = SIZE_MAX);
   // Steps over the next line without keeping it.
   Status skipLine();
   // Steps over the next n lines, as n calls of skipLine would: kLine when all

@@ -516,7 +516,7 @@ std::string cutFile(int records) {
 
 TEST(BrowserReplay, CutLastRecordFailsOnEnterInTheChooserAndInsideTheWindowByQuestion) {
   TempDir dir;
-  ASSERT_EQ(test::splitCrLf(cutFile(2)).size(), 199u);
+  ASSERT_EQ(fuzz::referenceLines(cutFile(2)).size(), 199u);
   test::writeFile(dir.file(kAnswerFileName), cutFile(2));
   auto r = run(dir, menuItem(2) +
                         "{Right}{shot p2}{Left}{Enter}{shot ok}{Esc}{Right}{Enter}"

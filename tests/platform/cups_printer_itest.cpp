@@ -126,19 +126,8 @@ SurveyState printableState() {
   return s;
 }
 
-const std::string kPrintableUtf8 =
-    "               Testin tulokset:\r\n"
-    "  Pelaaja: Åke Öörö\r\n"
-    "--------------------------------------\r\n"
-    "\r\n"
-    "\r\n"
-    "Käytit vastauksissasi eniten kirjainta ä.\r\n"
-    "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
-    "\r\n"
-    "   Olet kärsivällinen ja \r\n"
-    "   hyvä ihminen.\r\n"
-    "   Åland kutsuu.\r\n"
-    "   Loppu.\r\n";
+const std::string kPrintableUtf8 = test::printOutUtf8(
+    "Åke Öörö", "ä", {"Olet kärsivällinen ja ", "hyvä ihminen.", "Åland kutsuu.", "Loppu."});
 
 TEST_F(CupsPrinterTest, OneTextJobWithThePrintOutInUtf8) {
   const Text bytes = composePrintOut(printableState());
@@ -361,17 +350,7 @@ TEST_F(CupsPrinterTest, SurveyPrintedThenAFailureThenSaveAndBrowse) {
 
   const size_t group = test::shownGroup(r, "analysis");
   ASSERT_NE(group, 0u);
-  std::string expected =
-      "               Testin tulokset:\r\n"
-      "  Pelaaja: Äijä Öhö\r\n"
-      "--------------------------------------\r\n"
-      "\r\n"
-      "\r\n"
-      "Käytit vastauksissasi eniten kirjainta ö.\r\n"
-      "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
-      "\r\n";
-  for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i)
-    expected += "   " + utf8FromCp850(AnalysisTable[group][i]) + "\r\n";
+  const std::string expected = test::printOutUtf8("Äijä Öhö", "ö", group);
   const auto jobs = newJobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);

@@ -51,7 +51,21 @@ TEST(Keyboard, AnEndAskedForDuringAPollWinsOverItsKey) {
 }
 
 TEST(Keyboard, FlushDiscardsWaitingKeysAndAlwaysPolls100Times) {
-  HeadlessBackend backend;
+  // Every poll of the flush runs while pictures are held, and the hold ends
+  // with the flush, however it ends.
+  class HoldingBackend : public HeadlessBackend {
+   public:
+    std::string pollKey() override {
+      heldPolls += held;
+      return HeadlessBackend::pollKey();
+    }
+    void holdPictures(bool hold) override { held = hold; }
+    bool quitRequested() override { return heldPolls == endAt; }
+    bool held = false;
+    int heldPolls = 0;
+    int endAt = -1;
+  };
+  HoldingBackend backend;
   PollCounter counter;
   backend.setObserver(&counter);
   Keyboard keyboard(backend);
@@ -59,8 +73,14 @@ TEST(Keyboard, FlushDiscardsWaitingKeysAndAlwaysPolls100Times) {
   keyboard.flushKeys();
   EXPECT_FALSE(backend.keysWaiting());
   EXPECT_EQ(counter.emptyPolls, 97);  // 3 polls took keys, 97 found none
+  EXPECT_EQ(backend.heldPolls, 100);
+  EXPECT_FALSE(backend.held);
   backend.pushKey("d");
   EXPECT_EQ(keyboard.waitKey(), "d");
+  EXPECT_EQ(backend.heldPolls, 100);
+  backend.endAt = 150;
+  EXPECT_THROW(keyboard.flushKeys(), ProgramEnd);
+  EXPECT_FALSE(backend.held);
 }
 
 TEST(Clock, SecondsBetweenAcrossMidnight) {

@@ -28,18 +28,9 @@ TEST(ComposePrintOut, TwelveLinesWithNameLetterAndReading) {
   s.analysisLines[3] = "Kolmas."_cp;
   s.analysisLines[4] = "Neljäs ja viimeinen."_cp;
   EXPECT_EQ(composePrintOut(s),
-            "               Testin tulokset:\r\n"
-            "  Pelaaja: Åke Öörö\r\n"
-            "--------------------------------------\r\n"
-            "\r\n"
-            "\r\n"
-            "Käytit vastauksissasi eniten kirjainta ä.\r\n"
-            "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
-            "\r\n"
-            "   Ensimmäinen rivi jatkuu \r\n"
-            "   toisella.\r\n"
-            "   Kolmas.\r\n"
-            "   Neljäs ja viimeinen.\r\n"_cp);
+            *cp850FromUtf8(test::printOutUtf8(
+                "Åke Öörö", "ä",
+                {"Ensimmäinen rivi jatkuu ", "toisella.", "Kolmas.", "Neljäs ja viimeinen."})));
 }
 
 // A name of 8 characters and answers without a single letter, so the letter
@@ -49,18 +40,7 @@ const Answers kNoLetters = test::makeAnswers("12345678", [](int n) { return std:
 // The print-out of a kNoLetters survey that showed reading `group`, in code
 // page 850.
 std::string expectedPrintOut(size_t group) {
-  std::string out = *cp850FromUtf8(
-      "               Testin tulokset:\r\n"
-      "  Pelaaja: 12345678\r\n"
-      "--------------------------------------\r\n"
-      "\r\n"
-      "\r\n"
-      "Käytit vastauksissasi eniten kirjainta .\r\n"
-      "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
-      "\r\n");
-  for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i)
-    out += "   " + std::string(AnalysisTable[group][i]) + "\r\n";
-  return out;
+  return *cp850FromUtf8(test::printOutUtf8("12345678", "", group));
 }
 
 bool isMainMenu(const test::ReplayResult& r, const std::string& shot) {

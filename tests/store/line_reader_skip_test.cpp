@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_targets.h"
 #include "support/line_checks.h"
 
 namespace vm {
@@ -41,7 +42,7 @@ TEST(LineReaderSkip, LongSkipsLandOnTheLineThatReadingWouldReach) {
 
   test::forEachLineScan([&] {
     for (const auto& f : files)
-      test::expectSkipsLandLikeReading(f.bytes, f.name, test::readAllLines(f.bytes),
+      test::expectSkipsLandLikeReading(f.bytes, f.name, fuzz::referenceLines(f.bytes),
                                        {2200, 5000, 64 * 1024}, {3001, 1 << 16},
                                        {1057, 2100, 4099});
   });

@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_targets.h"
 #include "platform/memory_file_system.h"
 #include "support/line_checks.h"
 
 namespace vm {
 namespace {
 
-using test::readAllLines;
-
 // The bulk count and copy agree with reading line by line, wherever the
 // buffer's end falls: in a CR LF pair, after a lone CR, inside a long line.
-TEST(LineReader, CountAndCopyAgreeWithReadingLineByLine) {
+TEST(LineReader, CountAndCopyAgreeWithTheReferenceLines) {
   std::vector<std::string> inputs = {
       "",
       "\r\n",
@@ -46,7 +45,7 @@ TEST(LineReader, CountAndCopyAgreeWithReadingLineByLine) {
   // Counting steps over the lines with the scan for line ends.
   test::forEachLineScan([&] {
     for (const auto& input : inputs) {
-      const auto lines = readAllLines(input);
+      const auto lines = fuzz::referenceLines(input);
       for (size_t buffer : {1, 2, 3, 5, 64, 65, 200, 4096}) {
         SCOPED_TRACE("buffer " + std::to_string(buffer) + ", input \"" + input.substr(0, 40) +
                      "\"");

@@ -63,6 +63,7 @@ class FaultOutput : public OutputFile {
     }
     return inner_->close();
   }
+  bool isAt(const std::string& name) override { return inner_->isAt(name); }
 
  private:
   std::unique_ptr<OutputFile> inner_;
@@ -98,9 +99,10 @@ std::unique_ptr<InputFile> FaultFileSystem::openRead(const std::string& name, Op
   return std::make_unique<FaultInput>(std::move(in), *this);
 }
 
-std::unique_ptr<OutputFile> FaultFileSystem::createFresh(const std::string& name) {
+std::unique_ptr<OutputFile> FaultFileSystem::createFresh(const std::string& name,
+                                                         const std::string& permissionsOf) {
   if (next("createFresh " + name)) return nullptr;
-  auto out = inner_.createFresh(name);
+  auto out = inner_.createFresh(name, permissionsOf);
   if (!out) return nullptr;
   return std::make_unique<FaultOutput>(std::move(out), *this);
 }
@@ -120,9 +122,13 @@ bool FaultFileSystem::syncDirectory() {
   return inner_.syncDirectory();
 }
 
-std::unique_ptr<DirectoryLock> FaultFileSystem::lockDirectory() {
-  if (next("lockDirectory")) return nullptr;
-  return inner_.lockDirectory();
+std::unique_ptr<FileLock> FaultFileSystem::lock(const std::string& name,
+                                                const LockWait& keepWaiting) {
+  if (next("lock " + name)) return nullptr;
+  return inner_.lock(name, [&] {
+    if (onLockBusy) onLockBusy();
+    return keepWaiting();
+  });
 }
 
 void killBeforeOperation(FaultFileSystem& files, long k) {
@@ -163,21 +169,6 @@ std::string taggedFileBytes(const std::string& prefix, int records) {
   std::string out;
   for (int r = 1; r <= records; ++r) out += taggedRecord(prefix + std::to_string(r));
   return records > 0 ? out + "\r\n" : out;
-}
-
-std::vector<std::string> splitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t end = bytes.find("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(pos));
-      break;
-    }
-    lines.push_back(bytes.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
 }
 
 bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error) {

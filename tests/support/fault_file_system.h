@@ -34,11 +34,15 @@ class FaultFileSystem : public FileSystem {
   std::string operationName(long k) const;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override;
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override;
   bool remove(const std::string& name) override;
   bool replace(const std::string& from, const std::string& to) override;
   bool syncDirectory() override;
-  std::unique_ptr<DirectoryLock> lockDirectory() override;
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
+  // Called each time the lock was found taken by another program, before
+  // the save's own wait.
+  std::function<void()> onLockBusy;
   // A failure it made says so; the inner file system's own ones pass through.
   std::string lastError() const override;
 
@@ -72,9 +76,6 @@ std::string answerFileBytes(int records, const std::string& lineEnd = "\r\n");
 std::string taggedRecord(const std::string& tag);
 // A file of n tagged records "<prefix><r>" and its closing line.
 std::string taggedFileBytes(const std::string& prefix, int records);
-
-// Splits bytes at CR LF; a missing final CR LF leaves a last piece.
-std::vector<std::string> splitCrLf(const std::string& bytes);
 
 // Checks the whole written form: 100 lines per record, CR LF after each, one
 // empty closing line, nothing after it, and every record made of one tag

@@ -1,6 +1,6 @@
 #pragma once
-// Checks shared by the tests of the line reader: the lines of a byte string
-// as single reads give them, and skips that must land where single reads do.
+// Checks shared by the tests of the line reader: skips that must land where
+// single reads do, against the reference lines of fuzz::referenceLines.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,19 +28,6 @@ inline void forEachLineScan(const std::function<void()>& check) {
     check();
   }
   useLineScan(before);
-}
-
-// The lines of `bytes` as readLine gives them, one at a time.
-inline std::vector<std::string> readAllLines(const std::string& bytes) {
-  MemoryFileSystem fs;
-  fs.files["f"] = bytes;
-  OpenResult r;
-  auto in = fs.openRead("f", r);
-  LineReader reader(*in);
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader.readLine(line) == LineReader::Status::kLine) lines.push_back(line);
-  return lines;
 }
 
 // Skips k lines and reads one, over and over to the end of `bytes`, for each

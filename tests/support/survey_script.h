@@ -1,5 +1,6 @@
 #pragma once
 // Key scripts for whole surveys, and reading the analysis screen back.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,35 @@ inline size_t shownGroup(const ReplayResult& r, const std::string& shot) {
     if (all) return g;
   }
   return 0;
+}
+
+// The twelve lines of the print-out in UTF-8, as a printer receives them: the
+// player's name, the most used letter and the four lines of the reading.
+inline std::string printOutUtf8(const std::string& name, const std::string& letter,
+                                const std::array<std::string, 4>& reading) {
+  std::string out =
+      "               Testin tulokset:\r\n"
+      "  Pelaaja: " +
+      name +
+      "\r\n"
+      "--------------------------------------\r\n"
+      "\r\n"
+      "\r\n"
+      "Käytit vastauksissasi eniten kirjainta " +
+      letter +
+      ".\r\n"
+      "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
+      "\r\n";
+  for (const auto& line : reading) out += "   " + line + "\r\n";
+  return out;
+}
+
+// The same with the reading of analysis group `group`.
+inline std::string printOutUtf8(const std::string& name, const std::string& letter, size_t group) {
+  std::array<std::string, 4> reading;
+  for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i)
+    reading.at(i - 1) = utf8FromCp850(AnalysisTable[group][i]);
+  return printOutUtf8(name, letter, reading);
 }
 
 }  // namespace vm::test

@@ -31,3 +31,13 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../platform/cups.cmake)
                        PROPERTIES FIXTURES_REQUIRED cupsd RESOURCE_LOCK cupsd_queue TIMEOUT 120
                                   LABELS "window;cups")
 endif()
+
+# Full screen on the screens of today's desktops, each an Xvfb of that size;
+# one game each, so they run side by side.
+add_executable(window_scaling_itests ${CMAKE_CURRENT_LIST_DIR}/window_scaling_itest.cpp)
+target_link_libraries(window_scaling_itests PRIVATE window_game GTest::gtest_main X11::X11)
+foreach(_vm_size 1366x768 1600x900 1920x1080 2560x1440 3840x2160)
+  add_test(NAME window.FullScreen.${_vm_size} COMMAND window_scaling_itests)
+  set_tests_properties(window.FullScreen.${_vm_size} PROPERTIES TIMEOUT 120 LABELS window
+                       ENVIRONMENT "VISAMESTARI_XVFB_SIZE=${_vm_size}")
+endforeach()

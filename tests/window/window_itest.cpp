@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp850.h"
+#include "platform/icon.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 #include "support/survey_script.h"
@@ -161,8 +162,8 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
   for (const auto& [shot, key] : steps) {
     ASSERT_EQ(waitForScreen(g, w, r, shot), 0) << "screen " << shot;
     if (std::string_view(shot) == "last") {
-      // A window of another shape shows the screen whole, centred, at the
-      // largest whole multiple that fits; full screen at two times here.
+      // A window of another shape shows the screen whole, centred, as large
+      // as fits with 4:3 kept (933 x 700 here) and sharp.
       XResizeWindow(g.x(), w, 1000, 700);
       XSync(g.x(), False);
       EXPECT_EQ(waitForSize(g, w, 1000, 700), 0) << "resized";
@@ -236,6 +237,26 @@ TEST_F(WindowTest, WithoutADisplayOneLineAndStatusOne) {
   }
 }
 
+// The window's _NET_WM_ICON: width, height, then the pixels as 0xAARRGGBB.
+std::vector<unsigned long> windowIcon(Display* x, Window w) {
+  const Atom icon = XInternAtom(x, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(x, w, icon, 0, 1 << 20, False, AnyPropertyType, &type, &format, &items,
+                         &after, &data) == Success &&
+      data && format == 32) {
+    // Each 32-bit value sits in a long; some clients fill the upper half
+    // with its sign.
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < items; ++i) values.push_back(v[i] & 0xFFFFFFFFul);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
 // As started from the menu: the answers are in the user's data folder, which
 // is made, private, when it is missing; the current directory is not used.
 TEST_F(WindowTest, UserDataKeepsTheAnswersInTheXdgDataFolder) {
@@ -255,6 +276,11 @@ TEST_F(WindowTest, UserDataKeepsTheAnswersInTheXdgDataFolder) {
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The window wears the icon of the installed set.
+  const std::vector<uint32_t> icon = drawIcon(64);
+  std::vector<unsigned long> expected{64, 64};
+  expected.insert(expected.end(), icon.begin(), icon.end());
+  EXPECT_EQ(windowIcon(g.x(), w), expected);
   // The file is read when the view opens, so it can be laid now.
   writeFile(folder + "/vastot.dat", taggedFileBytes("siella", 1));
   ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
@@ -411,7 +437,10 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
     }
     EXPECT_TRUE(saved || !sawTheSave) << "a save that had begun was dropped";
     EXPECT_TRUE(!saved || c.delayMs != kBeforeTheEnter) << "the Enter after the end was taken";
-    EXPECT_EQ(directoryEntries(d.path()), (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
+    // The lock file is there once a save has begun.
+    auto names = directoryEntries(d.path());
+    std::erase(names, "vastot.lck");
+    EXPECT_EQ(names, (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
     const auto ms = [](auto d) {
       return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     };

@@ -122,17 +122,7 @@ TEST_F(WindowPrintTest, FinnishSurveyPrintedThenReadBackByPlayerAndByQuestion) {
   const size_t group = shownGroup(r, "analysis");
   ASSERT_NE(group, 0u);
   // "vastaus" has two of both "a" and "s"; "café" gives "a" the lead.
-  std::string paper =
-      "               Testin tulokset:\r\n"
-      "  Pelaaja: Väinö\r\n"
-      "--------------------------------------\r\n"
-      "\r\n"
-      "\r\n"
-      "Käytit vastauksissasi eniten kirjainta a.\r\n"
-      "Tietokoneen tekemä analyysi vastaustesi pohjalta:\r\n"
-      "\r\n";
-  for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i)
-    paper += "   " + utf8FromCp850(AnalysisTable[group][i]) + "\r\n";
+  const std::string paper = test::printOutUtf8("Väinö", "a", group);
   // The job may still be on its way, but in one piece once it is all there;
   // anything more would show up as a difference.
   EXPECT_EQ(captureOfAtLeast(paper.size()), paper);

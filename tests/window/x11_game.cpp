@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/scaling.h"
+
 // The X headers last: their macros (None, Bool, True) clash with names
 // in other headers.
 #include "window/x11_game.h"
@@ -29,13 +31,15 @@ namespace {
 // Each test program has an X server of its own, an Xvfb on a display that no
 // other server has, so that window tests run side by side, each with its own
 // keyboard focus and layout. It becomes DISPLAY before any test starts, for
-// this program and for the game, xdotool and setxkbmap that it runs.
+// this program and for the game, xdotool and setxkbmap that it runs. Its
+// screen is 1280 x 1024, or what VISAMESTARI_XVFB_SIZE (WxH) says.
 class PrivateXServer : public ::testing::Environment {
  public:
   void SetUp() override {
     dir_.emplace();
+    const char* size = std::getenv("VISAMESTARI_XVFB_SIZE");
     const std::string cmd = "sh '" VISAMESTARI_XVFB_SCRIPT "' start '" + pidFile() + "' '" +
-                            dir_->file("display") + "' >/dev/null";
+                            dir_->file("display") + "' " + (size ? size : "") + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "no Xvfb: " << readFile(pidFile() + ".log");
     std::string name = readFile(dir_->file("display"));
     name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
@@ -104,8 +108,10 @@ int ignoreXErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
-Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args) {
-  std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args,
+           std::string binary) {
+  if (binary.empty()) binary = VISAMESTARI_GAME_BIN;
+  std::vector<char*> argv{binary.data()};
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   x_.reset(XOpenDisplay(nullptr));
@@ -122,7 +128,7 @@ Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::st
       else
         setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
-    execv(VISAMESTARI_GAME_BIN, argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(121);
   }
 }
@@ -231,32 +237,45 @@ Picture grab(Display* x, Window w) {
 
 namespace {
 
-int scaleOf(const Picture& p) {
-  return std::min(p.width / kScreenWidth, p.height / kScreenHeight);
-}
-
+// Whether the window shows picture pixel (x, y) in the colour `rgb`: at a
+// whole multiple its whole block; at any other size the window pixel in the
+// middle of its area, which sharp scaling keeps pure. A picture shrunk below
+// its own size is never taken for a match.
 bool blockIs(const Picture& p, int x, int y, uint32_t rgb) {
-  const int scale = scaleOf(p);
-  const int left = (p.width - kScreenWidth * scale) / 2;
-  const int top = (p.height - kScreenHeight * scale) / 2;
+  const Scaling s = planScaling(p.width, p.height);
+  const ScreenRect& r = s.picture;
+  if (r.width < kScreenWidth || r.height < kScreenHeight) return false;
+  const auto at = [&](int px, int py) { return p.rgb[static_cast<size_t>(py) * p.width + px]; };
+  if (s.linear) {
+    const int px =
+        r.x + static_cast<int>((2 * x + 1) * static_cast<long>(r.width) / (2 * kScreenWidth));
+    const int py =
+        r.y + static_cast<int>((2 * y + 1) * static_cast<long>(r.height) / (2 * kScreenHeight));
+    return at(px, py) == rgb;
+  }
+  const int scale = r.width / kScreenWidth;
   for (int dy = 0; dy < scale; ++dy)
     for (int dx = 0; dx < scale; ++dx)
-      if (p.rgb[static_cast<size_t>(top + y * scale + dy) * p.width + left + x * scale + dx] != rgb)
-        return false;
+      if (at(r.x + x * scale + dx, r.y + y * scale + dy) != rgb) return false;
   return true;
+}
+
+bool comparable(const Picture& p) {
+  const ScreenRect r = planScaling(p.width, p.height).picture;
+  return r.width >= kScreenWidth && r.height >= kScreenHeight;
 }
 
 }  // namespace
 
 int shownColor(const Picture& p, int x, int y) {
-  if (scaleOf(p) < 1) return -1;
+  if (!comparable(p)) return -1;
   for (size_t c = 0; c < kPalette.size(); ++c)
     if (blockIs(p, x, y, kPalette[c])) return static_cast<int>(c);
   return -1;
 }
 
 long mismatches(const Picture& p, const Framebuffer& fb, const std::vector<PixelBox>& blinking) {
-  if (scaleOf(p) < 1) return kScreenWidth * kScreenHeight;
+  if (!comparable(p)) return kScreenWidth * kScreenHeight;
   long bad = 0;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) {

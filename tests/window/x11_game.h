@@ -52,10 +52,11 @@ struct XCloser {
 class Game {
  public:
   // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
-  // go on the game's command line.
+  // go on the game's command line; `binary` is the game of this build when
+  // empty.
   explicit Game(const TempDir& dir,
                 std::vector<std::string> env = {"VISAMESTARI_SEED=1", kHeadlessPace},
-                std::vector<std::string> args = {});
+                std::vector<std::string> args = {}, std::string binary = {});
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -97,16 +98,17 @@ struct PixelBox {
   int left, top, right, bottom;
 };
 
-// Screen pixels whose block in the window is not all of the screen pixel's
-// palette colour. The picture sits in the middle at the largest whole
-// multiple that fits, so a blurred or stretched picture counts too. Inside
+// Screen pixels that the window does not show in their palette colour: at a
+// whole multiple their whole block, at other sizes the window pixel in the
+// middle of their area (platform/scaling.h says where the picture goes), so a
+// blurred, stretched or misplaced picture counts too. Inside
 // `blinking`, a pixel of colour 3 or 11 may show either of the two: the
 // arrows there change colour by the real clock.
 long mismatches(const Picture& p, const Framebuffer& fb,
                 const std::vector<PixelBox>& blinking = {});
 
-// The palette colour of screen pixel (x, y) as the window shows it, -1 when
-// its block is not one palette colour.
+// The palette colour of screen pixel (x, y) as the window shows it (as
+// `mismatches` looks at it), -1 when that is not one palette colour.
 int shownColor(const Picture& p, int x, int y);
 
 // Keeps what the window showed, for a look after a failure; the file name.

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Starts or stops the X server that the window tests run against.
-#   xvfb.sh start PIDFILE DISPLAYFILE   starts an Xvfb on a display that no
+#   xvfb.sh start PIDFILE DISPLAYFILE [WxH]
+#                                       starts an Xvfb (of a screen of WxH,
+#                                       default 1280x1024) on a display that no
 #                                       other server has, writes its name
 #                                       (":N") to DISPLAYFILE once it answers
 #   xvfb.sh stop PIDFILE                stops the server started that way
@@ -10,6 +12,7 @@ case "${1:-}" in
 start)
   pidfile=$2
   displayfile=$3
+  size=${4:-1280x1024}
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed (package xvfb)" >&2; exit 1; }
   rm -f "$displayfile"
   # There before the server starts, so that the wait below can read it.
@@ -20,7 +23,7 @@ start)
   # Detached and silent, so that the test run does not wait for its output.
   # -noreset: by default the server starts afresh whenever its last client
   # leaves, which would undo a keyboard layout that a test has just set.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
     </dev/null >"$pidfile.log" 2>&1 3>"$pidfile.number" &
   echo $! >"$pidfile"
   # Only a hang takes 60 s.
@@ -61,7 +64,7 @@ stop)
   rm -f "$pidfile" "$pidfile.number"
   ;;
 *)
-  echo "usage: xvfb.sh start PIDFILE DISPLAYFILE | stop PIDFILE" >&2
+  echo "usage: xvfb.sh start PIDFILE DISPLAYFILE [WxH] | stop PIDFILE" >&2
   exit 2
   ;;
 esac

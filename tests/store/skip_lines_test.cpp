@@ -5,30 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser.h"
+#include "fuzz/fuzz_targets.h"
 #include "store/line_reader.h"
 #include "support/line_checks.h"
 
 namespace vm {
 namespace {
-
-// The lines of a byte string: a line ends at CR LF, a lone CR or a lone LF,
-// and bytes after the last end form one more line.
-std::vector<std::string> linesOf(const std::string& s) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\r' && s[i] != '\n') {
-      line += s[i];
-      continue;
-    }
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    lines.push_back(line);
-    line.clear();
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // Lines numbered by their content, of lengths that move the line ends across
 // every offset of a block, with CR LF, CR, LF and empty lines mixed in.
@@ -70,8 +52,9 @@ TEST(SkipLines, LandsOnTheSameLineAsSingleSteps) {
   }
   test::forEachLineScan([&] {
     for (const auto& f : files)
-      test::expectSkipsLandLikeReading(f.bytes, f.name, linesOf(f.bytes), {7, 131, 200, 64 * 1024},
-                                       {129, 1 << 16}, {1, 2, 5, 37, 130});
+      test::expectSkipsLandLikeReading(f.bytes, f.name, fuzz::referenceLines(f.bytes),
+                                       {7, 131, 200, 64 * 1024}, {129, 1 << 16},
+                                       {1, 2, 5, 37, 130});
   });
 }
 

@@ -1,0 +1,65 @@
+// Measurements of the browser build: what a player downloads (gzip), how
+// long the page takes to its first picture, and the processor use of the
+// page's renderer while the game waits at the main menu (10 s, as a share of
+// one core). Exit status 1 when the renderer uses 2 % or more.
+//   node bench/web_measure.mjs --site build-web/site --replay build/visamestari-replay \
+//        --modules build/web-tests/node_modules
+// (the modules are the browser tests' puppeteer-core: ctest -L web installs them)
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+
+import * as h from "../tests/web/harness.mjs";
+
+const opt = h.options();
+const goal = 2;
+const seconds = 10;
+
+let total = 0;
+for (const f of ["index.html", "page.css", "page.js", "visamestari.js", "visamestari.wasm"]) {
+  const raw = fs.readFileSync(path.join(opt.site, f));
+  const gz = zlib.gzipSync(raw, { level: 9 }).length;
+  total += gz;
+  console.log(`${f.padEnd(18)} ${String(raw.length).padStart(8)} bytes, ${String(gz).padStart(7)} gzip`);
+}
+console.log(`${"transfer".padEnd(18)} ${String(total).padStart(25)} gzip in all`);
+
+let over = false;
+await h.withBrowser(opt, "measure", async ({ dir, browser, url }) => {
+  const firsts = [];
+  for (let i = 0; i < 3; ++i) {
+    const page = await browser.newPage();
+    await page.setCacheEnabled(false);
+    await page.goto(url + "?seed=1");
+    await page.waitForFunction(() => Module.firstFrameAt !== undefined, { timeout: 20000 });
+    firsts.push(await page.evaluate(() => Module.firstFrameAt));
+    await page.close();
+  }
+  firsts.sort((a, b) => a - b);
+  console.log(`first frame        ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
+              ` navigation began (median ${firsts[1].toFixed(0)} ms, no cache, local server)`);
+
+  const cdp = await browser.target().createCDPSession();
+  const rendererTime = async () => {
+    const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+    return processInfo.filter((p) => p.type === "renderer").reduce((t, p) => t + p.cpuTime, 0);
+  };
+  const measure = async (what, span) => {
+    const t0 = await rendererTime();
+    await new Promise((done) => setTimeout(done, span * 1000));
+    const pct = (100 * (await rendererTime() - t0)) / span;
+    console.log(`${what.padEnd(18)} ${pct.toFixed(2)} % of one core over ${span} s (renderer)`);
+    return pct;
+  };
+  const r = h.replay(opt.replay, dir, h.kIntroScript);
+  const { page } = await h.openGame(browser, url);
+  // For comparison: the intro draws its stars and lines meanwhile.
+  await measure("intro (drawing)", 3);
+  await h.throughIntro(page, r);
+  await new Promise((done) => setTimeout(done, 1000)); // let the menu settle
+  over = (await measure("main menu", seconds)) >= goal;
+});
+if (over) {
+  console.error(`the page used ${goal} % or more`);
+  process.exit(1);
+}

@@ -1,0 +1,36 @@
+# The game as a packager ships it: installed into a DESTDIR, the installed
+# menu entry, metadata and manual page checked by the desktop's own tools,
+# and the Debian package built and checked by lintian. Not for sanitizer
+# builds, which no one packages.
+if(NOT VISAMESTARI_SANITIZE)
+  set(_vm_dest "${CMAKE_CURRENT_BINARY_DIR}/package-root")
+  set(_vm_id ${VISAMESTARI_APP_ID})
+  add_test(NAME package.install
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh install ${CMAKE_BINARY_DIR} ${_vm_dest}
+                   ${_vm_id} ${PROJECT_VERSION})
+  set_tests_properties(package.install PROPERTIES FIXTURES_SETUP package_installed LABELS package
+                                                  TIMEOUT 120)
+  add_test(NAME package.desktop_entry
+           COMMAND desktop-file-validate ${_vm_dest}/usr/share/applications/${_vm_id}.desktop)
+  add_test(NAME package.metainfo
+           COMMAND appstreamcli validate --no-net --pedantic
+                   ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml)
+  add_test(NAME package.man_page
+           COMMAND sh -c "mandoc -T lint \"$1\" && man -l \"$1\" >/dev/null" sh
+                   ${_vm_dest}/usr/share/man/man6/visamestari.6.gz)
+  set_tests_properties(package.desktop_entry package.metainfo package.man_page PROPERTIES
+                       FIXTURES_REQUIRED package_installed LABELS package TIMEOUT 60)
+  add_test(NAME package.deb
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh deb ${CMAKE_BINARY_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/deb)
+  set_tests_properties(package.deb PROPERTIES LABELS package TIMEOUT 300)
+
+  add_executable(menu_entry_itests ${CMAKE_CURRENT_LIST_DIR}/menu_entry_itest.cpp)
+  target_link_libraries(menu_entry_itests PRIVATE window_game GTest::gtest_main X11::X11)
+  target_compile_definitions(menu_entry_itests PRIVATE VISAMESTARI_APP_ID="${_vm_id}")
+  add_test(NAME window.MenuEntry.StartsTheInstalledGameWithItsAnswersInTheDataFolder
+           COMMAND menu_entry_itests)
+  set_tests_properties(window.MenuEntry.StartsTheInstalledGameWithItsAnswersInTheDataFolder
+                       PROPERTIES FIXTURES_REQUIRED package_installed TIMEOUT 120
+                                  LABELS "window;package" ENVIRONMENT "VISAMESTARI_INSTALLED=${_vm_dest}")
+endif()

@@ -43,6 +43,12 @@ class LineWriter {
     return ok_;
   }
 
+  // Keeps only the first `size` bytes handed on; what comes next goes behind.
+  bool cutTo(uint64_t size) {
+    if (flush()) ok_ = out_.cutTo(size);
+    return ok_;
+  }
+
   bool ok() const { return ok_; }
 
  private:
@@ -60,21 +66,14 @@ LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter&
   });
 }
 
-// Copies the first `records` records of the answer file to `writer`. False
-// when the file cannot be read or ends too early (then `why` says so; a
-// failure of the file system itself is its lastError).
-bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
-  OpenResult opened;
-  auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) return false;
-  LineReader reader(*in);
-  const auto copied = copyRecords(reader, records, writer);
-  if (copied == LineReader::Status::kEnd && writer.ok())
-    why = kAnswerFileName + ": the file ends inside its last record";
-  return copied == LineReader::Status::kLine && writer.ok();
-}
-
 using Content = std::function<bool(LineWriter&)>;
+
+// The new record and the closing empty line.
+bool appendNew(LineWriter& writer, const AnswerRecord& record) {
+  for (const Text& line : record) writer.line(line);
+  writer.line(Text());
+  return true;
+}
 
 // Writes `content` to the new "vastot.tmp", flushed to the disk and closed.
 // False on any failure.
@@ -221,27 +220,41 @@ RecordCount countRecords(FileSystem& files) {
 }
 
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
-  uint64_t oldRecords = 0;
   std::string reason;
-  const auto count = [&] {
-    const RecordCount counted = countRecords(files);
-    if (counted.result == CountResult::kFailed) return false;
+  // The file is read once: every line is copied and counted, and the copy
+  // is then cut behind the last whole record, where a count made first
+  // would have stopped it. The refusals are those of such a count.
+  const auto count = [] { return true; };
+  const auto content = [&](LineWriter& writer) {
+    OpenResult opened;
+    auto in = files.openRead(kAnswerFileName, opened);
+    if (!in) return opened == OpenResult::kMissing && appendNew(writer, record);
+    LineReader reader(*in);
+    LineReader::Copied copied;
+    copied.every = kLinesPerRecord;
+    const auto st = reader.copyLines(
+        UINT64_MAX,
+        [&](const char* p, size_t n) {
+          writer.bytes(p, n);
+          return writer.ok();
+        },
+        copied);
+    if (st == LineReader::Status::kError) return false;
+    // L lines count as L + 1, and floor((L + 1) / 100) records.
+    const uint64_t lineCount = copied.lines + 1;
+    const uint64_t records = lineCount / kLinesPerRecord;
     // A file that holds bytes but not one whole record is something else's
     // data, or a damaged file: it is kept, and the save refused. Only an
     // empty file (no line at all, so lineCount is 1) is replaced.
-    if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
-        counted.lineCount != 1) {
+    if (records == 0 && lineCount != 1) {
       reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
       return false;
     }
-    oldRecords = counted.recordCount;
-    return true;
-  };
-  const auto content = [&](LineWriter& writer) {
-    if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, reason)) return false;
-    for (const Text& line : record) writer.line(line);
-    writer.line(Text());
-    return true;
+    if (records * kLinesPerRecord > copied.lines) {
+      reason = kAnswerFileName + ": the file ends inside its last record";
+      return false;
+    }
+    return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
   };
   return changeAnswerFile(files, count, content, reason, why);
 }

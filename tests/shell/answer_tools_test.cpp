@@ -224,6 +224,8 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
       {"--list", "vastot.dat does not exist"},
       {"--export json", "vastot.dat does not exist"},
       {"--data-dir data --export csv nowhere/out.csv", "cannot write nowhere/out.csv: No such"},
+      {"--data-dir data --export csv data/vastot.dat", "data/vastot.dat is the answer file itself"},
+      {"--data-dir data --export json ./data/../data/vastot.dat", "is the answer file itself"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.args);

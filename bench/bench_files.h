@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "store/answer_file.h"
 
@@ -28,6 +29,23 @@ inline std::string answerFile(size_t records) {
   for (size_t r = 1; r <= records; ++r)
     for (size_t q = 1; q <= size_t{kLinesPerRecord}; ++q) out += answer(r, q) + "\r\n";
   return out + "\r\n";
+}
+
+// The whole file through a 64 KiB buffer, the least that any pass over it
+// costs; the byte count keeps the loop from being optimised away.
+inline size_t plainRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  check(fd >= 0, "open");
+  static std::vector<char> buf(64 * 1024);
+  size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    check(n >= 0, "read");
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return total;
 }
 
 // A fresh folder under the temporary directory, removed with the object.

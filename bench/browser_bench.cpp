@@ -27,28 +27,12 @@ using Clock = std::chrono::steady_clock;
 
 using vm::bench::answerFile;
 using vm::bench::check;
+using vm::bench::plainRead;
 
 // The answer file of `records` records in a folder of its own.
 struct Folder : vm::bench::TempFolder {
   explicit Folder(size_t records) { write(vm::kAnswerFileName, answerFile(records), false); }
 };
-
-// The whole file through a 64 KiB buffer; the byte count keeps the loop from
-// being optimised away.
-size_t plainRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  check(fd >= 0, "open");
-  static std::vector<char> buf(64 * 1024);
-  size_t total = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    check(n >= 0, "read");
-    if (n == 0) break;
-    total += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return total;
-}
 
 template <typename Key>
 void keyBesideRead(benchmark::State& state, Key&& key) {

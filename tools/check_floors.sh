@@ -39,9 +39,10 @@ library_allowed() {
         [ "$file" = src/platform/web_store.cpp ]
       ;;
     unistd.h | fcntl.h)
-      # The window's sleep is woken through a pipe when a signal comes.
+      # The window's sleep is woken through a pipe when a signal comes; the
+      # answer tools ask whether standard input is a terminal.
       [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||
-        [ "$file" = src/platform/sdl_backend.cpp ]
+        [ "$file" = src/platform/sdl_backend.cpp ] || [ "$file" = src/platform/terminal.cpp ]
       ;;
     sys/*)
       [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ]

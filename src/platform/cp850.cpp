@@ -36,6 +36,17 @@ std::string utf8FromCodePoint(char32_t c) {
   return out;
 }
 
+void appendVisibleUtf8(std::string& out, std::string_view cp850) {
+  // Most answers are plain ASCII letters; those bytes go as they are.
+  for (char ch : cp850) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b >= 0x20 && b < 0x7F)
+      out.push_back(ch);
+    else
+      out += utf8FromCodePoint(visibleUnicodeFromCp850(b));
+  }
+}
+
 std::string utf8FromCp850(std::string_view cp850) {
   std::string out;
   out.reserve(cp850.size() * 2);

@@ -46,6 +46,19 @@ constexpr char32_t unicodeFromCp850(uint8_t b) {
   return b < 0x80 ? char32_t(b) : kCp850High[b - 0x80];
 }
 
+// Every byte as a character that shows: the control codes 0x00..0x1F and 0x7F,
+// which an answer never holds but an edited file may, as the Unicode pictures
+// of control codes (0x01 "␁", 0x09 "␉", 0x7F "␡"); every other byte as above.
+// Each of the 256 bytes gets a character of its own, so text taken out of the
+// program this way keeps every byte and can be turned back into the same
+// bytes. (The PC font's own pictures would not do: its pictures of 0x14 and
+// 0x15 are the "¶" and "§" of 0xF4 and 0xF5.)
+constexpr char32_t visibleUnicodeFromCp850(uint8_t b) {
+  if (b < 0x20) return 0x2400 + b;
+  if (b == 0x7F) return 0x2421;
+  return unicodeFromCp850(b);
+}
+
 // Decodes one UTF-8 sequence at s[i], advancing i; nullopt on a malformed one.
 constexpr std::optional<char32_t> decodeUtf8(std::string_view s, size_t& i) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -66,6 +79,8 @@ constexpr std::optional<char32_t> decodeUtf8(std::string_view s, size_t& i) {
 std::optional<Text> cp850FromUtf8(std::string_view utf8);
 // Code page 850 to UTF-8.
 std::string utf8FromCp850(std::string_view cp850);
+// Code page 850 to UTF-8 through visibleUnicodeFromCp850, appended to `out`.
+void appendVisibleUtf8(std::string& out, std::string_view cp850);
 std::string utf8FromCodePoint(char32_t c);
 
 namespace detail {

@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <charconv>
 #include <optional>
 
 #ifndef VISAMESTARI_VERSION
@@ -31,6 +32,22 @@ class MoreArguments {
   const std::vector<std::string_view>& args_;
   size_t& next_;
 };
+
+std::string quoted(std::string_view s) {
+  // Appended: GCC 12 at -O3 warns falsely about "'" + std::string(s).
+  std::string q = "'";
+  q += s;
+  q += "'";
+  return q;
+}
+
+// One answer tool to a command line.
+std::string setTool(CommandLine& o, StartAction tool, std::string_view name) {
+  if (o.action != StartAction::kPlay && o.action != tool)
+    return "option " + quoted(name) + " cannot go with --export, --list or --remove";
+  o.action = tool;
+  return std::string();
+}
 
 struct OptionSpec {
   std::string_view name;       // "--data-dir"
@@ -80,6 +97,45 @@ const OptionSpec kOptions[] = {
        o.dataDir = std::string(value);
        return std::string();
      }},
+    {"--export", "", "csv|json", "vie vastaukset (UTF-8) tiedostoon [FILE] tai näytölle",
+     "write the answers (UTF-8) to [FILE] or to the screen",
+     [](CommandLine& o, std::string_view value, MoreArguments& more) {
+       if (value == "csv")
+         o.exportFormat = ExportFormat::kCsv;
+       else if (value == "json")
+         o.exportFormat = ExportFormat::kJson;
+       else
+         return "option '--export' takes csv or json, not " + quoted(value);
+       o.exportFile.clear();
+       if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
+       return setTool(o, StartAction::kExport, "--export");
+     }},
+    {"--bom", "", "", "CSV:n alkuun BOM-merkki taulukko-ohjelmille",
+     "start the CSV with a byte order mark (BOM)",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.bom = true;
+       return std::string();
+     }},
+    {"--list", "", "", "luettele pelaajat numeroineen", "list the players with their numbers",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       return setTool(o, StartAction::kList, "--list");
+     }},
+    {"--remove", "", "N", "poista pelaaja numero N vastauksineen",
+     "remove player number N and their answers",
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       uint64_t n = 0;
+       const char* end = value.data() + value.size();
+       const auto [p, ec] = std::from_chars(value.data(), end, n);
+       if (value.empty() || ec != std::errc() || p != end)
+         return "option '--remove' takes a player's number, not " + quoted(value);
+       o.removeNumber = n;
+       return setTool(o, StartAction::kRemove, "--remove");
+     }},
+    {"--yes", "", "", "poista kysymättä", "remove without asking",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.yes = true;
+       return std::string();
+     }},
     {"--user-data", "", "", "vastaukset omaan datakansioon, kuten valikosta",
      "answers in your own data folder, as from the menu",
      [](CommandLine& o, std::string_view, MoreArguments&) {
@@ -93,14 +149,6 @@ const OptionSpec* findOption(std::string_view name) {
   for (const OptionSpec& spec : kOptions)
     if (name == spec.name || (!spec.shortName.empty() && name == spec.shortName)) return &spec;
   return nullptr;
-}
-
-std::string quoted(std::string_view s) {
-  // Appended: GCC 12 at -O3 warns falsely about "'" + std::string(s).
-  std::string q = "'";
-  q += s;
-  q += "'";
-  return q;
 }
 
 std::string seeHelp() {
@@ -153,6 +201,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     r.error = spec->apply(r.options, value.value_or(std::string_view()), more);
     if (!r.error.empty() || spec->answersAtOnce) return r;
   }
+  const CommandLine& o = r.options;
+  if (o.bom && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
+    r.error = "option '--bom' goes with --export csv";
+  else if (o.yes && o.action != StartAction::kRemove)
+    r.error = "option '--yes' goes with --remove";
   return r;
 }
 

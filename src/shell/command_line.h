@@ -2,14 +2,19 @@
 // The game's command line: GNU-style long options, read into plain values.
 // Reading is pure (no file is looked at, nothing is printed); main decides
 // what the values mean for the display and the answer file.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "results/answer_export.h"
+
 namespace vm {
 
 // What the program does once the line is read.
-enum class StartAction { kPlay, kHelp, kVersion };
+// The last three are the answer tools: they work on the answer file and
+// never open a window.
+enum class StartAction { kPlay, kHelp, kVersion, kExport, kList, kRemove };
 
 enum class WindowMode { kWindow, kFullscreen };
 
@@ -25,6 +30,12 @@ struct CommandLine {
   WindowMode windowMode = WindowMode::kWindow;
   DataPlace dataPlace = DataPlace::kCurrentDirectory;
   std::string dataDir;  // with kGiven
+  // --export FORMAT [FILE]: the file, or empty (and "-") for standard output.
+  ExportFormat exportFormat = ExportFormat::kCsv;
+  std::string exportFile;
+  bool bom = false;
+  uint64_t removeNumber = 0;  // --remove N
+  bool yes = false;           // --yes: remove without asking
 };
 
 struct ParsedCommandLine {

@@ -10,6 +10,7 @@
 #include "platform/data_folder.h"
 #include "platform/file_system.h"
 #include "platform/sdl_backend.h"
+#include "shell/answer_tools.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   if (!vm::seedFromEnvironment(seed)) return fail(1, "VISAMESTARI_SEED must be a whole number");
 
   std::unique_ptr<vm::FileSystem> files;
+  std::string answerFile = "vastot.dat";  // as messages name it
   switch (options.dataPlace) {
     case vm::DataPlace::kCurrentDirectory:
       files = vm::makePosixFileSystem();
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
       if (std::string problem = vm::dataFolderProblem(options.dataDir); !problem.empty())
         return fail(vm::kUsageErrorStatus, "--data-dir: " + problem);
       files = vm::makePosixFileSystem(options.dataDir);
+      answerFile = options.dataDir + "/" + answerFile;
       break;
     case vm::DataPlace::kUserData: {
       const std::string folder =
@@ -57,8 +60,16 @@ int main(int argc, char** argv) {
       if (std::string problem = vm::makeDataFolder(folder); !problem.empty())
         return fail(1, problem);
       files = vm::makePosixFileSystem(folder);
+      answerFile = folder + "/" + answerFile;
       break;
     }
+  }
+
+  // The answer tools are done before any display is looked at.
+  if (options.action == vm::StartAction::kExport || options.action == vm::StartAction::kList ||
+      options.action == vm::StartAction::kRemove) {
+    vm::ToolConsole console = vm::processConsole();
+    return vm::runAnswerTool(options, *files, answerFile, console);
   }
 
   vm::WindowOptions window;

@@ -47,36 +47,72 @@ class LineWriter {
   bool ok_ = true;
 };
 
-// Copies the first `records` records of the answer file to `writer`, every
-// line with CR LF. False when the file cannot be read or ends too early (then
-// `why` says so; a failure of the file system itself is its lastError).
+// Copies `records` records from `reader` to `writer`, every line with CR LF.
+LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter& writer) {
+  return reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
+    writer.bytes(p, n);
+    return writer.ok();
+  });
+}
+
+// Copies the first `records` records of the answer file to `writer`. False
+// when the file cannot be read or ends too early (then `why` says so; a
+// failure of the file system itself is its lastError).
 bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return false;
   LineReader reader(*in);
-  const auto copied = reader.copyLines(records * kLinesPerRecord, [&](const char* p, size_t n) {
-    writer.bytes(p, n);
-    return writer.ok();
-  });
+  const auto copied = copyRecords(reader, records, writer);
   if (copied == LineReader::Status::kEnd && writer.ok())
     why = kAnswerFileName + ": the file ends inside its last record";
   return copied == LineReader::Status::kLine && writer.ok();
 }
 
-// Writes the new "vastot.tmp": the old records, the new one, the closing
-// empty line; flushed to the disk and closed. False on any failure.
-bool writeTempFile(FileSystem& files, uint64_t oldRecords, const AnswerRecord& record,
-                   std::string& why) {
+using Content = std::function<bool(LineWriter&)>;
+
+// Writes the new "vastot.tmp" with `content`, flushed to the disk and
+// closed. False on any failure.
+bool writeTempFile(FileSystem& files, const Content& content) {
   auto out = files.createFresh(kTempFileName);
   if (!out) return false;
   LineWriter writer(*out);
-  if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, why)) return false;
-  for (const Text& line : record) writer.line(line);
-  writer.line(Text());
+  if (!content(writer)) return false;
   if (!writer.flush()) return false;
   if (!out->sync()) return false;
   return out->close();
+}
+
+// The one way the answer file is ever changed, for a save and a removal
+// alike: under the directory lock, `count` looks at the file as it is and
+// may refuse; then `content` is written to a fresh "vastot.tmp", which is
+// renamed over "vastot.dat" in one step. False when anything failed or was
+// refused: "vastot.dat" is then byte for byte as it was and no copy remains,
+// and `why`, when given, holds one line: `reason` when the steps gave one,
+// else what the file system said.
+bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, const Content& content,
+                      const std::string& reason, std::string* why) {
+  // Without the lock a second program saving at the same moment could drop
+  // one of the two records, but refusing would drop this player's answers
+  // on every save where the file system cannot lock at all (some network
+  // file systems). Saving unlocked is the lesser harm; the save itself stays
+  // atomic either way.
+  auto lock = files.lockDirectory();
+  bool ok = count();
+  ok = ok && writeTempFile(files, content);
+  ok = ok && files.replace(kTempFileName, kAnswerFileName);
+  if (!ok) {
+    if (why) *why = reason.empty() ? files.lastError() : reason;
+    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
+    // "vastot.dat" has not been touched; what is left of the copy goes.
+    files.remove(kTempFileName);
+    return false;
+  }
+  // The new file is already in place for every reader; a failed directory
+  // sync only leaves the rename's durability across a power cut unconfirmed,
+  // and cannot be undone, so the change counts as made.
+  files.syncDirectory();
+  return true;
 }
 
 std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
@@ -102,39 +138,87 @@ RecordCount countRecords(FileSystem& files) {
 }
 
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
-  // Without the lock a second program saving at the same moment could drop
-  // one of the two records, but refusing would drop this player's answers
-  // on every save where the file system cannot lock at all (some network
-  // file systems). Saving unlocked is the lesser harm; the save itself stays
-  // atomic either way.
-  auto lock = files.lockDirectory();
-
-  const RecordCount counted = countRecords(files);
-  bool ok = counted.result != CountResult::kFailed;
+  uint64_t oldRecords = 0;
   std::string reason;
-  // A file that holds bytes but not one whole record is something else's
-  // data, or a damaged file: it is kept, and the save refused. Only an empty
-  // file (no line at all, so lineCount is 1) is replaced.
-  if (ok && counted.result == CountResult::kCounted && counted.recordCount == 0 &&
-      counted.lineCount != 1) {
-    ok = false;
-    reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
-  }
-  const uint64_t oldRecords = ok ? counted.recordCount : 0;
-  ok = ok && writeTempFile(files, oldRecords, record, reason);
-  ok = ok && files.replace(kTempFileName, kAnswerFileName);
-  if (!ok) {
-    if (why) *why = reason.empty() ? files.lastError() : reason;
-    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
-    // "vastot.dat" has not been touched; what is left of the copy goes.
-    files.remove(kTempFileName);
-    return false;
-  }
-  // The new file is already in place for every reader; a failed directory
-  // sync only leaves the rename's durability across a power cut unconfirmed,
-  // and cannot be undone, so the save counts as made.
-  files.syncDirectory();
-  return true;
+  const auto count = [&] {
+    const RecordCount counted = countRecords(files);
+    if (counted.result == CountResult::kFailed) return false;
+    // A file that holds bytes but not one whole record is something else's
+    // data, or a damaged file: it is kept, and the save refused. Only an
+    // empty file (no line at all, so lineCount is 1) is replaced.
+    if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
+        counted.lineCount != 1) {
+      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+      return false;
+    }
+    oldRecords = counted.recordCount;
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, reason)) return false;
+    for (const Text& line : record) writer.line(line);
+    writer.line(Text());
+    return true;
+  };
+  return changeAnswerFile(files, count, content, reason, why);
+}
+
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
+  RemoveResult r;
+  using Status = LineReader::Status;
+  const auto count = [&] {
+    const RecordCount counted = countRecords(files);
+    if (counted.result != CountResult::kCounted) {
+      r.outcome = counted.result == CountResult::kMissing ? RemoveOutcome::kMissing
+                                                          : RemoveOutcome::kFailed;
+      return false;
+    }
+    r.records = counted.recordCount;
+    if (r.records == 0 && counted.lineCount != 1) {
+      r.outcome = RemoveOutcome::kNotAnswerFile;
+      return false;
+    }
+    if (number < 1 || number > r.records) {
+      r.outcome = RemoveOutcome::kNoSuchRecord;
+      return false;
+    }
+    return true;
+  };
+  const auto content = [&](LineWriter& writer) {
+    auto in = openAnswerFile(files);
+    if (!in) return false;
+    LineReader reader(*in);
+    // A file that ends early, or holds more than its records and the empty
+    // closing line, is not what the count made of it: nothing is removed
+    // from it, since the save would drop what follows the records.
+    const auto whole = [&](Status st) {
+      if (st == Status::kEnd) r.outcome = RemoveOutcome::kDamaged;
+      return st == Status::kLine && writer.ok();
+    };
+    if (!whole(copyRecords(reader, number - 1, writer))) return false;
+    if (!whole(reader.readLine(r.name))) return false;
+    if (expectedName && r.name != *expectedName) {
+      r.outcome = RemoveOutcome::kOtherName;
+      return false;
+    }
+    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
+    if (!whole(copyRecords(reader, r.records - number, writer))) return false;
+    // Nothing may follow but the closing empty line.
+    Text closing;
+    Status st = reader.readLine(closing);
+    if (st == Status::kLine && closing.empty()) st = reader.skipLine();
+    if (st == Status::kError) return false;
+    if (st == Status::kLine) {
+      r.outcome = RemoveOutcome::kDamaged;
+      return false;
+    }
+    // No record left: an empty file, which a save replaces as it would a
+    // missing one (a lone closing line would count as a damaged file).
+    if (r.records > 1) writer.line(Text());
+    return true;
+  };
+  if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = RemoveOutcome::kRemoved;
+  return r;
 }
 
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {

@@ -51,6 +51,29 @@ RecordCount countRecords(FileSystem& files);
 // given, holds one line that names the file and the reason.
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why = nullptr);
 
+enum class RemoveOutcome {
+  kRemoved,
+  kMissing,        // no answer file
+  kNotAnswerFile,  // bytes, but not one whole record
+  kNoSuchRecord,   // the number is not one of a stored record
+  kDamaged,        // a record cut short, or lines after the last record
+  kOtherName,      // record `number` is not the expected player's any more
+  kFailed,         // a file operation failed
+};
+struct RemoveResult {
+  RemoveOutcome outcome = RemoveOutcome::kFailed;
+  uint64_t records = 0;  // records counted before the removal
+  Text name;             // line 1 of the removed record
+  std::string why;       // with kFailed: one line, the file and the reason
+};
+
+// Removes record `number` (from 1) and nothing else, with the save's lock
+// and its atomic replacement. Unless it says kRemoved, "vastot.dat" is byte
+// for byte as it was. A file whose only record goes becomes empty. With
+// `expectedName`, the record is removed only if its name is that one (the
+// number that a person chose may since belong to someone else).
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName = nullptr);
+
 // Line `line` (1 to 100) of record `number` (from 1); false when the file
 // cannot be opened or read, or ends first.
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out);

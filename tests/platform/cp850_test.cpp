@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace vm {
 namespace {
+
+using namespace std::literals;
 
 TEST(Cp850, LiteralsBecomeCodePageBytesAtCompileTime) {
   static_assert("ä"_cp == "\x84");
@@ -21,6 +25,23 @@ TEST(Cp850, ConvertsBothWaysAndRefusesWhatTheCodePageLacks) {
   EXPECT_EQ(utf8FromCp850("\x84\x94"), "äö");
   EXPECT_FALSE(cp850FromUtf8("€").has_value());
   EXPECT_FALSE(cp850FromUtf8("\xC3").has_value());  // cut UTF-8
+}
+
+// Text taken out of the program keeps every byte visible and apart from the
+// others, control codes of an edited file included.
+TEST(Cp850, VisibleTextGivesEveryByteACharacterOfItsOwn) {
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = visibleUnicodeFromCp850(static_cast<uint8_t>(b));
+    EXPECT_TRUE(seen.insert(c).second) << b;
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c < 0xA0)) << b;  // no control character
+    if (b >= 0x20 && b != 0x7F) {
+      EXPECT_EQ(c, unicodeFromCp850(static_cast<uint8_t>(b))) << b;
+    }
+  }
+  std::string out = "x";
+  appendVisibleUtf8(out, "\x00\x01\x09\x14\x1F\x7F a\x84\x94\x86\xF4\xFF"sv);
+  EXPECT_EQ(out, "x␀␁␉␔␟␡ aäöå¶\u00A0");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/game_run.h"
 #include "support/replay_harness.h"
 
 namespace vm {
@@ -98,21 +99,8 @@ TEST(CommandLine, HelpFitsATerminalAndNamesEveryOption) {
     EXPECT_NE(help.find(o), std::string::npos) << o;
 }
 
-struct GameRun {
-  int status;
-  std::string out, err;
-};
-
-// The game itself, without any display: an option that gets as far as the
-// window ends with status 1 and the display error instead.
-GameRun runGame(const test::TempDir& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.path() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
-                          VISAMESTARI_GAME_BIN "' " + args + " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(dir.file("stdout.txt")),
-          test::readFile(dir.file("stderr.txt"))};
-}
+using test::GameRun;
+using test::runGame;
 
 TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
   test::TempDir dir;

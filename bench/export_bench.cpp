@@ -1,0 +1,106 @@
+// The answer tools over large files: the CSV and JSON export and the list of
+// players, each set beside reading the same file once with plain 64 KiB
+// read() calls. Both run in turn in every iteration; "ratio" is the tool's
+// total time over the plain read's. The output is counted, not written, so
+// the figure is the export's own cost.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "platform/file_system.h"
+#include "results/answer_export.h"
+#include "store/answer_file.h"
+#include "survey/question_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vm::bench::check;
+
+template <typename Tool>
+void toolBesideRead(benchmark::State& state, Tool&& tool) {
+  const auto records = static_cast<uint64_t>(state.range(0));
+  vm::bench::TempFolder folder;
+  folder.write(vm::kAnswerFileName, vm::bench::answerFile(records), false);
+  auto files = vm::makePosixFileSystem(folder.path);
+  const std::string path = folder.file(vm::kAnswerFileName);
+
+  double toolSeconds = 0, readSeconds = 0;
+  size_t outBytes = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    outBytes = 0;
+    const vm::ScanReport r = tool(*files, outBytes);
+    check(r.outcome == vm::ScanOutcome::kRead && r.records == records, "tool");
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(vm::bench::plainRead(path));
+    auto t2 = Clock::now();
+    const double t = std::chrono::duration<double>(t1 - t0).count();
+    toolSeconds += t;
+    readSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["read_us"] = readSeconds / n * 1e6;
+  state.counters["ratio"] = toolSeconds / readSeconds;
+  state.counters["out_MB"] = static_cast<double>(outBytes) / 1e6;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+vm::QuestionTexts questions() {
+  vm::QuestionTexts q;
+  for (size_t i = 0; i < q.size(); ++i) q[i] = vm::kQuestionTexts[i];
+  return q;
+}
+
+void exportAs(benchmark::State& state, vm::ExportFormat format) {
+  const vm::QuestionTexts q = questions();
+  toolBesideRead(state, [&](vm::FileSystem& files, size_t& bytes) {
+    return vm::exportAnswers(files, format, false, q, [&](std::string_view piece) {
+      bytes += piece.size();
+      benchmark::DoNotOptimize(piece.data());
+      return true;
+    });
+  });
+}
+
+void BM_ExportCsv(benchmark::State& state) {
+  exportAs(state, vm::ExportFormat::kCsv);
+}
+void BM_ExportJson(benchmark::State& state) {
+  exportAs(state, vm::ExportFormat::kJson);
+}
+void BM_ListPlayers(benchmark::State& state) {
+  toolBesideRead(state, [](vm::FileSystem& files, size_t& bytes) {
+    std::vector<vm::Text> names;
+    const vm::ScanReport r = vm::listPlayers(files, names);
+    bytes = vm::formatPlayerList(names).size();
+    return r;
+  });
+}
+
+BENCHMARK(BM_ExportCsv)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportJson)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPlayers)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// The stored answers taken out of the game: a CSV table for spreadsheets, a
+// JSON array for programs, the list of players. The answer file is read with
+// the browser's line reader and counted by its rule; the text becomes UTF-8
+// with every byte kept (visibleUnicodeFromCp850).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/survey_state.h"
+#include "platform/file_system.h"
+#include "store/answer_file.h"
+
+namespace vm {
+
+// One CSV field (RFC 4180), appended to `out`: quoted when it holds a comma, a
+// quotation mark, a line break or a blank at either end, with every quotation
+// mark inside doubled; otherwise as it is.
+void appendCsvField(std::string& out, std::string_view utf8);
+// A JSON string of UTF-8 text, appended to `out`: the quotation mark and the
+// backslash escaped, and every control character (U+0000..U+001F, U+007F).
+void appendJsonString(std::string& out, std::string_view utf8);
+
+enum class ScanOutcome {
+  kRead,
+  kMissing,        // no answer file
+  kNotAnswerFile,  // bytes, but not one whole record
+  kFailed,         // the file could not be read
+  kStopped,        // a callback said stop (the output failed)
+};
+
+// What a pass over the answer file found.
+struct ScanReport {
+  ScanOutcome outcome = ScanOutcome::kFailed;
+  uint64_t records = 0;  // records handed on
+  // The last record is counted but lacks its last line; that answer is
+  // handed on empty.
+  bool lastRecordCut = false;
+  // Lines after the last counted record that are not the closing empty
+  // line: too few to count as a record, so no reader of the game shows them.
+  uint64_t linesAfterRecords = 0;
+};
+
+// Reads the answer file once, from the start. `start` is called once the file
+// is known to be an answer file (before the first record, also when it holds
+// none); then `record` for each record in file order. Either returning false
+// stops the pass with kStopped.
+ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
+                       const std::function<bool(const AnswerRecord&)>& record);
+
+enum class ExportFormat { kCsv, kJson };
+
+// The texts above the CSV columns, one per question (question 1 is headed
+// "Pelaaja"), in code page 850.
+using QuestionTexts = std::array<std::string_view, kQuestionCount>;
+
+// Pieces of the output as they are made; false stops the export.
+using ExportOutput = std::function<bool(std::string_view)>;
+
+// Writes the answer file as CSV (a header row, then one row per record: the
+// name and answers 2..100; CR LF after every row; with `bom`, a UTF-8 byte
+// order mark first) or as JSON (an array of {"name": ..., "answers": [the 100
+// answers]}). Nothing is written unless the file is an answer file.
+ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
+                         const QuestionTexts& questions, const ExportOutput& out);
+
+// The players' names in file order, in code page 850.
+ScanReport listPlayers(FileSystem& files, std::vector<Text>& names);
+
+// The list as it is shown: "N. name" (UTF-8), the numbers aligned, one line
+// each.
+std::string formatPlayerList(const std::vector<Text>& names);
+
+}  // namespace vm

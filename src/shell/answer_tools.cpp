@@ -1,0 +1,241 @@
+#include "shell/answer_tools.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "store/answer_file.h"
+#include "survey/question_table.h"
+
+namespace vm {
+
+namespace {
+
+std::string visible(const Text& cp850) {
+  std::string out;
+  appendVisibleUtf8(out, cp850);
+  return out;
+}
+
+// A player as messages name one: 3 "Matti".
+std::string player(uint64_t number, const Text& name) {
+  return std::to_string(number) + " \"" + visible(name) + "\"";
+}
+
+// The one line for a pass that did not read the file; empty when it did.
+std::string scanProblem(const ScanReport& r, const std::string& where) {
+  switch (r.outcome) {
+    case ScanOutcome::kRead:
+      return "";
+    case ScanOutcome::kMissing:
+      return "no answers stored: " + where + " does not exist";
+    case ScanOutcome::kNotAnswerFile:
+      return where + " is not an answer file: it holds less than one record of 100 lines";
+    case ScanOutcome::kFailed:
+      return "cannot read " + where;
+    case ScanOutcome::kStopped:
+      return "the output could not be written";
+  }
+  return "cannot read " + where;
+}
+
+// What a reader of the game would not show, said aloud: nothing is left
+// out silently.
+void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole& console) {
+  if (r.lastRecordCut)
+    console.error("warning: the last record of " + where +
+                  " lacks its 100th line; that answer is left empty");
+  if (r.linesAfterRecords > 0)
+    console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
+                  (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
+                  " make no whole record and are left out");
+}
+
+QuestionTexts questionTexts() {
+  QuestionTexts q;
+  for (size_t n = 0; n < q.size(); ++n) q[n] = kQuestionTexts[n];
+  return q;
+}
+
+int runExport(const CommandLine& o, FileSystem& files, const std::string& where,
+              ToolConsole& console) {
+  // The output file is made only once the answer file has proved to be one,
+  // so a damaged answer file never empties an earlier export.
+  std::FILE* file = nullptr;
+  std::string writeError;
+  const ExportOutput toFile = [&](std::string_view piece) {
+    if (!file) {
+      file = std::fopen(o.exportFile.c_str(), "wb");
+      if (!file) {
+        writeError = o.exportFile + ": " + std::strerror(errno);
+        return false;
+      }
+    }
+    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+      writeError = o.exportFile + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  };
+  const ExportOutput toConsole = [&](std::string_view piece) {
+    if (console.out(piece)) return true;
+    writeError = std::string("standard output: ") + std::strerror(errno);
+    return false;
+  };
+  const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
+                                     o.exportFile.empty() ? toConsole : toFile);
+  if (file && std::fclose(file) != 0 && writeError.empty())
+    writeError = o.exportFile + ": " + std::strerror(errno);
+  if (!writeError.empty()) {
+    console.error("cannot write " + writeError);
+    return 1;
+  }
+  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    console.error(problem);
+    return 1;
+  }
+  warnAboutDamage(r, where, console);
+  return 0;
+}
+
+int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
+  std::vector<Text> names;
+  const ScanReport r = listPlayers(files, names);
+  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    console.error(problem);
+    return 1;
+  }
+  if (!console.out(formatPlayerList(names))) {
+    console.error(std::string("cannot write standard output: ") + std::strerror(errno));
+    return 1;
+  }
+  warnAboutDamage(r, where, console);
+  return 0;
+}
+
+int runRemove(const CommandLine& o, FileSystem& files, const std::string& where,
+              ToolConsole& console) {
+  const uint64_t n = o.removeNumber;
+  std::optional<Text> asked;
+  if (!o.yes) {
+    if (!console.inputIsTerminal) {
+      console.error(
+          "nothing removed: --remove asks first, and standard input is no terminal; "
+          "add --yes to remove without asking");
+      return 1;
+    }
+    std::vector<Text> names;
+    const ScanReport r = listPlayers(files, names);
+    if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+      console.error(problem);
+      return 1;
+    }
+    if (n < 1 || n > names.size()) {
+      console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
+                    std::to_string(names.size()) + " (see --list)");
+      return 1;
+    }
+    const std::string who = player(n, names[n - 1]);
+    const auto answer = console.ask("Poistetaanko pelaaja " + who + "? / Remove player " + who +
+                                    "? [k/y = kyllä/yes] ");
+    if (!answer || !isYes(*answer)) {
+      console.error("nothing removed");
+      return 1;
+    }
+    asked = names[n - 1];
+  }
+  const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
+  switch (r.outcome) {
+    case RemoveOutcome::kRemoved: {
+      const uint64_t left = r.records - 1;
+      const std::string line = "removed player " + player(n, r.name) + "; " + std::to_string(left) +
+                               (left == 1 ? " player" : " players") + " left\n";
+      if (!console.out(line)) return 1;  // removed all the same; the status says the rest
+      return 0;
+    }
+    case RemoveOutcome::kMissing:
+      console.error("no answers stored: " + where + " does not exist");
+      break;
+    case RemoveOutcome::kNotAnswerFile:
+      console.error("nothing removed: " + where +
+                    " is not an answer file: it holds less than one record of 100 lines");
+      break;
+    case RemoveOutcome::kNoSuchRecord:
+      console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
+                    std::to_string(r.records) + " (see --list)");
+      break;
+    case RemoveOutcome::kDamaged:
+      console.error("nothing removed: " + where +
+                    " is damaged (a record cut short, or lines after the last record); "
+                    "see --list");
+      break;
+    case RemoveOutcome::kOtherName:
+      console.error("nothing removed: player " + std::to_string(n) + " is now \"" +
+                    visible(r.name) + "\"; the file changed meanwhile");
+      break;
+    case RemoveOutcome::kFailed:
+      console.error("nothing removed: " +
+                    (r.why.empty() ? where + " could not be replaced" : r.why));
+      break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool isYes(std::string_view a) {
+  while (!a.empty() && (a.front() == ' ' || a.front() == '\t')) a.remove_prefix(1);
+  while (!a.empty() &&
+         (a.back() == ' ' || a.back() == '\t' || a.back() == '\n' || a.back() == '\r'))
+    a.remove_suffix(1);
+  std::string lower;
+  for (char c : a) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return lower == "k" || lower == "kyllä" || lower == "kyllÄ" || lower == "y" || lower == "yes";
+}
+
+int runAnswerTool(const CommandLine& o, FileSystem& files, const std::string& where,
+                  ToolConsole& console) {
+  try {
+    switch (o.action) {
+      case StartAction::kExport:
+        return runExport(o, files, where, console);
+      case StartAction::kList:
+        return runList(files, where, console);
+      case StartAction::kRemove:
+        return runRemove(o, files, where, console);
+      default:
+        return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    // A line of gigabytes in an edited file.
+    console.error("out of memory while reading " + where);
+    return 1;
+  }
+}
+
+ToolConsole processConsole() {
+  ToolConsole c;
+  c.out = [](std::string_view piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() &&
+           std::fflush(stdout) == 0;
+  };
+  c.error = [](const std::string& line) {
+    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  };
+  c.inputIsTerminal = standardInputIsTerminal();
+  c.ask = [](const std::string& prompt) -> std::optional<std::string> {
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    std::string line;
+    int ch;
+    while ((ch = std::fgetc(stdin)) != EOF && ch != '\n') line.push_back(static_cast<char>(ch));
+    if (ch == EOF && line.empty()) return std::nullopt;
+    return line;
+  };
+  return c;
+}
+
+}  // namespace vm

@@ -1,0 +1,242 @@
+// The answers as CSV, JSON and a list: quoting, escaping, every byte kept, and
+// the file read and counted as the browser reads it.
+#include "results/answer_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "support/fault_file_system.h"
+
+namespace vm {
+namespace {
+
+using namespace std::literals;
+
+TEST(AnswerExport, CsvFieldsAreQuotedWhenTheyMustBe) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"Matti", "Matti"},
+      {"", ""},
+      {"ääliö 3 m", "ääliö 3 m"},
+      {"a,b", "\"a,b\""},
+      {"sanoi \"ei\"", "\"sanoi \"\"ei\"\"\""},
+      {"\"", "\"\"\"\""},
+      {" alussa", "\" alussa\""},
+      {"lopussa ", "\"lopussa \""},
+      {" ", "\" \""},
+      {"\u00A0x", "\"\u00A0x\""},  // code page 850's 0xFF, a blank to the eye
+      {"x\u00A0", "\"x\u00A0\""},
+      {"rivi\nrivi", "\"rivi\nrivi\""},
+      {"rivi\r", "\"rivi\r\""},
+      {"sisällä väli", "sisällä väli"},
+      {"'=1+1", "'=1+1"},
+      {"␉␁␡", "␉␁␡"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    appendCsvField(out, c.in);
+    std::string expected = "x";
+    expected += c.out;
+    EXPECT_EQ(out, expected) << c.in;
+  }
+}
+
+TEST(AnswerExport, JsonEscapesQuotesBackslashesAndEveryControlCharacter) {
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+  controls.push_back('\x7F');
+  std::string out;
+  appendJsonString(out, controls);
+  EXPECT_EQ(out,
+            "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r"
+            "\\u000e\\u000f\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018"
+            "\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f\\u007f\"");
+  out.clear();
+  appendJsonString(out, "\"a\\b\" / äö ␁");
+  EXPECT_EQ(out, "\"\\\"a\\\\b\\\" / äö ␁\"");
+}
+
+// "K7?": the text of question 7 in the fixture.
+std::string heading(size_t q) {
+  std::string h = "K";
+  h += std::to_string(q);
+  h += "?";
+  return h;
+}
+
+// A small file with records that show every rule: a comma, quotes, blanks,
+// Finnish letters and control bytes in code page 850.
+struct Fixture {
+  MemoryFileSystem files;
+  QuestionTexts questions;
+  std::vector<std::string> store;
+
+  explicit Fixture(const std::string& lineEnd = "\r\n") {
+    for (size_t q = 0; q < kQuestionCount; ++q) store.push_back(heading(q + 1));
+    store[1] = "Kuinka vanha olet, jos saa kysy\x84?";
+    for (size_t q = 0; q < kQuestionCount; ++q) questions[q] = store[q];
+    std::string bytes;
+    for (const auto& rec : records())
+      for (const auto& line : rec) bytes += line + lineEnd;
+    files.files["vastot.dat"] = bytes + lineEnd;
+  }
+  static std::vector<std::vector<std::string>> records() {
+    std::vector<std::string> first(kQuestionCount, "x");
+    first[0] = "\x8E\x84li\x94";  // Ääliö
+    first[1] = "a,b";
+    first[2] = "\"lainaus\"";
+    first[3] = "  kaksi";
+    first[99] = "\x01\x09\x1F\x7F";
+    std::vector<std::string> second(kQuestionCount, "y");
+    second[0] = "Bo";
+    return {first, second};
+  }
+  std::string exportAs(ExportFormat format, bool bom, ScanReport* report = nullptr) {
+    std::string out;
+    const ScanReport r = exportAnswers(files, format, bom, questions, [&](std::string_view p) {
+      out.append(p);
+      return true;
+    });
+    if (report) *report = r;
+    return out;
+  }
+};
+
+std::string expectedCsv(bool bom) {
+  std::string header = bom ? "\xEF\xBB\xBFPelaaja" : "Pelaaja";
+  header += ",\"Kuinka vanha olet, jos saa kysyä?\"";
+  for (size_t q = 3; q <= 100; ++q) {
+    header += ",";
+    header += heading(q);
+  }
+  std::string first = "Ääliö,\"a,b\",\"\"\"lainaus\"\"\",\"  kaksi\"";
+  for (int q = 5; q <= 99; ++q) first += ",x";
+  first += ",␁␉␟␡";
+  std::string second = "Bo";
+  for (int q = 2; q <= 100; ++q) second += ",y";
+  return header + "\r\n" + first + "\r\n" + second + "\r\n";
+}
+
+TEST(AnswerExport, CsvHasTheHeaderAndOneRowPerRecordWhateverTheLineEnds) {
+  for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(std::to_string(std::string(lineEnd).size()) + (lineEnd[0] == '\n' ? " LF" : ""));
+    Fixture f(lineEnd);
+    f.files.readChunk = 7;  // line ends split across reads
+    ScanReport r;
+    EXPECT_EQ(f.exportAs(ExportFormat::kCsv, false, &r), expectedCsv(false));
+    EXPECT_EQ(r.outcome, ScanOutcome::kRead);
+    EXPECT_EQ(r.records, 2u);
+    EXPECT_FALSE(r.lastRecordCut);
+    EXPECT_EQ(r.linesAfterRecords, 0u);
+    EXPECT_EQ(f.exportAs(ExportFormat::kCsv, true), expectedCsv(true));
+  }
+}
+
+TEST(AnswerExport, JsonHoldsEveryAnswerOfEveryRecord) {
+  Fixture f;
+  std::string expected =
+      "[\n{\"name\": \"Ääliö\", \"answers\": [\"Ääliö\", \"a,b\", "
+      "\"\\\"lainaus\\\"\", \"  kaksi\"";
+  for (int q = 5; q <= 99; ++q) expected += ", \"x\"";
+  expected += ", \"␁␉␟␡\"]},\n{\"name\": \"Bo\", \"answers\": [\"Bo\"";
+  for (int q = 2; q <= 100; ++q) expected += ", \"y\"";
+  expected += "]}\n]\n";
+  EXPECT_EQ(f.exportAs(ExportFormat::kJson, false), expected);
+}
+
+std::string lines(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "l\r\n";
+  return s;
+}
+
+TEST(AnswerExport, FilesThatAreNotWholeAreCountedAsTheBrowserCountsThem) {
+  const std::string two = test::answerFileBytes(2);
+  const std::string body = two.substr(0, two.size() - 2);  // no closing line
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool missing;
+    ScanOutcome outcome;
+    uint64_t records;
+    bool cut;
+    uint64_t after;
+  };
+  const Case cases[] = {
+      {"whole", two, false, ScanOutcome::kRead, 2, false, 0},
+      {"no closing line", body, false, ScanOutcome::kRead, 2, false, 0},
+      {"empty", "", false, ScanOutcome::kRead, 0, false, 0},
+      {"missing", "", true, ScanOutcome::kMissing, 0, false, 0},
+      {"one line", "Matti\r\n", false, ScanOutcome::kNotAnswerFile, 0, false, 0},
+      {"a lone closing line", "\r\n", false, ScanOutcome::kNotAnswerFile, 0, false, 0},
+      {"98 lines", lines(98), false, ScanOutcome::kNotAnswerFile, 0, false, 0},
+      // 99 lines are a record that lacks its last answer, for the count.
+      {"one record cut", lines(99), false, ScanOutcome::kRead, 1, true, 0},
+      {"two records and 99 lines", body + lines(99), false, ScanOutcome::kRead, 3, true, 0},
+      {"lines after", body + "x\r\ny\r\n", false, ScanOutcome::kRead, 2, false, 2},
+      {"a closing line that is not empty", body + "x\r\n", false, ScanOutcome::kRead, 2, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    if (!c.missing) files.files["vastot.dat"] = c.bytes;
+    std::vector<Text> names;
+    const ScanReport r = listPlayers(files, names);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.records, c.records);
+    EXPECT_EQ(names.size(), c.records);
+    EXPECT_EQ(r.lastRecordCut, c.cut);
+    EXPECT_EQ(r.linesAfterRecords, c.after);
+    // Nothing at all is written for a file that is not an answer file.
+    QuestionTexts questions{};
+    std::string out;
+    exportAnswers(files, ExportFormat::kCsv, false, questions, [&](std::string_view p) {
+      out.append(p);
+      return true;
+    });
+    if (c.outcome != ScanOutcome::kRead) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(1 + c.records));
+    }
+  }
+}
+
+TEST(AnswerExport, ListNumbersThePlayersInFileOrder) {
+  std::vector<Text> names = {"\x8E\x84li\x94", "Bo"};
+  EXPECT_EQ(formatPlayerList(names), "1. Ääliö\n2. Bo\n");
+  names.assign(10, "x");
+  names[9] = "kymmenes";
+  const std::string list = formatPlayerList(names);
+  EXPECT_EQ(list.substr(0, 6), " 1. x\n");
+  EXPECT_EQ(list.substr(list.size() - 13), "10. kymmenes\n");
+  EXPECT_EQ(formatPlayerList({}), "");
+}
+
+TEST(AnswerExport, AFailingReadOrOutputStopsTheExport) {
+  Fixture f;
+  std::string out;
+  long calls = 0;
+  const ScanReport r = exportAnswers(f.files, ExportFormat::kJson, false, f.questions,
+                                     [&](std::string_view) { return ++calls < 1; });
+  EXPECT_EQ(r.outcome, ScanOutcome::kStopped);
+  EXPECT_EQ(calls, 1);
+
+  test::FaultFileSystem faulty(f.files);
+  faulty.failAt(2);  // the first read after the open
+  const ScanReport failed =
+      exportAnswers(faulty, ExportFormat::kCsv, false, f.questions, [&](std::string_view p) {
+        out.append(p);
+        return true;
+      });
+  EXPECT_EQ(failed.outcome, ScanOutcome::kFailed);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace vm

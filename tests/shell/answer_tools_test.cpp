@@ -1,0 +1,267 @@
+// The answer tools of the command line: their options, the question before a
+// removal, and the game run with them where no display exists.
+#include "shell/answer_tools.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "store/answer_file.h"
+#include "support/fault_file_system.h"
+#include "support/game_run.h"
+#include "support/replay_harness.h"
+
+namespace vm {
+namespace {
+
+TEST(CommandLine, AnswerToolOptions) {
+  using A = StartAction;
+  using F = ExportFormat;
+  struct Case {
+    std::vector<std::string_view> args;
+    A action;
+    F format;
+    std::string file;
+    bool bom;
+    uint64_t number;
+    bool yes;
+    std::string error;  // a part of the error line; empty: no error
+  };
+  const Case cases[] = {
+      {{"--export", "csv"}, A::kExport, F::kCsv, "", false, 0, false, ""},
+      {{"--export", "csv", "out.csv"}, A::kExport, F::kCsv, "out.csv", false, 0, false, ""},
+      {{"--export=json", "a b.json"}, A::kExport, F::kJson, "a b.json", false, 0, false, ""},
+      {{"--export", "json", "-"}, A::kExport, F::kJson, "", false, 0, false, ""},
+      {{"--export", "csv", "--bom"}, A::kExport, F::kCsv, "", true, 0, false, ""},
+      {{"--bom", "--export", "csv", "x.csv"}, A::kExport, F::kCsv, "x.csv", true, 0, false, ""},
+      {{"--export", "csv", "--data-dir", "d"}, A::kExport, F::kCsv, "", false, 0, false, ""},
+      {{"--list"}, A::kList, F::kCsv, "", false, 0, false, ""},
+      {{"--remove", "3"}, A::kRemove, F::kCsv, "", false, 3, false, ""},
+      {{"--yes", "--remove=12"}, A::kRemove, F::kCsv, "", false, 12, true, ""},
+      // A number that is no record's is the tool's to refuse, with status 1.
+      {{"--remove", "0"}, A::kRemove, F::kCsv, "", false, 0, false, ""},
+      {{"--export", "xls"}, A::kPlay, F::kCsv, "", false, 0, false, "csv or json, not 'xls'"},
+      {{"--export"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value"},
+      {{"--export", "csv", "a", "b"}, A::kPlay, F::kCsv, "", false, 0, false, "unexpected"},
+      {{"--remove", "x"}, A::kPlay, F::kCsv, "", false, 0, false, "number, not 'x'"},
+      {{"--remove", "-1"}, A::kPlay, F::kCsv, "", false, 0, false, "number, not '-1'"},
+      {{"--remove", "2x"}, A::kPlay, F::kCsv, "", false, 0, false, "number, not '2x'"},
+      {{"--remove", ""}, A::kPlay, F::kCsv, "", false, 0, false, "number, not ''"},
+      {{"--list", "--remove", "1"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
+      {{"--export", "csv", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
+      {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' goes with --export csv"},
+      {{"--export", "json", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
+      {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (auto a : c.args) {
+      line += "[";
+      line += a;
+      line += "]";
+    }
+    SCOPED_TRACE(line);
+    const ParsedCommandLine p = parseCommandLine(c.args);
+    if (c.error.empty()) {
+      ASSERT_EQ(p.error, "");
+      EXPECT_EQ(p.options.action, c.action);
+      EXPECT_EQ(p.options.exportFormat, c.format);
+      EXPECT_EQ(p.options.exportFile, c.file);
+      EXPECT_EQ(p.options.bom, c.bom);
+      EXPECT_EQ(p.options.removeNumber, c.number);
+      EXPECT_EQ(p.options.yes, c.yes);
+    } else {
+      EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+    }
+  }
+  for (const char* o : {"--export csv|json", "[FILE]", "--bom", "--list", "--remove N", "--yes"})
+    EXPECT_NE(helpText().find(o), std::string::npos) << o;
+}
+
+// A console that answers the question with `answer` (nullopt: the input
+// ends) and keeps what was said.
+struct FakeConsole {
+  explicit FakeConsole(std::optional<std::string> a, bool t = true)
+      : answer(std::move(a)), terminal(t) {}
+  std::optional<std::string> answer;
+  bool terminal;
+  std::string out, errors, asked;
+  std::function<void()> whileAsking;
+  ToolConsole console() {
+    ToolConsole c;
+    c.out = [this](std::string_view p) {
+      out.append(p);
+      return true;
+    };
+    c.error = [this](const std::string& line) { errors += line + "\n"; };
+    c.inputIsTerminal = terminal;
+    c.ask = [this](const std::string& prompt) {
+      asked += prompt;
+      if (whileAsking) whileAsking();
+      return answer;
+    };
+    return c;
+  }
+};
+
+TEST(AnswerTools, RemovalAsksAtATerminalAndTakesOnlyAYes) {
+  const std::string three = test::answerFileBytes(3);
+  struct Case {
+    std::optional<std::string> answer;
+    bool removed;
+  };
+  const Case cases[] = {{"k", true},         {"Kyllä\n", true},    {" y ", true}, {"YES", true},
+                        {"", false},         {"e", false},         {"ei", false}, {"n", false},
+                        {"kyllä ei", false}, {std::nullopt, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(end of input)"));
+    MemoryFileSystem files;
+    files.files["vastot.dat"] = three;
+    FakeConsole fake(c.answer);
+    ToolConsole console = fake.console();
+    CommandLine o;
+    o.action = StartAction::kRemove;
+    o.removeNumber = 2;
+    EXPECT_EQ(runAnswerTool(o, files, "vastot.dat", console), c.removed ? 0 : 1);
+    EXPECT_NE(fake.asked.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << fake.asked;
+    EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos);
+    if (c.removed) {
+      EXPECT_EQ(fake.out, "removed player 2 \"p2\"; 2 players left\n");
+      EXPECT_EQ(fake.errors, "");
+      EXPECT_EQ(files.files["vastot.dat"].substr(0, 3), "p1\r");
+      EXPECT_EQ(files.files["vastot.dat"].find("p2\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(fake.errors, "nothing removed\n");
+      EXPECT_EQ(files.files["vastot.dat"], three);
+    }
+  }
+}
+
+TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
+  const std::string three = test::answerFileBytes(3);
+  CommandLine o;
+  o.action = StartAction::kRemove;
+  o.removeNumber = 1;
+  {
+    SCOPED_TRACE("no terminal, no --yes");
+    MemoryFileSystem files;
+    files.files["vastot.dat"] = three;
+    FakeConsole fake("k", false);
+    ToolConsole console = fake.console();
+    EXPECT_EQ(runAnswerTool(o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(fake.asked, "");
+    EXPECT_NE(fake.errors.find("add --yes"), std::string::npos);
+    EXPECT_EQ(std::count(fake.errors.begin(), fake.errors.end(), '\n'), 1);
+    EXPECT_EQ(files.files["vastot.dat"], three);
+  }
+  {
+    SCOPED_TRACE("another removal while the question waits");
+    MemoryFileSystem files;
+    files.files["vastot.dat"] = three;
+    FakeConsole fake("k");
+    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, RemoveOutcome::kRemoved); };
+    ToolConsole console = fake.console();
+    EXPECT_EQ(runAnswerTool(o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");
+    std::vector<Text> names;
+    listPlayers(files, names);
+    EXPECT_EQ(names, (std::vector<Text>{"p2", "p3"}));
+  }
+}
+
+using test::GameRun;
+using test::runGame;
+
+TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
+  test::TempDir dir;
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("data") + "'").c_str()), 0);
+  const std::string file = dir.file("data/vastot.dat");
+  test::writeFile(file, test::answerFileBytes(3));
+
+  GameRun r = runGame(dir, "--data-dir data --list");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n2. p2\n3. p3\n");
+  EXPECT_EQ(r.err, "");
+
+  r = runGame(dir, "--export csv --data-dir data");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, 30), "Pelaaja,Anna puhelinnumerosi.,");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+  EXPECT_NE(r.out.find("\r\np2,a2q2,a2q3,"), std::string::npos);
+  const std::string csv = r.out;
+  r = runGame(dir, "--data-dir data --export csv out.csv --bom");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test::readFile(dir.file("out.csv")), "\xEF\xBB\xBF" + csv);
+  r = runGame(dir, "--data-dir data --export json -");
+  EXPECT_EQ(r.status, 0);
+  const std::string json = "[\n{\"name\": \"p1\", \"answers\": [\"p1\", \"a1q2\"";
+  EXPECT_EQ(r.out.substr(0, json.size()), json);
+
+  r = runGame(dir, "--data-dir data --remove 2 --yes");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "removed player 2 \"p2\"; 2 players left\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(runGame(dir, "--data-dir data --list").out, "1. p1\n2. p3\n");
+
+  // Every refusal: one line, status 1, the file as it was.
+  const std::string kept = test::readFile(file);
+  struct Refusal {
+    std::string args, err;
+  };
+  const Refusal refusals[] = {
+      {"--data-dir data --remove 1", "add --yes"},
+      {"--data-dir data --remove 3 --yes", "no player 3 in data/vastot.dat: it holds 2"},
+      {"--data-dir data --remove 0 --yes", "no player 0"},
+      {"--remove 1 --yes", "no answers stored: vastot.dat does not exist"},
+      {"--list", "vastot.dat does not exist"},
+      {"--export json", "vastot.dat does not exist"},
+      {"--data-dir data --export csv nowhere/out.csv", "cannot write nowhere/out.csv: No such"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.args);
+    r = runGame(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::readFile(file), kept);
+  }
+  EXPECT_EQ(test::directoryEntries(dir.file("data")), std::vector<std::string>{"vastot.dat"});
+}
+
+TEST(AnswerTools, DamagedFilesAreReportedNeverPassedOverInSilence) {
+  test::TempDir dir;
+  const std::string two = test::answerFileBytes(2);
+  // Two records, then three lines that make no record.
+  const std::string damaged = two.substr(0, two.size() - 2) + "x\r\ny\r\nz\r\n";
+  test::writeFile(dir.file("vastot.dat"), damaged);
+  GameRun r = runGame(dir, "--list");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n2. p2\n");
+  EXPECT_EQ(r.err,
+            "visamestari: warning: 3 lines after the last record of vastot.dat make no whole "
+            "record and are left out\n");
+  r = runGame(dir, "--remove 1 --yes");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothing removed: vastot.dat is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), damaged);
+
+  // An earlier export is not emptied by a file that is no answer file.
+  test::writeFile(dir.file("vastot.dat"), "ostoslista\r\nmaitoa\r\n");
+  test::writeFile(dir.file("out.csv"), "earlier");
+  r = runGame(dir, "--export csv out.csv");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vastot.dat is not an answer file"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,31 @@
+#pragma once
+// The game's own program run from a test, where no display exists: what the
+// command line does before any window.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/replay_harness.h"
+
+namespace vm::test {
+
+struct GameRun {
+  int status;  // the exit status, -1 when the game did not exit
+  std::string out, err;
+};
+
+// Runs the game in `dir` with `args` (shell words) and no display variables,
+// standard input from /dev/null; an option that gets as far as the window
+// ends with status 1 and the display error. Leaves stdout.txt and
+// stderr.txt in `dir`. (Inline: the game's path is known to the test program.)
+inline GameRun runGame(const TempDir& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.path() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
+                          VISAMESTARI_GAME_BIN "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+  const int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("stdout.txt")),
+          readFile(dir.file("stderr.txt"))};
+}
+
+}  // namespace vm::test

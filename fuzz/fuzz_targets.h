@@ -44,15 +44,18 @@ class WatchedFileSystem : public FileSystem {
   std::optional<size_t> failReadsAfter;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override {
-    return inner_.createFresh(name);
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override {
+    return inner_.createFresh(name, permissionsOf);
   }
   bool remove(const std::string& name) override { return inner_.remove(name); }
   bool replace(const std::string& from, const std::string& to) override {
     return inner_.replace(from, to);
   }
   bool syncDirectory() override { return inner_.syncDirectory(); }
-  std::unique_ptr<DirectoryLock> lockDirectory() override { return inner_.lockDirectory(); }
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
+    return inner_.lock(name, keepWaiting);
+  }
 
  private:
   FileSystem& inner_;

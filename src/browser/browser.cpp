@@ -4,12 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "store/answer_file.h"
 
 namespace vm {
 
 namespace {
+
+// Player numbers are counted as the screens count, in single precision:
+// exact up to 2^24. A file of more records could not be browsed to its end,
+// so it is not shown at all.
+constexpr uint64_t kBrowsableRecords = uint64_t(1) << 24;
+
+Real records(const SurveyState& s) {
+  return static_cast<Real>(s.recordCount);
+}
 
 constexpr Real kBlinkSeconds = 0.4f;
 constexpr int kItemsPerPage = 5;
@@ -95,9 +105,8 @@ ChooserEnd choosePlayer(Program& p) {
   scr.printLine("Valitse pelaaja:"_cp);
   for (;;) {
     if (!showChooserName(p)) return ChooserEnd::kFailed;
-    s.lastKey =
-        waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < s.recordCount);
-    const ChooserDecision d = decideChooserKey(s.playerNumber, s.recordCount, s.lastKey);
+    s.lastKey = waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < records(s));
+    const ChooserDecision d = decideChooserKey(s.playerNumber, records(s), s.lastKey);
     s.playerNumber = d.playerNumber;
     if (d.action == ChooserAction::kOpen) return ChooserEnd::kOpen;
     if (d.action == ChooserAction::kLeave) return ChooserEnd::kMenu;
@@ -164,7 +173,7 @@ ViewEnd browseByQuestion(Program& p) {
     s.lastKey =
         waitWithArrows(p, kQuestionArrows, s.shownQuestion > 1, s.shownQuestion < kLastQuestion);
     const QuestionViewDecision d =
-        decideQuestionViewKey(s.shownQuestion, s.firstPlayer, s.recordCount, s.lastKey);
+        decideQuestionViewKey(s.shownQuestion, s.firstPlayer, records(s), s.lastKey);
     s.shownQuestion = d.shownQuestion;
     s.firstPlayer = d.firstPlayer;
     if (d.action == QuestionViewAction::kLeave) return ViewEnd::kMenu;
@@ -258,7 +267,7 @@ bool drawQuestionView(Program& p) {
   scr.printLine(s.shownQuestionText);
 
   // The file is closed again before the rows are waited on.
-  const Real rows = s.recordCount - s.firstPlayer + 1;
+  const Real rows = records(s) - s.firstPlayer + 1;
   const uint64_t shown =
       rows < 1 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(rows), kPlayerRows);
   int i = 0;
@@ -289,15 +298,19 @@ void showNoAnswers(Program& p) {
 void enterBrowser(Program& p, Real selection) {
   auto& s = p.state;
   if (selection != 2 && selection != 3) return;
-  const RecordCount counted = countRecords(p.files);
-  s.lineCount = static_cast<Real>(counted.lineCount);
-  s.recordCount = static_cast<Real>(counted.recordCount);
-  if (counted.result != CountResult::kCounted) {
-    showNoAnswers(p);
-    return;
+  ViewEnd end = ViewEnd::kFailed;
+  try {
+    const RecordCount counted = countRecords(p.files);
+    s.lineCount = counted.lineCount;
+    s.recordCount = counted.recordCount;
+    if (counted.result == CountResult::kCounted && s.recordCount <= kBrowsableRecords) {
+      s.blinkColor = palette::kLightCyan;
+      end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
+    }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out building a screen: a failure of the browser like any
+    // other; the unwinding has closed the file.
   }
-  s.blinkColor = palette::kLightCyan;
-  const ViewEnd end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
   if (end == ViewEnd::kFailed) showNoAnswers(p);
 }
 

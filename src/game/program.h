@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/random.h"
+#include "platform/responsive_file_system.h"
 #include "platform/screen.h"
 
 namespace vm {
@@ -23,7 +24,8 @@ struct Program {
         screen(backend),
         keyboard(backend),
         clock(backend),
-        files(files),
+        responsiveFiles(files, backend),
+        files(responsiveFiles),
         printer(printer) {}
 
   Backend& backend;
@@ -32,6 +34,9 @@ struct Program {
   Keyboard keyboard;
   Clock clock;
   RandomGenerator random;
+  // The files as every screen uses them: long work on them keeps the window
+  // live and honours an end.
+  ResponsiveFileSystem responsiveFiles;
   FileSystem& files;
   PrinterPort& printer;
   // Replaces the clock reading as the random seed (screenshots, tests).

@@ -6,6 +6,7 @@
 // file, the analysis lines. The screens copy those in themselves, from the
 // store and from their own work; values of one computation stay local to it.
 #include <array>
+#include <cstdint>
 
 #include "platform/cp850.h"
 #include "platform/real.h"
@@ -40,8 +41,10 @@ struct SurveyState {
   Real analysisWaitStart = 0;
   Text mostUsedLetter;
   Real answerTotalLength = 0;
-  Real lineCount = 0;
-  Real recordCount = 0;
+  // Whole counts of an answer file of any size: a single-precision count
+  // would round 2^24 + 1 records down and drop the last one at the next save.
+  uint64_t lineCount = 0;
+  uint64_t recordCount = 0;
   Real analysisGroup = 0;
   Table<Text, 4> analysisLines;
   Real blinkColor = 0;

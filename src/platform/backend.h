@@ -42,6 +42,14 @@ class Backend {
   }
   // True once the user asked the program to end (window closed, a signal).
   virtual bool quitRequested() { return false; }
+  // Shows the framebuffer now: what a screen drew before long work (a save)
+  // must be seen while it runs, not after.
+  virtual void presentNow() {}
+  // Called again and again during long work that waits for no key (a count
+  // over a large file): a backend that a person watches takes its events now
+  // and then, so that the window is redrawn and a close is noticed. Cheap
+  // enough for every buffer read.
+  virtual void stayResponsive() {}
   // While held, a backend that a person watches shows no new picture. A
   // keyboard flush holds them: the prompt drawn just before it shows only
   // once the flush is over, so a key pressed after the prompt can be seen

@@ -2,6 +2,7 @@
 // The file operations that the answer file needs. The game logic only sees
 // these interfaces; the POSIX implementation and the test doubles sit behind.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,13 +27,20 @@ class OutputFile {
   // Closes; false when the close reported an error. Destroying an output file
   // that was not closed closes it without checking.
   virtual bool close() = 0;
+  // Whether `name` in the directory is still this file (the one created),
+  // closed or not; false once anything else has taken the name.
+  virtual bool isAt(const std::string& name) = 0;
 };
 
 // Held while a save runs, so that two programs in one directory take turns.
-class DirectoryLock {
+// Destroying it releases the lock.
+class FileLock {
  public:
-  virtual ~DirectoryLock() = default;
+  virtual ~FileLock() = default;
 };
+
+// Asked between tries while another program holds a lock: false gives up.
+using LockWait = std::function<bool()>;
 
 class FileSystem {
  public:
@@ -41,8 +49,11 @@ class FileSystem {
   // that name exists. Anything but a regular file (a directory, say) is kFailed.
   virtual std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) = 0;
   // Creates a fresh file, never writing through whatever (a symlink, say) was
-  // left at that name; nullptr on failure.
-  virtual std::unique_ptr<OutputFile> createFresh(const std::string& name) = 0;
+  // left at that name; nullptr on failure. It gets the permission bits and,
+  // where the owner may set it, the group of the file `permissionsOf` when
+  // that exists, else those of any new file (0666 less the umask).
+  virtual std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                                  const std::string& permissionsOf) = 0;
   // Removes a name; true also when nothing was there.
   virtual bool remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one atomic step. A symlink at `to` is
@@ -50,17 +61,20 @@ class FileSystem {
   virtual bool replace(const std::string& from, const std::string& to) = 0;
   // Makes the directory's entries (a rename) durable.
   virtual bool syncDirectory() = 0;
-  // An exclusive advisory lock on the directory itself (not on a file that a
-  // save replaces); waits while another program holds it. nullptr when the
-  // file system cannot lock.
-  virtual std::unique_ptr<DirectoryLock> lockDirectory() = 0;
+  // An exclusive advisory lock through the file `name` of the directory,
+  // created when missing and never removed (so every program locks the same
+  // file). While another program holds it, `keepWaiting` is asked between
+  // tries. nullptr when it gave up, or when no lock can be had here at all.
+  virtual std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) = 0;
   // What the last operation that failed (of this object or of a file it
   // handed out) ran into, as one line that names the file and the reason
   // ("vastot.tmp: No space left on device"); empty when nothing is known.
   virtual std::string lastError() const { return {}; }
 };
 
-// The real file system, relative to the current working directory.
+// The real file system, relative to the current working directory. A write
+// past a file size limit (ulimit -f) is then a failed write, not the end of
+// the program.
 std::unique_ptr<FileSystem> makePosixFileSystem();
 // The real file system, relative to `directory` (opened once, here). When it
 // cannot be opened every operation fails; nothing is ever taken as missing.

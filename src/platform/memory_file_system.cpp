@@ -25,19 +25,24 @@ class MemoryInput : public InputFile {
 
 class MemoryOutput : public OutputFile {
  public:
-  explicit MemoryOutput(std::string& target) : target_(target) {}
+  MemoryOutput(std::map<std::string, std::string>& files, std::string name)
+      : files_(files), name_(std::move(name)), target_(files[name_]) {}
   bool write(const char* data, size_t n) override {
     target_.append(data, n);
     return true;
   }
   bool sync() override { return true; }
   bool close() override { return true; }
+  // Names only: a file written anew under the same name counts as this one.
+  bool isAt(const std::string& name) override { return name == name_ && files_.count(name); }
 
  private:
+  std::map<std::string, std::string>& files_;
+  std::string name_;
   std::string& target_;
 };
 
-class MemoryLock : public DirectoryLock {};
+class MemoryLock : public FileLock {};
 
 }  // namespace
 
@@ -55,11 +60,11 @@ std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& name, O
   return std::make_unique<MemoryInput>(it->second, std::max<size_t>(readChunk, 1));
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::createFresh(const std::string& name) {
+std::unique_ptr<OutputFile> MemoryFileSystem::createFresh(const std::string& name,
+                                                          const std::string&) {
   if (unreadable.count(name)) return nullptr;
-  auto& f = files[name];
-  f.clear();
-  return std::make_unique<MemoryOutput>(f);
+  files[name].clear();
+  return std::make_unique<MemoryOutput>(files, name);
 }
 
 bool MemoryFileSystem::remove(const std::string& name) {
@@ -77,7 +82,7 @@ bool MemoryFileSystem::replace(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::unique_ptr<DirectoryLock> MemoryFileSystem::lockDirectory() {
+std::unique_ptr<FileLock> MemoryFileSystem::lock(const std::string&, const LockWait&) {
   return std::make_unique<MemoryLock>();
 }
 

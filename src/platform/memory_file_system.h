@@ -17,11 +17,12 @@ class MemoryFileSystem : public FileSystem {
   size_t readChunk = 1 << 16;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override;
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override;
   bool remove(const std::string& name) override;
   bool replace(const std::string& from, const std::string& to) override;
   bool syncDirectory() override { return true; }
-  std::unique_ptr<DirectoryLock> lockDirectory() override;
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
 };
 
 }  // namespace vm

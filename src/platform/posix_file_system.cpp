@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -51,8 +52,9 @@ class PosixInput : public InputFile {
 
 class PosixOutput : public OutputFile {
  public:
-  PosixOutput(int fd, std::string name, ErrorNote& note)
-      : fd_(fd), name_(std::move(name)), note_(note) {}
+  // `dir` is the directory the file was created in, for isAt.
+  PosixOutput(int fd, std::string name, ErrorNote& note, int dir, const struct stat& st)
+      : fd_(fd), name_(std::move(name)), note_(note), dir_(dir), dev_(st.st_dev), ino_(st.st_ino) {}
   ~PosixOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -89,21 +91,52 @@ class PosixOutput : public OutputFile {
     note_.fail(name_);
     return false;
   }
+  bool isAt(const std::string& name) override {
+    struct stat st;
+    return ::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev_ &&
+           st.st_ino == ino_;
+  }
 
  private:
   int fd_;
   std::string name_;
   ErrorNote& note_;
+  int dir_;
+  dev_t dev_;
+  ino_t ino_;
 };
 
-class PosixLock : public DirectoryLock {
+class PosixLock : public FileLock {
  public:
   explicit PosixLock(int fd) : fd_(fd) {}
-  ~PosixLock() override { ::close(fd_); }  // closing releases the flock
+  ~PosixLock() override { ::close(fd_); }  // closing releases either kind of lock
 
  private:
   int fd_;
 };
+
+enum class Try { kLocked, kBusy, kFailed };
+
+// A record lock over the whole file, for file systems without flock (NFS
+// without its lock manager answers flock with ENOLCK). The open file
+// description's own kind where the kernel has it, so that, as with flock,
+// the lock belongs to this descriptor and not to the whole process.
+Try tryRecordLock(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  int r = ::fcntl(fd, F_OFD_SETLK, &fl);
+  if (r != 0 && errno == EINVAL) r = ::fcntl(fd, F_SETLK, &fl);
+  if (r == 0) return Try::kLocked;
+  return errno == EAGAIN || errno == EACCES || errno == EINTR ? Try::kBusy : Try::kFailed;
+}
+
+Try tryLock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Try::kLocked;
+  if (errno == EWOULDBLOCK || errno == EINTR) return Try::kBusy;
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return tryRecordLock(fd);
+  return Try::kFailed;
+}
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -156,20 +189,41 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixInput>(fd, name, note_);
   }
 
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override {
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override {
+    struct stat model;
+    const bool hasModel =
+        ::fstatat(dir_, permissionsOf.c_str(), &model, 0) == 0 && S_ISREG(model.st_mode);
     // Unlinking a symlink removes the link, never its target; O_EXCL with
     // O_NOFOLLOW then refuses anything that appeared at the name meanwhile.
     if (::unlinkat(dir_, name.c_str(), 0) != 0 && errno != ENOENT) {
       note_.fail(name);
       return nullptr;
     }
-    int fd =
-        ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Private until the model's bits are set, so that the copy of a private
+    // file is never readable by others, not even for a moment.
+    int fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      hasModel ? 0600 : 0666);
     if (fd < 0) {
       note_.fail(name);
       return nullptr;
     }
-    return std::make_unique<PosixOutput>(fd, name, note_);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      note_.fail(name);
+      ::close(fd);
+      return nullptr;
+    }
+    if (hasModel) {
+      mode_t mode = model.st_mode & 0777;
+      // Only an owner in that group (or root) may hand the file to it. The
+      // group's bits must not go to whatever other group the copy got.
+      if (st.st_gid != model.st_gid && ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(070);
+      // Should this fail, the copy stays private, which loses nothing.
+      (void)::fchmod(fd, mode);
+    }
+    return std::make_unique<PosixOutput>(fd, name, note_, dir_, st);
   }
 
   bool remove(const std::string& name) override {
@@ -192,19 +246,37 @@ class PosixFileSystem : public FileSystem {
     return ::close(fd) == 0 && ok;
   }
 
-  std::unique_ptr<DirectoryLock> lockDirectory() override {
-    // A descriptor of its own: flock belongs to the open file description,
-    // so the lock is not shared with anything else this process has open.
-    int fd = openDirectory();
-    if (fd < 0) return nullptr;
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        note_.fail(".");
-        ::close(fd);
-        return nullptr;
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
+    // A file rather than the directory: a directory that may be written but
+    // not read (mode 0333) cannot be opened to be locked. flock needs no
+    // write permission, so a lock file of another user still serves.
+    // O_NONBLOCK only keeps a FIFO left at the name from holding the open.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) {
+      note_.fail(name);
+      return nullptr;
+    }
+    // Owned from here, so that a wait that ends the program closes it.
+    auto held = std::make_unique<PosixLock>(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      note_.fail(name, "not a regular file");
+      return nullptr;
+    }
+    for (;;) {
+      switch (tryLock(fd)) {
+        case Try::kLocked:
+          return held;
+        case Try::kFailed:
+          note_.fail(name);
+          return nullptr;
+        case Try::kBusy:
+          if (!keepWaiting()) return nullptr;
+          break;
       }
     }
-    return std::make_unique<PosixLock>(fd);
   }
 
   std::string lastError() const override {
@@ -226,13 +298,27 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+namespace {
+
+void writeErrorsInsteadOfSignals() {
+  // Past a file size limit the kernel would end the program with SIGXFSZ in
+  // the middle of a save; ignored, the write fails with EFBIG instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
 std::unique_ptr<FileSystem> makePosixFileSystem() {
+  writeErrorsInsteadOfSignals();
   return std::make_unique<PosixFileSystem>(AT_FDCWD, "");
 }
 
 std::unique_ptr<FileSystem> makePosixFileSystem(const std::string& directory) {
+  writeErrorsInsteadOfSignals();
+  // O_PATH: the names in a directory that may be written but not read are
+  // still reachable through it.
   return std::make_unique<PosixFileSystem>(
-      ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), directory);
+      ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), directory);
 }
 
 }  // namespace vm

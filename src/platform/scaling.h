@@ -8,6 +8,11 @@
 // screen, and the middle of every picture pixel shows its exact colour.
 // Pure arithmetic, so that it can be checked without a window.
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/framebuffer.h"
+
 namespace vm {
 
 struct ScreenRect {
@@ -31,5 +36,33 @@ constexpr int kMaxPrescale = 8;
 
 // For an output of `width` x `height` pixels.
 Scaling planScaling(int width, int height);
+
+// The same two steps done on the processor, for a renderer that draws there
+// anyway (SDL's own): each output pixel is worked out alone, so a part of the
+// picture can be drawn again by itself, exactly as the whole would be.
+class SharpPicture {
+ public:
+  // For the picture's area of `plan`.
+  explicit SharpPicture(const Scaling& plan);
+  const Scaling& plan() const { return plan_; }
+  // The pixels of the picture's area (from its top left) that show any of
+  // the picture pixels in `changed`.
+  ScreenRect affected(const ScreenRect& changed) const;
+  // Draws `part` of the picture's area into `out`, which holds that part,
+  // rows `pitch` pixels apart, as 0xAARRGGBB.
+  void draw(const Framebuffer& picture, const ScreenRect& part, uint32_t* out, int pitch) const;
+
+ private:
+  // An output column or row mixes picture pixels `first` and `second`, the
+  // second with `weight` / 256.
+  struct Tap {
+    int first, second, weight;
+  };
+  static std::vector<Tap> taps(int pictureSize, int outputSize, const Scaling& plan);
+  static void range(const std::vector<Tap>& taps, int from, int to, int& begin, int& end);
+
+  Scaling plan_;
+  std::vector<Tap> across_, down_;
+};
 
 }  // namespace vm

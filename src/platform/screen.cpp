@@ -66,6 +66,10 @@ void Screen::closeDisplay() {
   backend_.closeDisplay();
 }
 
+void Screen::present() {
+  if (open_) backend_.presentNow();
+}
+
 void Screen::clearScreen() {
   fb_.pixels.fill(0);
   ++fb_.generation;

@@ -29,6 +29,8 @@ class Screen {
   void plotPoint(Real x, Real y);
   void floodFill(Real x, Real y, Real paint, Real border);
   void clearContentBand();
+  // Shows what was drawn at once, before work that takes a while.
+  void present();
 
   const Framebuffer& framebuffer() const { return fb_; }
   int cursorRow() const { return row_; }

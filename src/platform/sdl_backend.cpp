@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +39,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
+// During long work the window system is looked at this often: a close is
+// seen at once for a person, and the cost stays far below that of the work.
+constexpr double kBusyPumpSeconds = 0.02;
 // Calls of the animation pacer further apart than this belong to a new run.
 constexpr double kPaceGapSeconds = 0.5;
 
@@ -390,6 +394,19 @@ class SdlBackend : public Backend {
     return quit_;
   }
 
+  void presentNow() override {
+    pumpEvents();
+    if (!picturesHeld_ && pendingPresent()) present();
+  }
+
+  void stayResponsive() override {
+    const auto now = SteadyClock::now();
+    if (Seconds(now - lastResponse_).count() < kBusyPumpSeconds) return;
+    lastResponse_ = now;
+    pumpEvents();
+    presentIfDue();
+  }
+
   void holdPictures(bool hold) override { picturesHeld_ = hold; }
 
  private:
@@ -409,6 +426,9 @@ class SdlBackend : public Backend {
                                  kScreenWidth, kScreenHeight);
     textureGeneration_ = 0;
     haveTextureContent_ = false;
+    SDL_RendererInfo info;
+    softwareRenderer_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     return texture_ != nullptr;
   }
 
@@ -448,6 +468,9 @@ class SdlBackend : public Backend {
 
   void destroyWindow() {
     dropEnlarged();
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = nullptr;
+    sharp_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -520,6 +543,8 @@ class SdlBackend : public Backend {
         break;
       case SDL_RENDER_DEVICE_RESET:
         dropEnlarged();
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        scaled_ = nullptr;
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
         if (renderer_) createTexture();
@@ -587,24 +612,15 @@ class SdlBackend : public Backend {
     // A picture that cannot be made now is tried again a frame later, not in
     // a loop that burns the processor.
     lastPresent_ = SteadyClock::now();
-    if (!texture_ && !createTexture()) return;
-    if (!haveTextureContent_ || fb_->generation != textureGeneration_) {
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-      for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        const uint8_t* src = &fb_->pixels[y * kScreenWidth];
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[src[x] & 15];
-      }
-      SDL_UnlockTexture(texture_);
-      shown_ = fb_->pixels;
-      textureGeneration_ = fb_->generation;
-      haveTextureContent_ = true;
+    if (softwareRenderer_) {
+      if (!drawOnProcessor()) return;
+    } else {
+      if (!texture_ && !createTexture()) return;
+      if (!uploadPicture()) return;
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      drawPicture();
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    drawPicture();
     SDL_RenderPresent(renderer_);
     needsPresent_ = false;
     if (traceStartup_) {
@@ -615,6 +631,101 @@ class SdlBackend : public Backend {
                    static_cast<long long>(ts.tv_sec), ts.tv_nsec);
     }
   }
+
+  // The picture into the texture, when it changed.
+  bool uploadPicture() {
+    if (!haveTextureContent_ || fb_->generation != textureGeneration_) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+      for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        const uint8_t* src = &fb_->pixels[y * kScreenWidth];
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[src[x] & 15];
+      }
+      SDL_UnlockTexture(texture_);
+      shown_ = fb_->pixels;
+      textureGeneration_ = fb_->generation;
+      haveTextureContent_ = true;
+    }
+    return true;
+  }
+
+  // SDL's own renderer draws on the processor, and its window keeps its
+  // pixels from one picture to the next: the picture is scaled here, into a
+  // texture of the window's picture size, and only the part that shows
+  // changed pixels is worked out and copied again (the blinking arrows
+  // would otherwise cost a whole 4K picture twice a second).
+  bool drawOnProcessor() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Scaling plan = planScaling(w, h);
+    // Worked out anew: everything after a change of size; else what changed.
+    // Copied to the window: everything when the window lost its pixels.
+    bool rebuilt = !haveTextureContent_;
+    if (!sharp_ || !(sharp_->plan() == plan) || !scaled_) {
+      if (scaled_) SDL_DestroyTexture(scaled_);
+      scaled_ = nullptr;
+      sharp_.emplace(plan);
+      if (plan.picture.width > 0 && plan.picture.height > 0)
+        scaled_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              plan.picture.width, plan.picture.height);
+      if (!scaled_) return false;
+      rebuilt = true;
+    }
+    const bool whole = rebuilt || needsPresent_;
+    ScreenRect part{0, 0, plan.picture.width, plan.picture.height};
+    if (!rebuilt) {
+      const ScreenRect changed =
+          fb_->generation == textureGeneration_ ? ScreenRect{} : changedPart();
+      part = changed.width > 0 ? sharp_->affected(changed) : ScreenRect{};
+    }
+    if (part.width > 0) {
+      const SDL_Rect rect{part.x, part.y, part.width, part.height};
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(scaled_, &rect, &pixels, &pitch) != 0) return false;
+      sharp_->draw(*fb_, part, static_cast<uint32_t*>(pixels), pitch / 4);
+      SDL_UnlockTexture(scaled_);
+    }
+    shown_ = fb_->pixels;
+    textureGeneration_ = fb_->generation;
+    haveTextureContent_ = true;
+    if (whole) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      const SDL_Rect to{plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height};
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &to);
+    } else if (part.width > 0) {
+      const SDL_Rect from{part.x, part.y, part.width, part.height};
+      const SDL_Rect to{plan.picture.x + part.x, plan.picture.y + part.y, part.width, part.height};
+      SDL_RenderCopy(renderer_, scaled_, &from, &to);
+    }
+    return true;
+  }
+
+  // The box around the pixels that differ from the picture shown last.
+  ScreenRect changedPart() const {
+    int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* now = &fb_->pixels[y * kScreenWidth];
+      const uint8_t* was = &shown_[y * kScreenWidth];
+      if (std::equal(now, now + kScreenWidth, was)) continue;
+      top = std::min(top, y);
+      bottom = y;
+      int x0 = 0, x1 = kScreenWidth - 1;
+      while (now[x0] == was[x0]) ++x0;
+      while (now[x1] == was[x1]) --x1;
+      left = std::min(left, x0);
+      right = std::max(right, x1);
+    }
+    if (bottom < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
+
+  std::optional<SharpPicture> sharp_;
+  SDL_Texture* scaled_ = nullptr;
 
   // The picture as large as fits, 4:3, sharp (platform/scaling.h): a whole
   // multiple directly, any other size through an enlarged copy that the
@@ -670,6 +781,7 @@ class SdlBackend : public Backend {
   // the picture of enlargedGeneration_.
   SDL_Texture* enlarged_ = nullptr;
   int enlargedScale_ = 0;
+  bool softwareRenderer_ = false;
   bool enlargedFresh_ = false;
   uint64_t enlargedGeneration_ = 0;
 
@@ -686,6 +798,7 @@ class SdlBackend : public Backend {
   bool picturesHeld_ = false;
   double frameInterval_ = 1.0 / 60;
   SteadyClock::time_point lastPresent_{};
+  SteadyClock::time_point lastResponse_{};
   // Start-up measurements (bench/startup_memory.sh) ask for the moment of
   // the first picture on stderr.
   bool traceStartup_ = isOne("VISAMESTARI_TRACE_STARTUP");

@@ -6,15 +6,15 @@ namespace vm {
 
 namespace {
 
-class StoredLock : public DirectoryLock {
+class StoredLock : public FileLock {
  public:
-  StoredLock(std::unique_ptr<DirectoryLock> store, std::unique_ptr<DirectoryLock> folder)
+  StoredLock(std::unique_ptr<FileLock> store, std::unique_ptr<FileLock> folder)
       : store_(std::move(store)), folder_(std::move(folder)) {}
 
  private:
   // The folder's lock goes first, the store's (taken first) last.
-  std::unique_ptr<DirectoryLock> store_;
-  std::unique_ptr<DirectoryLock> folder_;
+  std::unique_ptr<FileLock> store_;
+  std::unique_ptr<FileLock> folder_;
 };
 
 class StoredFileSystem : public FileSystem {
@@ -24,8 +24,9 @@ class StoredFileSystem : public FileSystem {
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
     return folder_.openRead(name, result);
   }
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override {
-    return folder_.createFresh(name);
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override {
+    return folder_.createFresh(name, permissionsOf);
   }
   bool remove(const std::string& name) override { return folder_.remove(name); }
 
@@ -44,9 +45,9 @@ class StoredFileSystem : public FileSystem {
 
   bool syncDirectory() override { return folder_.syncDirectory(); }
 
-  std::unique_ptr<DirectoryLock> lockDirectory() override {
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
     auto storeLock = store_.lock();
-    auto folderLock = folder_.lockDirectory();
+    auto folderLock = folder_.lock(name, keepWaiting);
     // A store that cannot be read now leaves the folder as this copy knows
     // it; the save goes on from there.
     store_.load();

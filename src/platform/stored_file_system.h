@@ -18,7 +18,7 @@ class FolderStore {
   virtual bool flush() = 0;
   // Exclusive among all copies of the program that share the store; waits
   // while another holds it. nullptr when the store has no locks.
-  virtual std::unique_ptr<DirectoryLock> lock() = 0;
+  virtual std::unique_ptr<FileLock> lock() = 0;
 };
 
 // The folder's file system, kept in `store`:

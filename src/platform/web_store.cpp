@@ -60,7 +60,7 @@ namespace vm {
 
 namespace {
 
-class WebLock : public DirectoryLock {
+class WebLock : public FileLock {
  public:
   ~WebLock() override { vm_store_unlock(); }
 };
@@ -79,7 +79,7 @@ bool WebStore::flush() {
   return vm_store_sync(0) != 0;
 }
 
-std::unique_ptr<DirectoryLock> WebStore::lock() {
+std::unique_ptr<FileLock> WebStore::lock() {
   if (!vm_store_lock()) return nullptr;
   return std::make_unique<WebLock>();
 }

@@ -18,7 +18,7 @@ class WebStore : public FolderStore {
 
   bool load() override;
   bool flush() override;
-  std::unique_ptr<DirectoryLock> lock() override;
+  std::unique_ptr<FileLock> lock() override;
 };
 
 }  // namespace vm

@@ -47,6 +47,9 @@ void completeSurvey(Program& p) {
   scr.printLine("Odota hetki. Tietokone valmistelee analyysiä"_cp);
   scr.moveCursor(10, 10);
   scr.printLine("antamiesi vastauksien pohjalta..."_cp);
+  // On screen before the save, which may take a while on a large file or
+  // behind another program's save.
+  scr.present();
   s.analysisWaitStart = p.clock.secondsSinceMidnight();
 
   s.questionNumber = 0;

@@ -1,6 +1,10 @@
 #include "store/answer_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <new>
+#include <thread>
 
 #include "store/line_reader.h"
 
@@ -71,42 +75,92 @@ bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::s
 
 using Content = std::function<bool(LineWriter&)>;
 
-// Writes the new "vastot.tmp" with `content`, flushed to the disk and
-// closed. False on any failure.
-bool writeTempFile(FileSystem& files, const Content& content) {
-  auto out = files.createFresh(kTempFileName);
-  if (!out) return false;
-  LineWriter writer(*out);
+// Writes `content` to the new "vastot.tmp", flushed to the disk and closed.
+// False on any failure.
+bool writeTempFile(OutputFile& out, const Content& content) {
+  LineWriter writer(out);
   if (!content(writer)) return false;
   if (!writer.flush()) return false;
-  if (!out->sync()) return false;
-  return out->close();
+  if (!out.sync()) return false;
+  return out.close();
 }
 
+// Between tries of a taken lock the program rests, briefly at first (a save
+// is usually over within a millisecond or two), then longer.
+constexpr auto kFirstLockRetry = std::chrono::microseconds(100);
+constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
+
+// Takes the lock of every change, waiting up to kLockWaitSeconds for another
+// program's save; the file system's own wait (a window that stays live)
+// runs between the tries. The wait is for another program, so it is
+// measured on the steady clock of the machine.
+std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
+  using Steady = std::chrono::steady_clock;
+  const auto start = Steady::now();
+  std::chrono::microseconds rest = kFirstLockRetry;
+  bool gaveUp = false;
+  auto lock = files.lock(kLockFileName, [&] {
+    if (Steady::now() - start > std::chrono::seconds(kLockWaitSeconds)) {
+      gaveUp = true;
+      return false;
+    }
+    std::this_thread::sleep_for(rest);
+    rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
+    return true;
+  });
+  if (lock) return lock;
+  why = gaveUp ? kLockFileName + ": another program's save held the lock too long"
+               : files.lastError();
+  if (why.empty()) why = kLockFileName + ": no lock can be had in this folder";
+  return nullptr;
+}
+
+// The copy a change made, removed again unless the change put it in place,
+// however it ends. Only its own file goes: whatever else has come to stand
+// at the name is left alone.
+struct TempCopy {
+  FileSystem& files;
+  std::unique_ptr<OutputFile> out;
+  bool placed = false;
+  ~TempCopy() {
+    if (!placed && out && out->isAt(kTempFileName)) files.remove(kTempFileName);
+  }
+};
+
 // The one way the answer file is ever changed, for a save and a removal
-// alike: under the directory lock, `count` looks at the file as it is and
-// may refuse; then `content` is written to a fresh "vastot.tmp", which is
-// renamed over "vastot.dat" in one step. False when anything failed or was
-// refused: "vastot.dat" is then byte for byte as it was and no copy remains,
-// and `why`, when given, holds one line: `reason` when the steps gave one,
-// else what the file system said.
+// alike: under the lock, `count` looks at the file as it is and may refuse;
+// then `content` is written to a fresh "vastot.tmp" with the permissions of
+// "vastot.dat", which is renamed over "vastot.dat" in one step. False when
+// anything failed or was refused: "vastot.dat" is then byte for byte as it
+// was and no copy remains, and `why`, when given, holds one line: `reason`
+// when the steps gave one, else what the file system said.
 bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, const Content& content,
                       const std::string& reason, std::string* why) {
-  // Without the lock a second program saving at the same moment could drop
-  // one of the two records, but refusing would drop this player's answers
-  // on every save where the file system cannot lock at all (some network
-  // file systems). Saving unlocked is the lesser harm; the save itself stays
-  // atomic either way.
-  auto lock = files.lockDirectory();
-  bool ok = count();
-  ok = ok && writeTempFile(files, content);
-  ok = ok && files.replace(kTempFileName, kAnswerFileName);
-  if (!ok) {
-    if (why) *why = reason.empty() ? files.lastError() : reason;
-    if (why && why->empty()) *why = kAnswerFileName + ": the file system refused the save";
-    // "vastot.dat" has not been touched; what is left of the copy goes.
-    files.remove(kTempFileName);
+  // Told before the copy is cleared away, which might change lastError.
+  const auto failed = [&](const std::string& own) {
+    if (!why) return false;
+    *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
+    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
     return false;
+  };
+  // Without the lock a second program saving at the same moment could
+  // unlink this one's copy or rename its own half-written one into place;
+  // refusing loses nothing stored, and the answers stay in memory.
+  std::string lockWhy;
+  const auto lock = lockAnswerFile(files, lockWhy);
+  if (!lock) return failed(lockWhy);
+  try {
+    if (!count()) return failed("");
+    TempCopy temp{files, files.createFresh(kTempFileName, kAnswerFileName)};
+    if (!temp.out || !writeTempFile(*temp.out, content)) return failed("");
+    // Under the lock nothing else touches the copy; should something all
+    // the same have put another file at the name, that file is not renamed.
+    if (!temp.out->isAt(kTempFileName))
+      return failed(kTempFileName + ": another file took its place during the save");
+    if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
+    temp.placed = true;
+  } catch (const std::bad_alloc&) {
+    return failed("out of memory during the save");  // the copy went with the unwinding
   }
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
@@ -226,7 +280,7 @@ bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
   if (!in) return false;
   LineReader reader(*in);
   return skip(reader, (number - 1) * kLinesPerRecord + static_cast<uint64_t>(line - 1)) &&
-         reader.readLine(out) == LineReader::Status::kLine;
+         reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
 }
 
 bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
@@ -235,7 +289,7 @@ bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
   LineReader reader(*in);
   if (!skip(reader, (number - 1) * kLinesPerRecord)) return false;
   for (Text& line : out)
-    if (reader.readLine(line) != LineReader::Status::kLine) return false;
+    if (reader.readLine(line, kLineKeptBytes) != LineReader::Status::kLine) return false;
   return true;
 }
 
@@ -249,14 +303,14 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
   Text name;
   Text lineText;
   for (uint64_t k = 0; k < count; ++k) {
-    if (reader.readLine(name) != LineReader::Status::kLine) return false;
+    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
     if (wanted == 1) {
       lineText = name;
     } else {
       // Only the wanted line of lines 2..line is kept; the ones before it are
       // stepped over, which fails just where reading them would.
       if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
-      if (reader.readLine(lineText) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
     }
     if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
     row(name, lineText);

@@ -16,7 +16,16 @@ namespace vm {
 
 inline const std::string kAnswerFileName = "vastot.dat";
 inline const std::string kTempFileName = "vastot.tmp";
+// Every change of the answer file locks this file beside it (it is never
+// removed).
+inline const std::string kLockFileName = "vastot.lck";
+// How long a change waits for another program's save before it gives up.
+inline constexpr int kLockWaitSeconds = 10;
 inline constexpr int kLinesPerRecord = 100;
+// Of a longer line the readers keep only this much (the whole 80 x 30 text
+// grid: no screen shows more of it); the rest is stepped over, so that a
+// reader uses the same memory whatever the file holds.
+inline constexpr size_t kLineKeptBytes = 80 * 30;
 
 // One player's record: the answers to the 100 questions in order, the first
 // of them the player's name.
@@ -41,14 +50,20 @@ RecordCount countRecords(FileSystem& files);
 // Counts the records and writes `record` as a new one after them, through a
 // fresh "vastot.tmp" that is synced to the disk and then renamed over
 // "vastot.dat", so that a complete answer file exists at every instant. The
-// directory lock is held from the count through the rename, so that two
-// programs in one directory cannot lose each other's records. A missing file
+// lock of kLockFileName is held from the count through the rename, so that
+// two programs in one directory cannot lose each other's records; while
+// another program holds it the file system's lock wait runs, and after
+// kLockWaitSeconds, or where no lock can be had at all, the save fails. The
+// copy is renamed only while it is still the file this save wrote, and only
+// that file is ever removed again. A missing file
 // and an empty one are replaced; a file that cannot be read, one that holds
 // bytes but less than one record, and one that ends inside a counted record
 // are kept, and the save fails. False when the save failed: "vastot.dat" is
 // then byte for byte as it was and no "vastot.tmp" remains (unless something
 // that is not a file, a directory say, stands at that name), and `why`, when
-// given, holds one line that names the file and the reason.
+// given, holds one line that names the file and the reason. Should the
+// program end during it (an exception from the file system), "vastot.dat" is
+// the old file or the new one, never a part.
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why = nullptr);
 
 enum class RemoveOutcome {

@@ -1,5 +1,6 @@
 #include "store/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -165,9 +166,11 @@ LineReader::Status LineReader::scanLine(Sink&& sink) {
   }
 }
 
-LineReader::Status LineReader::readLine(Text& line) {
+LineReader::Status LineReader::readLine(Text& line, size_t limit) {
   line.clear();
-  return scanLine([&](const char* p, size_t n) { line.append(p, n); });
+  return scanLine([&](const char* p, size_t n) {
+    if (line.size() < limit) line.append(p, std::min(n, limit - line.size()));
+  });
 }
 
 LineReader::Status LineReader::skipLine() {

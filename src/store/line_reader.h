@@ -29,8 +29,9 @@ class LineReader {
 
   explicit LineReader(InputFile& in, size_t bufferSize = 64 * 1024);
 
-  // The next line, without its line end.
-  Status readLine(Text& line);
+  // The next line, without its line end; of a longer line only the first
+  // `limit` bytes are kept, and the rest is stepped over.
+  Status readLine(Text& line, size_t limit = SIZE_MAX);
   // Steps over the next line without keeping it.
   Status skipLine();
   // Steps over the next n lines, as n calls of skipLine would: kLine when all

@@ -4,6 +4,7 @@
 #                                                 (prefix /usr), every file in
 #                                                 its place, --version
 #   package.sh deb BUILD OUTDIR                   cpack -G DEB, its dependencies,
+#                                                 its program's --version,
 #                                                 lintian without errors
 set -eu
 
@@ -45,6 +46,12 @@ deb)
   for lib in libsdl2 libcups2 libc6; do
     case "$depends" in *"$lib"*) ;; *) echo "no dependency on $lib" >&2; exit 1 ;; esac
   done
+  # What the package holds runs: its own (stripped) program, found through
+  # the link in bin/.
+  dpkg-deb -x "$deb" "$out/root"
+  packaged=$("$out/root/usr/bin/visamestari" --version) || { echo "the packaged program fails" >&2; exit 1; }
+  echo "packaged: ${packaged%%
+*}"
   # The warnings are listed (the README says which are accepted and why);
   # an error fails.
   lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || true

@@ -97,5 +97,57 @@ TEST(Scaling, TheMiddleOfEveryPicturePixelIsPure) {
   EXPECT_GT(checked, 100000);
 }
 
+// The processor's drawing: every picture pixel pure in the middle of its
+// area, blocks whole at whole multiples, at most two neighbours mixed in a
+// row, and a part drawn again alone the same as the whole drawn again.
+TEST(SharpPicture, PureMiddlesAndPartsThatMatchTheWhole) {
+  Framebuffer fb;
+  uint32_t seed = 7;
+  for (auto& p : fb.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    p = static_cast<uint8_t>(seed >> 28);
+  }
+  for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{1600, 900}, std::pair{1920, 1080},
+                             std::pair{2560, 1440}, std::pair{3840, 2160}, std::pair{1000, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const Scaling plan = planScaling(w, h);
+    const SharpPicture sharp(plan);
+    const int pw = plan.picture.width, ph = plan.picture.height;
+    std::vector<uint32_t> whole(static_cast<size_t>(pw) * ph);
+    sharp.draw(fb, {0, 0, pw, ph}, whole.data(), pw);
+    long impure = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const long u = (2L * x + 1) * pw / (2 * kScreenWidth);
+        const long v = (2L * y + 1) * ph / (2 * kScreenHeight);
+        impure += whole[v * pw + u] != (0xFF000000u | kPalette[fb.at(x, y)]);
+      }
+    EXPECT_EQ(impure, 0);
+    if (!plan.linear) {
+      const int k = pw / kScreenWidth;
+      long off = 0;
+      for (int v = 0; v < ph; ++v)
+        for (int u = 0; u < pw; ++u)
+          off += whole[static_cast<size_t>(v) * pw + u] !=
+                 (0xFF000000u | kPalette[fb.at(u / k, v / k)]);
+      EXPECT_EQ(off, 0);
+    }
+
+    // A change of a few pixels, drawn alone over the old whole.
+    Framebuffer changed = fb;
+    const ScreenRect c{301, 117, 9, 5};
+    for (int y = c.y; y < c.y + c.height; ++y)
+      for (int x = c.x; x < c.x + c.width; ++x) changed.pixels[y * kScreenWidth + x] ^= 5;
+    const ScreenRect part = sharp.affected(c);
+    ASSERT_GT(part.width, 0);
+    std::vector<uint32_t> patched = whole;
+    sharp.draw(changed, part, &patched[static_cast<size_t>(part.y) * pw + part.x], pw);
+    std::vector<uint32_t> redrawn(whole.size());
+    sharp.draw(changed, {0, 0, pw, ph}, redrawn.data(), pw);
+    EXPECT_TRUE(patched == redrawn);
+    EXPECT_FALSE(patched == whole);
+  }
+}
+
 }  // namespace
 }  // namespace vm

@@ -41,10 +41,10 @@ class FakeStore : public FolderStore {
     shared_.kept = folder_.files;
     return true;
   }
-  std::unique_ptr<DirectoryLock> lock() override {
+  std::unique_ptr<FileLock> lock() override {
     EXPECT_FALSE(shared_.locked) << "two saves at once";
     shared_.locked = true;
-    struct Lock : DirectoryLock {
+    struct Lock : FileLock {
       explicit Lock(bool& held) : held(held) {}
       ~Lock() override { held = false; }
       bool& held;

@@ -93,7 +93,8 @@ TEST(RemoveRecord, TakesOutThatRecordAndKeepsTheOthersInOrder) {
     if (c.records == 1) {
       EXPECT_EQ(readFile(dir.file("vastot.dat")), "");
     }
-    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
     ASSERT_TRUE(test::saveTagged(dir.path(), "uusi"));
     expected.push_back("uusi");
     EXPECT_EQ(storedTags(dir), expected);
@@ -134,10 +135,11 @@ TEST(RemoveRecord, RefusesBadNumbersAndDamagedFilesLeavingThemAsTheyWere) {
     const RemoveResult r = removeRecord(*files, c.number);
     EXPECT_EQ(r.outcome, c.outcome);
     if (c.missing) {
-      EXPECT_TRUE(test::directoryEntries(dir.path()).empty());
+      EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.lck"});
     } else {
       EXPECT_EQ(readFile(dir.file("vastot.dat")), c.bytes);
-      EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+      EXPECT_EQ(test::directoryEntries(dir.path()),
+                (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
     }
   }
 }
@@ -166,10 +168,10 @@ TEST(RemoveRecord, EachFailingOperationKeepsTheFileOrRemovesTheRecord) {
       FaultFileSystem files(*inner);
       files.failAt(k, mode);
       const RemoveResult r = removeRecord(files, 150);
-      // Only the lock and the directory's flush may fail without the
-      // removal failing, as for a save.
+      // Only the directory's flush may fail without the removal failing, as
+      // for a save.
       const std::string failed = operations[k - 1];
-      const bool survivable = failed == "lockDirectory" || failed == "syncDirectory";
+      const bool survivable = failed == "syncDirectory";
       const bool once = mode == FaultFileSystem::Mode::kOnce;
       if (survivable && (once || failed == "syncDirectory")) {
         EXPECT_EQ(r.outcome, RemoveOutcome::kRemoved);
@@ -181,7 +183,10 @@ TEST(RemoveRecord, EachFailingOperationKeepsTheFileOrRemovesTheRecord) {
         EXPECT_EQ(readFile(dir.file("vastot.dat")), bytes);
       }
       if (once) {
-        EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+        // The lock file is there unless taking the lock failed first.
+        auto names = test::directoryEntries(dir.path());
+        std::erase(names, "vastot.lck");
+        EXPECT_EQ(names, std::vector<std::string>{"vastot.dat"});
       }
     }
   }
@@ -214,7 +219,8 @@ TEST(RemoveRecord, KilledBeforeEachOperation) {
     ASSERT_TRUE(test::saveTagged(dir.path(), "uusi"));
     tags.push_back("uusi");
     EXPECT_EQ(storedTags(dir), tags);
-    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
   }
   EXPECT_EQ(outcomes.size(), 2u);
 }
@@ -259,7 +265,8 @@ TEST(RemoveRecord, WhileOtherGamesSave) {
     std::multiset<std::string> saved(tags.begin() + (kOld - kRemovals), tags.end());
     EXPECT_EQ(saved.count("a"), static_cast<size_t>(kSaves));
     EXPECT_EQ(saved.count("b"), static_cast<size_t>(kSaves));
-    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
   }
 }
 

@@ -234,7 +234,10 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::readFile(file), kept);
   }
-  EXPECT_EQ(test::directoryEntries(dir.file("data")), std::vector<std::string>{"vastot.dat"});
+  // A removal that was refused may have taken the lock, and left its file.
+  auto names = test::directoryEntries(dir.file("data"));
+  std::erase(names, "vastot.lck");
+  EXPECT_EQ(names, std::vector<std::string>{"vastot.dat"});
 }
 
 TEST(AnswerTools, DamagedFilesAreReportedNeverPassedOverInSilence) {

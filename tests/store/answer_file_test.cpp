@@ -160,7 +160,8 @@ TEST(AnswerFile, SaveFromEachStartingFile) {
       EXPECT_TRUE(isRegularFile(dir.file("vastot.dat")));
       EXPECT_EQ(readFile(dir.file("vastot.dat")), c.expected);
     }
-    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
   }
 }
 
@@ -185,21 +186,21 @@ TEST(AnswerFile, LinksDirectoriesAndPipesAtTheTwoNames) {
          ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.tmp").c_str()), 0);
        },
        true,
-       {"vastot.dat"}},
+       {"vastot.dat", "vastot.lck"}},
       {"vastot.tmp a link to nothing",
        [&](const TempDir& d, const TempDir& o) {
          writeFile(d.file("vastot.dat"), old);
          ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.tmp").c_str()), 0);
        },
        true,
-       {"vastot.dat"}},
+       {"vastot.dat", "vastot.lck"}},
       {"vastot.tmp a directory",
        [&](const TempDir& d, const TempDir&) {
          writeFile(d.file("vastot.dat"), old);
          std::filesystem::create_directory(d.file("vastot.tmp"));
        },
        false,
-       {"vastot.dat", "vastot.tmp"}},
+       {"vastot.dat", "vastot.lck", "vastot.tmp"}},
       // The link itself is replaced by a regular file; the file it pointed
       // to keeps its records as they were.
       {"vastot.dat a link to a file elsewhere",
@@ -208,7 +209,7 @@ TEST(AnswerFile, LinksDirectoriesAndPipesAtTheTwoNames) {
          ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.dat").c_str()), 0);
        },
        true,
-       {"vastot.dat"}},
+       {"vastot.dat", "vastot.lck"}},
       // A link that points nowhere may be a drive that is not there just now:
       // it is not taken for a missing file.
       {"vastot.dat a link to nothing",
@@ -216,13 +217,13 @@ TEST(AnswerFile, LinksDirectoriesAndPipesAtTheTwoNames) {
          ASSERT_EQ(::symlink(o.file("kohde").c_str(), d.file("vastot.dat").c_str()), 0);
        },
        false,
-       {"vastot.dat"}},
+       {"vastot.dat", "vastot.lck"}},
       {"vastot.dat a named pipe",
        [&](const TempDir& d, const TempDir&) {
          ASSERT_EQ(::mkfifo(d.file("vastot.dat").c_str(), 0644), 0);
        },
        false,
-       {"vastot.dat"}},
+       {"vastot.dat", "vastot.lck"}},
   };
 
   for (const auto& c : cases) {

@@ -193,7 +193,8 @@ TEST(SaveStress, FourProgramsSavingAtOnce) {
     EXPECT_EQ(perWriter,
               (std::map<std::string, int>{
                   {"alku1", 1}, {"a", kSaves}, {"b", kSaves}, {"c", kSaves}, {"d", kSaves}}));
-    EXPECT_EQ(test::directoryEntries(dir.path()), std::vector<std::string>{"vastot.dat"});
+    EXPECT_EQ(test::directoryEntries(dir.path()),
+              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
   }
   std::printf("%d rounds of %d x %d saves; the reader read the file %ld times\n", kRounds, kWriters,
               kSaves, totalReads);

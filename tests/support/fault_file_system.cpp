@@ -54,6 +54,7 @@ class FaultOutput : public OutputFile {
     }
     return inner_->close();
   }
+  bool isAt(const std::string& name) override { return inner_->isAt(name); }
 
  private:
   std::unique_ptr<OutputFile> inner_;
@@ -89,9 +90,10 @@ std::unique_ptr<InputFile> FaultFileSystem::openRead(const std::string& name, Op
   return std::make_unique<FaultInput>(std::move(in), *this);
 }
 
-std::unique_ptr<OutputFile> FaultFileSystem::createFresh(const std::string& name) {
+std::unique_ptr<OutputFile> FaultFileSystem::createFresh(const std::string& name,
+                                                         const std::string& permissionsOf) {
   if (next("createFresh " + name)) return nullptr;
-  auto out = inner_.createFresh(name);
+  auto out = inner_.createFresh(name, permissionsOf);
   if (!out) return nullptr;
   return std::make_unique<FaultOutput>(std::move(out), *this);
 }
@@ -111,9 +113,13 @@ bool FaultFileSystem::syncDirectory() {
   return inner_.syncDirectory();
 }
 
-std::unique_ptr<DirectoryLock> FaultFileSystem::lockDirectory() {
-  if (next("lockDirectory")) return nullptr;
-  return inner_.lockDirectory();
+std::unique_ptr<FileLock> FaultFileSystem::lock(const std::string& name,
+                                                const LockWait& keepWaiting) {
+  if (next("lock " + name)) return nullptr;
+  return inner_.lock(name, [&] {
+    if (onLockBusy) onLockBusy();
+    return keepWaiting();
+  });
 }
 
 void killBeforeOperation(FaultFileSystem& files, long k) {

@@ -34,11 +34,15 @@ class FaultFileSystem : public FileSystem {
   std::string operationName(long k) const;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
-  std::unique_ptr<OutputFile> createFresh(const std::string& name) override;
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override;
   bool remove(const std::string& name) override;
   bool replace(const std::string& from, const std::string& to) override;
   bool syncDirectory() override;
-  std::unique_ptr<DirectoryLock> lockDirectory() override;
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
+  // Called each time the lock was found taken by another program, before
+  // the save's own wait.
+  std::function<void()> onLockBusy;
   // A failure it made says so; the inner file system's own ones pass through.
   std::string lastError() const override;
 

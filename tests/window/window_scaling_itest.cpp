@@ -123,6 +123,21 @@ TEST(FullScreen, FillsTheScreenSharply) {
   std::printf("%dx%d: lit %d..%d x %d..%d, %ld mixed pixels\n", screenW, screenH, seen.left,
               seen.right, seen.top, seen.bottom, mixed);
 
+  // The title was drawn piece by piece, as the intro went; drawn whole again
+  // (after a resize has cleared the window) it is the same to the pixel.
+  XResizeWindow(g.x(), w, screenW * 3 / 4, screenH * 3 / 4);
+  XSync(g.x(), False);
+  ASSERT_EQ(waitForScreen(g, w, r, "title"), 0) << "at three quarters";
+  XResizeWindow(g.x(), w, screenW, screenH);
+  XSync(g.x(), False);
+  ASSERT_EQ(waitForScreen(g, w, r, "title"), 0) << "whole again";
+  const Picture whole = grab(g.x(), w);
+  ASSERT_EQ(whole.rgb.size(), shown.rgb.size());
+  long differ = 0;
+  for (size_t i = 0; i < whole.rgb.size(); ++i) differ += whole.rgb[i] != shown.rgb[i];
+  EXPECT_EQ(differ, 0) << "drawn whole, saved as " << savePicture(whole, "whole") << "; in pieces, "
+                       << savePicture(shown, "pieces");
+
   g.sendClose();
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();
   EXPECT_EQ(g.errors(), "");

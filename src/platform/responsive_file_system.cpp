@@ -1,0 +1,47 @@
+#include "platform/responsive_file_system.h"
+
+namespace vm {
+
+namespace {
+
+class ResponsiveInput : public InputFile {
+ public:
+  ResponsiveInput(std::unique_ptr<InputFile> inner, ResponsiveFileSystem& files)
+      : inner_(std::move(inner)), files_(files) {}
+  long read(char* buf, size_t n) override {
+    files_.beforeRead();
+    return inner_->read(buf, n);
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  ResponsiveFileSystem& files_;
+};
+
+}  // namespace
+
+void ResponsiveFileSystem::beforeRead() {
+  backend_.stayResponsive();
+  if (!backend_.quitRequested()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!endSeen_) endSeen_ = now;
+  if (now - *endSeen_ >= kEndGrace) throw ProgramEnd{};
+}
+
+std::unique_ptr<InputFile> ResponsiveFileSystem::openRead(const std::string& name,
+                                                          OpenResult& result) {
+  auto in = inner_.openRead(name, result);
+  if (!in) return nullptr;
+  return std::make_unique<ResponsiveInput>(std::move(in), *this);
+}
+
+std::unique_ptr<FileLock> ResponsiveFileSystem::lock(const std::string& name,
+                                                     const LockWait& keepWaiting) {
+  return inner_.lock(name, [&] {
+    if (backend_.quitRequested()) throw ProgramEnd{};
+    backend_.idle();
+    return keepWaiting();
+  });
+}
+
+}  // namespace vm

@@ -1,0 +1,50 @@
+#pragma once
+// Another file system, with the program kept live through long work on it:
+// a count or a copy over a huge answer file, or a save that waits for
+// another program's save.
+#include <chrono>
+#include <optional>
+
+#include "platform/backend.h"
+#include "platform/file_system.h"
+
+namespace vm {
+
+class ResponsiveFileSystem : public FileSystem {
+ public:
+  // How long work goes on after an end was asked for: a usual save is over
+  // by then and keeps its record; longer work is abandoned.
+  static constexpr auto kEndGrace = std::chrono::milliseconds(500);
+
+  ResponsiveFileSystem(FileSystem& inner, Backend& backend) : inner_(inner), backend_(backend) {}
+
+  // Before every read of a file it hands out, the backend takes its events;
+  // an end asked for ends the work (ProgramEnd) once kEndGrace has passed.
+  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
+  // Between the tries of a lock that another program holds the backend
+  // waits for events (the window stays live), and an end asked for ends the
+  // wait at once: nothing is at stake yet.
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
+
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override {
+    return inner_.createFresh(name, permissionsOf);
+  }
+  bool remove(const std::string& name) override { return inner_.remove(name); }
+  bool replace(const std::string& from, const std::string& to) override {
+    return inner_.replace(from, to);
+  }
+  bool syncDirectory() override { return inner_.syncDirectory(); }
+  std::string lastError() const override { return inner_.lastError(); }
+
+  // Called before each read: throws ProgramEnd when the end has waited long
+  // enough.
+  void beforeRead();
+
+ private:
+  FileSystem& inner_;
+  Backend& backend_;
+  std::optional<std::chrono::steady_clock::time_point> endSeen_;
+};
+
+}  // namespace vm

@@ -308,6 +308,21 @@ VM_WIDE [[gnu::always_inline]] inline size_t sumOfLanes(__m256i lanes) {
          static_cast<size_t>(_mm_extract_epi64(half, 1));
 }
 
+// The line ends of the 1 KiB from p on, summed in byte lanes (at most 32
+// each) and added up once; p[1024] is looked at.
+constexpr size_t kChunk = 1024;
+VM_WIDE [[gnu::always_inline]] inline uint64_t endsInChunk(const unsigned char* p) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i a = zero, b = zero, c = zero, d = zero;
+  for (size_t i = 0; i < kChunk; i += 128) {
+    a = _mm256_sub_epi8(a, lineEndsAt(p + i));
+    b = _mm256_sub_epi8(b, lineEndsAt(p + i + 32));
+    c = _mm256_sub_epi8(c, lineEndsAt(p + i + 64));
+    d = _mm256_sub_epi8(d, lineEndsAt(p + i + 96));
+  }
+  return sumOfLanes(_mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d)));
+}
+
 // As skipBlocks, but it lands exactly: when the n-th line ends within reach
 // it steps behind that end and leaves n at 0. Otherwise it stops near the
 // end of `avail` with n > 0, at a line start or between the CR and LF of a
@@ -317,10 +332,7 @@ VM_WIDE size_t skipBlocksWide(const unsigned char* p, size_t avail, uint64_t& n)
   if (n == 0) return 0;
   size_t used = 0;
   // While more lines are left than a chunk has bytes, no line can end the
-  // run inside it: its ends are summed in byte lanes (at most 32 each) and
-  // added up once per chunk.
-  constexpr size_t kChunk = 1024;
-  const __m256i zero = _mm256_setzero_si256();
+  // run inside it.
   // Chunks that start on a 32-byte boundary split fewer loads across cache
   // lines; the bytes before the boundary are few enough not to end the run.
   if (n > kChunk + 32 && avail > kChunk + 64) {
@@ -328,14 +340,7 @@ VM_WIDE size_t skipBlocksWide(const unsigned char* p, size_t avail, uint64_t& n)
       n -= p[used] == '\n' || (p[used] == '\r' && p[used + 1] != '\n');
   }
   while (n > kChunk && avail - used > kChunk) {
-    __m256i a = zero, b = zero, c = zero, d = zero;
-    for (size_t i = used; i < used + kChunk; i += 128) {
-      a = _mm256_sub_epi8(a, lineEndsAt(p + i));
-      b = _mm256_sub_epi8(b, lineEndsAt(p + i + 32));
-      c = _mm256_sub_epi8(c, lineEndsAt(p + i + 64));
-      d = _mm256_sub_epi8(d, lineEndsAt(p + i + 96));
-    }
-    n -= sumOfLanes(_mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d)));
+    n -= endsInChunk(p + used);
     used += kChunk;
   }
   // Near the end of the run, 64 bytes at a time as a bit mask, so the n-th
@@ -406,22 +411,13 @@ VM_WIDE LineEnds countLineEndsWide(const char* s, size_t n) {
 // the multiple falls, so that no chunk is looked at twice. `base` is the
 // offset of p in the file. Leaves fewer than a chunk's bytes.
 VM_WIDE size_t countChunksWide(const unsigned char* p, size_t avail, uint64_t base, Marker& m) {
-  constexpr size_t kChunk = 1024;
-  const __m256i zero = _mm256_setzero_si256();
   size_t used = 0;
   if (avail > kChunk + 64) {
     for (; reinterpret_cast<uintptr_t>(p + used) % 32 != 0; ++used)
       if (p[used] == '\n' || (p[used] == '\r' && p[used + 1] != '\n')) m.end(base + used + 1);
   }
   while (avail - used > kChunk) {
-    __m256i a = zero, b = zero, c = zero, d = zero;
-    for (size_t i = used; i < used + kChunk; i += 128) {
-      a = _mm256_sub_epi8(a, lineEndsAt(p + i));
-      b = _mm256_sub_epi8(b, lineEndsAt(p + i + 32));
-      c = _mm256_sub_epi8(c, lineEndsAt(p + i + 64));
-      d = _mm256_sub_epi8(d, lineEndsAt(p + i + 96));
-    }
-    m.ends(base + used, sumOfLanes(_mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d))));
+    m.ends(base + used, endsInChunk(p + used));
     used += kChunk;
   }
   return used;

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${1:-build-web}"
 shift || true
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${VISAMESTARI_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/setup.sh --web -
 
@@ -17,7 +17,13 @@ if [ -d /usr/share/nodejs ]; then
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 fi
 
-emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+echo "configuring $BUILD_DIR"
+emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
+  cat "$BUILD_DIR.configure.log" >&2
+  exit 1
+}
+rm -f "$BUILD_DIR.configure.log"
+echo "building $BUILD_DIR"
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
 cat <<END

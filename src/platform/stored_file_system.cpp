@@ -1,5 +1,7 @@
 #include "platform/stored_file_system.h"
 
+#include <string>
+
 namespace vm {
 
 namespace {
@@ -29,10 +31,16 @@ class StoredFileSystem : public FileSystem {
   bool remove(const std::string& name) override { return folder_.remove(name); }
 
   bool replace(const std::string& from, const std::string& to) override {
+    lastError_.clear();
     if (!folder_.replace(from, to)) return false;
     if (store_.flush()) return true;
     store_.load();
+    lastError_ = to + ": the stored copy could not be written";
     return false;
+  }
+
+  std::string lastError() const override {
+    return lastError_.empty() ? folder_.lastError() : lastError_;
   }
 
   bool syncDirectory() override { return folder_.syncDirectory(); }
@@ -50,6 +58,7 @@ class StoredFileSystem : public FileSystem {
  private:
   FileSystem& folder_;
   FolderStore& store_;
+  std::string lastError_;
 };
 
 }  // namespace

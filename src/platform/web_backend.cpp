@@ -104,7 +104,9 @@ class WebBackend : public Backend {
 
   std::string pollKey() override {
     if (keys_.empty()) {
-      if (++emptyPolls_ > kPollsBeforeWaiting) wait(kPollWaitMs);
+      // A flush holds the pictures and gives no turn: keys that come during
+      // its turn could only be thrown away.
+      if (!held_ && ++emptyPolls_ > kPollsBeforeWaiting) wait(kPollWaitMs);
       if (keys_.empty()) return {};
     }
     emptyPolls_ = 0;
@@ -126,6 +128,8 @@ class WebBackend : public Backend {
     localtime_r(&ts.tv_sec, &local);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
   }
+
+  void holdPictures(bool hold) override { held_ = hold; }
 
   void idle() override { wait(kIdleWaitMs); }
 
@@ -183,6 +187,7 @@ class WebBackend : public Backend {
   // Screens that wait for a key may redraw the same pixels on every poll
   // (the blinking arrows do); that is no news.
   void present() {
+    if (held_) return;
     if (!fb_ || (shownOnce_ && fb_->generation == shownGeneration_)) return;
     shownGeneration_ = fb_->generation;
     if (shownOnce_ && std::equal(fb_->pixels.begin(), fb_->pixels.end(), shown_.begin())) return;
@@ -205,6 +210,7 @@ class WebBackend : public Backend {
 
   std::deque<std::string> keys_;
   int emptyPolls_ = 0;
+  bool held_ = false;
 
   bool pacing_ = false;
   double paceFraction_ = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -62,6 +63,13 @@ QuestionTexts questionTexts() {
 
 int runExport(const CommandLine& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
+  // Writing the export over the answer file itself (a slip of the hand,
+  // through any link) would empty it while it is read.
+  std::error_code ec;
+  if (!o.exportFile.empty() && std::filesystem::equivalent(o.exportFile, where, ec)) {
+    console.error("nothing written: " + o.exportFile + " is the answer file itself");
+    return 1;
+  }
   // The output file is made only once the answer file has proved to be one,
   // so a damaged answer file never empties an earlier export.
   std::FILE* file = nullptr;

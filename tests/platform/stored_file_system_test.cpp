@@ -66,8 +66,8 @@ struct Copy {
   std::unique_ptr<FileSystem> files;
 };
 
-bool save(Copy& c, const std::string& tag) {
-  return appendRecord(*c.files, test::taggedRecordOf(tag));
+bool save(Copy& c, const std::string& tag, std::string* why = nullptr) {
+  return appendRecord(*c.files, test::taggedRecordOf(tag), why);
 }
 
 TEST(StoredFileSystem, CopiesThatLoadedTheSameFileKeepEachOthersRecords) {
@@ -88,7 +88,9 @@ TEST(StoredFileSystem, AFailedFlushIsAFailedSaveAndTheFolderIsWhatTheStoreKeeps)
   ASSERT_TRUE(save(c, "vanha"));
   const auto before = shared.kept;
   c.store.failFlush = true;
-  EXPECT_FALSE(save(c, "uusi"));
+  std::string why;
+  EXPECT_FALSE(save(c, "uusi", &why));
+  EXPECT_EQ(why, "vastot.dat: the stored copy could not be written");
   EXPECT_EQ(shared.kept, before);
   EXPECT_EQ(c.folder.files, before) << "the record is not shown when a reload would lose it";
   // A store that cannot be read at the save's start: the save goes on from

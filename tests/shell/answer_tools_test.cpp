@@ -224,6 +224,8 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
       {"--list", "vastot.dat does not exist"},
       {"--export json", "vastot.dat does not exist"},
       {"--data-dir data --export csv nowhere/out.csv", "cannot write nowhere/out.csv: No such"},
+      {"--data-dir data --export csv data/vastot.dat", "data/vastot.dat is the answer file itself"},
+      {"--data-dir data --export json ./data/../data/vastot.dat", "is the answer file itself"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.args);
@@ -238,6 +240,33 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   auto names = test::directoryEntries(dir.file("data"));
   std::erase(names, "vastot.lck");
   EXPECT_EQ(names, std::vector<std::string>{"vastot.dat"});
+}
+
+// At a real terminal: util-linux's script(1) gives the game a pseudo-terminal
+// as its standard input and types the answer into it.
+TEST(AnswerTools, AtATerminalTheRemovalAsksAndTakesTheAnswer) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script(1) from util-linux is not installed";
+  test::TempDir dir;
+  const std::string three = test::answerFileBytes(3);
+  test::writeFile(dir.file("vastot.dat"), three);
+  const auto atTerminal = [&](const std::string& answer) {
+    const std::string cmd = "cd '" + dir.path() + "' && printf '" + answer +
+                            "\\n' | env -u DISPLAY script -q -e -c \"'" VISAMESTARI_GAME_BIN
+                            "' --remove 2\" /dev/null >terminal.txt 2>&1";
+    const int raw = std::system(cmd.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(atTerminal("ei"), 1);
+  std::string said = test::readFile(dir.file("terminal.txt"));
+  EXPECT_NE(said.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << said;
+  EXPECT_NE(said.find("nothing removed"), std::string::npos) << said;
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), three);
+
+  EXPECT_EQ(atTerminal("k"), 0);
+  said = test::readFile(dir.file("terminal.txt"));
+  EXPECT_NE(said.find("removed player 2 \"p2\"; 2 players left"), std::string::npos) << said;
+  EXPECT_EQ(runGame(dir, "--list").out, "1. p1\n2. p3\n");
 }
 
 TEST(AnswerTools, DamagedFilesAreReportedNeverPassedOverInSilence) {

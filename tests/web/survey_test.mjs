@@ -1,6 +1,7 @@
 // A survey typed with Finnish characters is stored in the browser as the
 // exact code page 850 bytes, survives a reload and shows in the answers by
-// player, every screen on the way as the replay runner draws it.
+// player and by question, every screen on the way as the replay runner draws
+// it.
 import assert from "node:assert/strict";
 import test from "node:test";
 import fs from "node:fs";
@@ -17,7 +18,8 @@ test("a Finnish survey is stored byte for byte and kept across a reload", () =>
     const a = h.answers(finnish);
     const r = h.replay(opt.replay, dir,
       h.kIntroScript + h.surveyScript(a) + "{shot analysis}{Enter}{shot back}" +
-      "2{Enter}{shot chooser}{Enter}{shot page1}");
+      "2{Enter}{shot chooser}{Enter}{shot page1}{Esc}{shot chooser2}{Esc}{shot menu2}" +
+      "3{Enter}{shot byquestion}{Right}{shot question2}");
     assert.equal(r.status, 3, r.stderr);
     const stored = fs.readFileSync(path.join(dir, "vastot.dat"));
     assert.ok(stored.includes(Buffer.from([0x8f, 0x6b, 0x65, 0x0d, 0x0a])), "Åke in CP850");
@@ -41,5 +43,17 @@ test("a Finnish survey is stored byte for byte and kept across a reload", () =>
     assert.equal(await h.waitForScreen(page, r.shot("chooser"), h.kChooserArrows), 0, "chooser");
     await h.press(page, "Enter");
     assert.equal(await h.waitForScreen(page, r.shot("page1")), 0, "the player's answers");
+    // And by question: the name and the answer of question 1, then of 2.
+    await h.press(page, "Escape");
+    assert.equal(await h.waitForScreen(page, r.shot("chooser2"), h.kChooserArrows), 0, "chooser");
+    await h.press(page, "Escape");
+    assert.equal(await h.waitForScreen(page, r.shot("menu2")), 0, "menu");
+    await h.press(page, "3");
+    await h.press(page, "Enter");
+    assert.equal(await h.waitForScreen(page, r.shot("byquestion"), h.kQuestionArrows), 0,
+                 "answers by question");
+    await h.press(page, "ArrowRight");
+    assert.equal(await h.waitForScreen(page, r.shot("question2"), h.kQuestionArrows), 0,
+                 "the next question");
     assert.deepEqual(errors, []);
   }));

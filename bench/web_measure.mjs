@@ -1,7 +1,8 @@
 // Measurements of the browser build: what a player downloads (gzip), how
 // long the page takes to its first picture, and the processor use of the
-// page's renderer while the game waits at the main menu (10 s, as a share of
-// one core). Exit status 1 when the renderer uses 2 % or more.
+// page's renderer while the game waits at the main menu and at the answers
+// by question, whose arrows blink (10 s each, as a share of one core). Exit
+// status 1 when the renderer uses 2 % or more on either.
 //   node bench/web_measure.mjs --site build-web/site --replay build/visamestari-replay \
 //        --modules build/web-tests/node_modules
 // (the modules are the browser tests' puppeteer-core: ctest -L web installs them)
@@ -48,7 +49,7 @@ await h.withBrowser(opt, "measure", async ({ dir, browser, url }) => {
     const t0 = await rendererTime();
     await new Promise((done) => setTimeout(done, span * 1000));
     const pct = (100 * (await rendererTime() - t0)) / span;
-    console.log(`${what.padEnd(18)} ${pct.toFixed(2)} % of one core over ${span} s (renderer)`);
+    console.log(`${what.padEnd(20)} ${pct.toFixed(2)} % of one core over ${span} s (renderer)`);
     return pct;
   };
   const r = h.replay(opt.replay, dir, h.kIntroScript);
@@ -57,7 +58,21 @@ await h.withBrowser(opt, "measure", async ({ dir, browser, url }) => {
   await measure("intro (drawing)", 3);
   await h.throughIntro(page, r);
   await new Promise((done) => setTimeout(done, 1000)); // let the menu settle
-  over = (await measure("main menu", seconds)) >= goal;
+  const menu = await measure("main menu", seconds);
+  // Three stored surveys, uploaded, so that the answers by question have
+  // something to show: their arrows blink.
+  let file = "";
+  for (let r = 1; r <= 3; ++r)
+    for (let q = 1; q <= 100; ++q) file += (q === 1 ? `Pelaaja${r}` : `vastaus ${q}`) + "\r\n";
+  const upload = path.join(dir, "vastot.dat");
+  fs.writeFileSync(upload, file + "\r\n");
+  await (await page.$("#upload-file")).uploadFile(upload);
+  await page.waitForFunction(() => /tallennettu/.test(document.getElementById("status").textContent));
+  await h.press(page, "3");
+  await h.press(page, "Enter");
+  await new Promise((done) => setTimeout(done, 1000));
+  const blinking = await measure("answers by question", seconds);
+  over = menu >= goal || blinking >= goal;
 });
 if (over) {
   console.error(`the page used ${goal} % or more`);

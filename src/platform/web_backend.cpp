@@ -15,11 +15,12 @@
 
 namespace {
 
-// Shows 640 x 480 RGBA pixels on the page's canvas.
-EM_JS(void, vm_web_show, (const uint8_t* rgba), {
+// Shows rows `top` to `bottom` (exclusive) of the 640 x 480 RGBA pixels on
+// the page's canvas.
+EM_JS(void, vm_web_show, (const uint8_t* rgba, int top, int bottom), {
   if (!Module.vmContext) Module.vmContext = Module.canvas.getContext("2d", {alpha : false});
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
-  Module.vmContext.putImageData(new ImageData(pixels, 640, 480), 0, 0);
+  Module.vmContext.putImageData(new ImageData(pixels, 640, 480), 0, 0, 0, top, 640, bottom - top);
   if (Module.onFrame) Module.onFrame();
 });
 
@@ -190,15 +191,28 @@ class WebBackend : public Backend {
     if (held_) return;
     if (!fb_ || (shownOnce_ && fb_->generation == shownGeneration_)) return;
     shownGeneration_ = fb_->generation;
-    if (shownOnce_ && std::equal(fb_->pixels.begin(), fb_->pixels.end(), shown_.begin())) return;
-    shown_ = fb_->pixels;
+    // Only the rows that changed go to the canvas: the blinking arrows
+    // change a few rows twice a second.
+    int top = 0, bottom = kScreenHeight;
+    if (shownOnce_) {
+      const auto row = [&](int y) {
+        const auto* a = &fb_->pixels[static_cast<size_t>(y) * kScreenWidth];
+        return std::equal(a, a + kScreenWidth, &shown_[static_cast<size_t>(y) * kScreenWidth]);
+      };
+      while (top < bottom && row(top)) ++top;
+      if (top == bottom) return;
+      while (row(bottom - 1)) --bottom;
+    }
+    const size_t from = static_cast<size_t>(top) * kScreenWidth;
+    const size_t to = static_cast<size_t>(bottom) * kScreenWidth;
+    std::copy(fb_->pixels.begin() + from, fb_->pixels.begin() + to, shown_.begin() + from);
     shownOnce_ = true;
-    uint8_t* out = rgba_.data();
-    for (const uint8_t p : fb_->pixels) {
-      const auto& c = rgbaOf_[p & 15];
+    uint8_t* out = rgba_.data() + from * 4;
+    for (size_t i = from; i < to; ++i) {
+      const auto& c = rgbaOf_[fb_->pixels[i] & 15];
       out = std::copy(c.begin(), c.end(), out);
     }
-    vm_web_show(rgba_.data());
+    vm_web_show(rgba_.data(), top, bottom);
   }
 
   const Framebuffer* fb_ = nullptr;

@@ -4,7 +4,9 @@
 // directory's fsync ("durable_ratio"). All run in turn on the same file in
 // every iteration, so that the disk's moods hit them alike. The save's own
 // work, without the waits for the disk, is set beside the plain copy without
-// its fsync in the same way ("nosync_ratio").
+// its fsync in the same way ("nosync_ratio"), and beside that copy renamed
+// over the old file ("nosync_rename_ratio": on ext4 a rename over a file
+// starts the new file's block allocation at once).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,7 +114,7 @@ void BM_SaveBesideCopy(benchmark::State& state) {
   };
   NoSyncFileSystem noSyncFiles(*files);
   double saveSeconds = 0, copySeconds = 0, durableSeconds = 0;
-  double noSyncSaveSeconds = 0, noSyncCopySeconds = 0;
+  double noSyncSaveSeconds = 0, noSyncCopySeconds = 0, noSyncRenameSeconds = 0;
   for (auto _ : state) {
     folder.reset();
     const auto t0 = Clock::now();
@@ -132,11 +134,14 @@ void BM_SaveBesideCopy(benchmark::State& state) {
     const auto t7 = Clock::now();
     plainCopy(folder, false);
     const auto t8 = Clock::now();
+    check(::rename(folder.file("kopio").c_str(), folder.file("vastot.dat").c_str()) == 0, "rename");
+    const auto t9 = Clock::now();
     saveSeconds += seconds(t0, t1);
     copySeconds += seconds(t2, t3);
     durableSeconds += seconds(t2, t4);
     noSyncSaveSeconds += seconds(t5, t6);
     noSyncCopySeconds += seconds(t7, t8);
+    noSyncRenameSeconds += seconds(t7, t9);
     state.SetIterationTime(seconds(t0, t1));
   }
   const double n = static_cast<double>(state.iterations());
@@ -147,6 +152,7 @@ void BM_SaveBesideCopy(benchmark::State& state) {
   state.counters["nosync_save_ms"] = noSyncSaveSeconds / n * 1000;
   state.counters["nosync_copy_ms"] = noSyncCopySeconds / n * 1000;
   state.counters["nosync_ratio"] = noSyncSaveSeconds / noSyncCopySeconds;
+  state.counters["nosync_rename_ratio"] = noSyncSaveSeconds / noSyncRenameSeconds;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(std::filesystem::file_size(folder.file("master"))));
 }

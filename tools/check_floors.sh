@@ -40,12 +40,15 @@ library_allowed() {
       ;;
     unistd.h | fcntl.h)
       # The window's sleep is woken through a pipe when a signal comes; the
-      # answer tools ask whether standard input is a terminal.
+      # answer tools ask whether standard input is a terminal; the printing
+      # runs in a child process that it talks to through pipes.
       [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||
-        [ "$file" = src/platform/sdl_backend.cpp ] || [ "$file" = src/platform/terminal.cpp ]
+        [ "$file" = src/platform/sdl_backend.cpp ] || [ "$file" = src/platform/terminal.cpp ] ||
+        [ "$file" = src/platform/cups_printer.cpp ]
       ;;
     sys/*)
-      [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ]
+      [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||
+        [ "$file" = src/platform/cups_printer.cpp ]
       ;;
     *) true ;;
   esac

@@ -1,9 +1,21 @@
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <exception>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/cp850.h"
 
@@ -79,8 +91,8 @@ class CupsJob : public PrintJob {
       error_ = cupsError("finishing the job on " + queue_);
       return false;  // the destructor cancels what is left of the job
     }
-    if (thrownAway()) {
-      error_ = "the print server cancelled the job on " + queue_;
+    if (const std::string why = unconfirmed(); !why.empty()) {
+      error_ = why + " " + queue_;
       return false;
     }
     httpClose(http_);
@@ -90,8 +102,12 @@ class CupsJob : public PrintJob {
 
  private:
   // The server takes the last bytes of a job it has already cancelled or
-  // aborted without complaint; only the job's state tells.
-  bool thrownAway() {
+  // aborted without complaint, and a server that went silent may leave the
+  // job waiting for its document: only a job that the server itself reports
+  // as received (pending, held, printing or printed, with its document and
+  // no longer incoming) counts as printed. Empty when it does, else what
+  // went wrong.
+  std::string unconfirmed() {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
@@ -99,14 +115,25 @@ class CupsJob : public PrintJob {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "job-state");
+    static const char* const kWanted[] = {"job-state", "job-state-reasons", "number-of-documents"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kWanted)), nullptr, kWanted);
     ipp_t* response = cupsDoRequest(http_, request, "/");
     ipp_attribute_t* state =
         response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
-    const int value = state ? ippGetInteger(state, 0) : IPP_JSTATE_PENDING;
+    const int value = state ? ippGetInteger(state, 0) : 0;
+    bool ok = value == IPP_JSTATE_PENDING || value == IPP_JSTATE_HELD ||
+              value == IPP_JSTATE_PROCESSING || value == IPP_JSTATE_COMPLETED;
+    if (ipp_attribute_t* reasons =
+            response ? ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD) : nullptr)
+      ok = ok && !ippContainsString(reasons, "job-incoming");
+    if (ipp_attribute_t* documents =
+            response ? ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER) : nullptr)
+      ok = ok && ippGetInteger(documents, 0) >= 1;
     ippDelete(response);
-    return value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED;
+    if (value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED)
+      return "the print server cancelled the job on";
+    return ok ? "" : "the print server did not confirm the job on";
   }
 
   http_t* http_;
@@ -154,14 +181,247 @@ class CupsPrinter : public PrinterPort {
   std::string error_;
 };
 
+// ---- The whole print-out in a child process, ended at one deadline.
+//
+// libcups waits on its own in places no timeout reaches (the look-ups of the
+// default destination open connections of their own), so the conversation
+// with the server runs in a child process that is killed at the deadline.
+// Messages from the parent: a 4-byte length and that many bytes of the
+// print-out; a length of 0 asks to finish the job, and the end of the pipe
+// without it drops the job. From the child: one line, "o" once the job is
+// open, "p" once it is printed, "f" and the reason when it failed.
+
+constexpr auto kPrintDeadline = std::chrono::seconds(kPrintDeadlineSeconds);
+// How long a dropped job may take to be cancelled before its child goes.
+constexpr auto kDropWait = std::chrono::seconds(1);
+
+using Steady = std::chrono::steady_clock;
+
+bool writeAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool readAll(int fd, char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::read(fd, data, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    data += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void reply(int fd, char what, const std::string& reason = {}) {
+  std::string line(1, what);
+  line += reason;
+  line += '\n';
+  writeAll(fd, line.data(), line.size());
+}
+
+// The child's side: the print-out through the direct printer.
+int printInChild(int in, int out) {
+  CupsPrinter printer;
+  auto job = printer.open();
+  if (!job) {
+    reply(out, 'f', printer.lastError());
+    return 1;
+  }
+  reply(out, 'o');
+  for (;;) {
+    uint32_t n = 0;
+    if (!readAll(in, reinterpret_cast<char*>(&n), sizeof n)) return 1;  // dropped: cancelled
+    if (n == 0) break;
+    std::string bytes(n, '\0');
+    if (!readAll(in, bytes.data(), n)) return 1;
+    if (!job->write(bytes)) {
+      reply(out, 'f', printer.lastError());
+      return 1;
+    }
+  }
+  if (!job->close()) {
+    reply(out, 'f', printer.lastError());
+    return 1;
+  }
+  reply(out, 'p');
+  return 0;
+}
+
+// One child process and its two pipes, as the parent sees them.
+class PrintChild {
+ public:
+  PrintChild(Backend* window, std::string& error) : window_(window), error_(error) {}
+  ~PrintChild() {
+    if (toChild_ >= 0) ::close(toChild_);
+    if (pid_ > 0) {
+      // A job dropped while the program goes on gets a moment to be
+      // cancelled; when the program is ending, the child goes at once.
+      if (std::uncaught_exceptions() == 0) awaitEnd(std::min(deadline_, Steady::now() + kDropWait));
+      stop();
+    }
+    if (fromChild_ >= 0) ::close(fromChild_);
+  }
+
+  bool start() {
+    int down[2], up[2];
+    if (::pipe2(down, O_CLOEXEC) != 0) return false;
+    if (::pipe2(up, O_CLOEXEC) != 0) {
+      ::close(down[0]);
+      ::close(down[1]);
+      return false;
+    }
+    deadline_ = Steady::now() + kPrintDeadline;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The child ends with its parent, and by the default action of the
+      // signals that would only set the parent's flag.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      ::close(down[1]);
+      ::close(up[0]);
+      ::_exit(printInChild(down[0], up[1]));
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    toChild_ = down[1];
+    fromChild_ = up[0];
+    if (pid_ < 0) {
+      error_ = std::string("cannot start the printing: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool send(std::string_view bytes) {
+    const auto n = static_cast<uint32_t>(bytes.size());
+    return toChild_ >= 0 && writeAll(toChild_, reinterpret_cast<const char*>(&n), sizeof n) &&
+           writeAll(toChild_, bytes.data(), bytes.size());
+  }
+
+  bool finish() {
+    const uint32_t end = 0;
+    if (toChild_ >= 0) writeAll(toChild_, reinterpret_cast<const char*>(&end), sizeof end);
+    return awaitReply() == 'p';
+  }
+
+  // The child's next line: its first byte, with the reason kept as the
+  // error. 0 when the child ended without one or the deadline passed (the
+  // child is then stopped). An end asked for meanwhile stops the child and
+  // ends the program (ProgramEnd).
+  char awaitReply() {
+    std::string line;
+    for (;;) {
+      const size_t nl = line.find('\n');
+      if (nl != std::string::npos) {
+        if (line[0] == 'f') error_ = line.substr(1, nl - 1);
+        return line[0];
+      }
+      if (Steady::now() >= deadline_) {
+        error_ = "the print server did not answer within " + std::to_string(kPrintDeadlineSeconds) +
+                 " s";
+        stop();
+        return 0;
+      }
+      pollfd p{fromChild_, POLLIN, 0};
+      if (::poll(&p, 1, kPollMs) > 0) {
+        char buf[512];
+        const ssize_t r = ::read(fromChild_, buf, sizeof buf);
+        if (r > 0) {
+          line.append(buf, static_cast<size_t>(r));
+        } else if (r == 0) {
+          if (error_.empty()) error_ = "the printing ended without a word";
+          stop();
+          return 0;
+        }
+      }
+      if (window_) {
+        window_->stayResponsive();
+        if (window_->quitRequested()) {
+          stop();
+          throw ProgramEnd{};
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr int kPollMs = 10;
+
+  // Waits for the child to end by itself until `until`.
+  void awaitEnd(Steady::time_point until) {
+    while (Steady::now() < until) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+  Backend* window_;
+  std::string& error_;
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  Steady::time_point deadline_{};
+};
+
+class ForkedJob : public PrintJob {
+ public:
+  explicit ForkedJob(std::unique_ptr<PrintChild> child) : child_(std::move(child)) {}
+  bool write(std::string_view bytes) override {
+    // A child that has failed has shut its pipe; it says why when the job
+    // is closed.
+    if (!bytes.empty()) child_->send(bytes);
+    return true;
+  }
+  bool close() override { return child_->finish(); }
+
+ private:
+  std::unique_ptr<PrintChild> child_;
+};
+
+class ForkedPrinter : public PrinterPort {
+ public:
+  explicit ForkedPrinter(Backend* window) : window_(window) {}
+  std::unique_ptr<PrintJob> open() override {
+    error_.clear();
+    auto child = std::make_unique<PrintChild>(window_, error_);
+    if (!child->start()) return nullptr;
+    if (child->awaitReply() != 'o') return nullptr;
+    return std::make_unique<ForkedJob>(std::move(child));
+  }
+  std::string lastError() const override { return error_; }
+
+ private:
+  Backend* window_;
+  std::string error_;
+};
+
 }  // namespace
 
-std::unique_ptr<PrinterPort> makeCupsPrinter() {
+std::unique_ptr<PrinterPort> makeCupsPrinter(Backend* window) {
   // A server that goes away in the middle of a job would otherwise end the
   // whole program with SIGPIPE instead of failing the write.
   std::signal(SIGPIPE, SIG_IGN);
   cupsSetPasswordCB2(noPassword, nullptr);
-  return std::make_unique<CupsPrinter>();
+  return std::make_unique<ForkedPrinter>(window);
 }
 
 }  // namespace vm

@@ -3,6 +3,7 @@
 // plain-text job, converted from code page 850 to UTF-8 on the way.
 #include <memory>
 
+#include "platform/backend.h"
 #include "platform/printer.h"
 
 namespace vm {
@@ -11,7 +12,14 @@ namespace vm {
 // or $PRINTER, then the lpoptions default, then the server's default; the
 // server comes from $CUPS_SERVER or the client configuration. No server, no
 // destination, a refused job or a failed transfer all count as a printer
-// that is not ready. Every step gives up within a few seconds.
-std::unique_ptr<PrinterPort> makeCupsPrinter();
+// that is not ready. The whole print-out, from the look-up of the server and
+// the destination to the server's word that it has the job, has one deadline
+// of kPrintDeadlineSeconds; it runs in a child process that is stopped then.
+// A job counts as printed only once the server reports it received, with
+// its document. While it waits, `window` (when given) stays live, and an end
+// asked for there stops the printing at once and ends the program
+// (ProgramEnd).
+inline constexpr int kPrintDeadlineSeconds = 10;
+std::unique_ptr<PrinterPort> makeCupsPrinter(Backend* window = nullptr);
 
 }  // namespace vm

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto backend = vm::makeSdlBackend(error, window);
   if (!backend) return fail(1, error);
-  auto printer = vm::makeCupsPrinter();
+  auto printer = vm::makeCupsPrinter(backend.get());
   vm::Program program(*backend, *files, *printer);
   program.fixedSeed = seed;
   program.reportFailure = [](const std::string& line) { fail(0, line); };

@@ -4,13 +4,17 @@
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -226,6 +230,197 @@ TEST_F(CupsPrinterTest, NoServerFailsWithinSeconds) {
   }
   ::close(silentFd);
   EXPECT_TRUE(newJobs().empty());
+}
+
+// A proxy in front of the private cupsd that relays every connection until
+// a client sends the IPP request `op`; from then on the server is silent: at
+// once (the request is not passed on), or once the answer to that request
+// has gone back. A silent proxy relays nothing more on any connection and
+// takes new ones without a word.
+class SilencingProxy {
+ public:
+  enum class When { kAtTheRequest, kAfterItsAnswer };
+  static constexpr int kAnyRequest = -2;
+
+  SilencingProxy(const std::string& path, std::string upstream, int op, When when)
+      : path_(path), upstream_(std::move(upstream)), op_(op), when_(when) {
+    listen_ = silentServer(path);
+    accepter_ = std::thread([this] { acceptLoop(); });
+  }
+  ~SilencingProxy() {
+    stop_ = true;
+    ::shutdown(listen_, SHUT_RDWR);
+    accepter_.join();
+    for (auto& t : relays_) t.join();
+    ::close(listen_);
+  }
+  bool ready() const { return listen_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  // The operation of an IPP request that starts in `data`, found by the
+  // charset attribute that every request begins with; -1 for none.
+  static int requestOp(const std::string& data) {
+    static const std::string kCharset(
+        "\x01\x47\x00\x12"
+        "attributes-charset",
+        22);
+    const size_t at = data.find(kCharset);
+    if (at == std::string::npos || at < 6) return -1;
+    return (static_cast<unsigned char>(data[at - 6]) << 8) |
+           static_cast<unsigned char>(data[at - 5]);
+  }
+
+  // Whether `data`, what the server sent after the request, holds a whole
+  // HTTP answer (chunked, or with its length given).
+  static bool wholeAnswer(std::string data) {
+    // An interim "100 Continue" comes first.
+    while (data.rfind("HTTP/1.1 100", 0) == 0 && data.find("\r\n\r\n") != std::string::npos)
+      data.erase(0, data.find("\r\n\r\n") + 4);
+    const size_t head = data.find("\r\n\r\n");
+    if (head == std::string::npos) return false;
+    const size_t length = data.find("Content-Length: ");
+    if (length != std::string::npos && length < head)
+      return data.size() - head - 4 >= std::stoul(data.substr(length + 16));
+    return data.find("\r\n0\r\n\r\n", head) != std::string::npos;
+  }
+
+  void acceptLoop() {
+    while (!stop_) {
+      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) break;
+      relays_.emplace_back([this, client] { relay(client); });
+    }
+  }
+
+  void relay(int client) {
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    upstream_.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) stop_ = true;
+    bool answering = false;  // the request was seen; its answer goes back
+    std::string answer;
+    while (!stop_) {
+      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (::poll(p, 2, 50) <= 0 || silent_) continue;
+      char buf[65536];
+      if (p[0].revents) {
+        const ssize_t n = ::read(client, buf, sizeof buf);
+        if (n <= 0) break;
+        const std::string data(buf, static_cast<size_t>(n));
+        const int op = requestOp(data);
+        if (op >= 0 && (op == op_ || op_ == kAnyRequest)) {
+          if (when_ == When::kAtTheRequest) {
+            silent_ = true;
+            continue;
+          }
+          answering = true;
+        }
+        if (::write(server, buf, static_cast<size_t>(n)) != n) break;
+      }
+      if (p[1].revents) {
+        const ssize_t n = ::read(server, buf, sizeof buf);
+        if (n <= 0) break;
+        if (::write(client, buf, static_cast<size_t>(n)) != n) break;
+        if (answering) {
+          answer.append(buf, static_cast<size_t>(n));
+          if (wholeAnswer(answer)) silent_ = true;
+        }
+      }
+    }
+    // A silent server keeps its connections open until the proxy goes.
+    while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::close(server);
+    ::close(client);
+  }
+
+  std::string path_;
+  std::string upstream_;
+  int op_;
+  When when_;
+  int listen_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> silent_{false};
+  std::thread accepter_;
+  std::vector<std::thread> relays_;
+};
+
+constexpr int kSendDocument = 0x0006;
+
+// Cancels what a silenced print left on the private cupsd, so that later
+// tests find no job still waiting for its document.
+void cancelLeftJobs() {
+  cupsSetServer(nullptr);
+  for (const auto& job : queueJobs(false))
+    if (job.state < IPP_JSTATE_STOPPED) cupsCancelJob2(CUPS_HTTP_DEFAULT, kQueue, job.id, 0);
+}
+
+// The server goes silent once the document is on its way: the job there
+// waits for it, "incoming", and is no print-out; the game says so within
+// the deadline.
+TEST_F(CupsPrinterTest, ASilentServerAfterTheJobIsNoPrintOut) {
+  TempDir dir;
+  const std::string cupsd = std::getenv("CUPS_SERVER");
+  {
+    SilencingProxy proxy(dir.file("proxy.sock"), cupsd, kSendDocument,
+                         SilencingProxy::When::kAtTheRequest);
+    ASSERT_TRUE(proxy.ready());
+    ScopedEnv env("CUPS_SERVER", proxy.path());
+    auto printer = makeCupsPrinter();
+    const auto start = Clock::now();
+    auto job = printer->open();
+    ASSERT_TRUE(job) << printer->lastError();
+    EXPECT_TRUE(job->write(composePrintOut(printableState())));
+    EXPECT_FALSE(job->close());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(kPrintDeadlineSeconds + 5));
+    EXPECT_NE(printer->lastError(), "");
+  }
+  cancelLeftJobs();
+  EXPECT_EQ(readFile(kCapture), "");
+}
+
+// The server answers the first request (the look-up of the default
+// destination) and then says nothing more: every connection libcups opens
+// after that would wait, but
+// the print-out ends at its one deadline; and an end asked for meanwhile
+// ends it at once, with nothing of the printing left running.
+TEST_F(CupsPrinterTest, ASilentServerEndsThePrintAtItsDeadlineOrAtAnEnd) {
+  TempDir dir;
+  const std::string cupsd = std::getenv("CUPS_SERVER");
+  SilencingProxy proxy(dir.file("proxy.sock"), cupsd, SilencingProxy::kAnyRequest,
+                       SilencingProxy::When::kAfterItsAnswer);
+  ASSERT_TRUE(proxy.ready());
+  ScopedEnv env("CUPS_SERVER", proxy.path());
+  ScopedEnv printerEnv("PRINTER", std::nullopt);
+  ScopedEnv lpdest("LPDEST", std::nullopt);
+  {
+    auto printer = makeCupsPrinter();
+    const auto start = Clock::now();
+    auto job = printer->open();
+    const bool printed = job && job->write(composePrintOut(printableState())) && job->close();
+    job.reset();
+    const auto took = Clock::now() - start;
+    EXPECT_FALSE(printed);
+    EXPECT_GE(took, std::chrono::seconds(kPrintDeadlineSeconds) - std::chrono::milliseconds(50))
+        << "the server was not silent";
+    EXPECT_LT(took, std::chrono::seconds(kPrintDeadlineSeconds + 5));
+    EXPECT_NE(printer->lastError(), "");
+  }
+  {
+    // The window is closed while the printing waits.
+    struct Closing : HeadlessBackend {
+      int looks = 0;
+      bool quitRequested() override { return ++looks > 3; }
+    } window;
+    auto printer = makeCupsPrinter(&window);
+    const auto start = Clock::now();
+    EXPECT_THROW(printer->open(), ProgramEnd);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child of the printing is left";
+    EXPECT_EQ(errno, ECHILD);
+  }
 }
 
 // Sends an IPP operation without attributes of its own to the test queue.

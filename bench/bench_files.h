@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,12 +24,32 @@ inline std::string answer(size_t record, size_t q) {
   return std::string(1 + (record * 7 + q * 13) % 68, static_cast<char>('a' + q % 26));
 }
 
+// The written form of record r.
+inline std::string recordBytes(size_t r) {
+  std::string out;
+  for (size_t q = 1; q <= size_t{kLinesPerRecord}; ++q) out += answer(r, q) + "\r\n";
+  return out;
+}
+
 // The written form of `records` such records.
 inline std::string answerFile(size_t records) {
   std::string out;
-  for (size_t r = 1; r <= records; ++r)
-    for (size_t q = 1; q <= size_t{kLinesPerRecord}; ++q) out += answer(r, q) + "\r\n";
+  for (size_t r = 1; r <= records; ++r) out += recordBytes(r);
   return out + "\r\n";
+}
+
+// Where each record of answerFile(records) starts, and at the end the
+// closing empty line; 8 bytes a record.
+inline std::vector<uint64_t> recordOffsets(size_t records) {
+  std::vector<uint64_t> at;
+  at.reserve(records + 1);
+  uint64_t offset = 0;
+  for (size_t r = 1; r <= records; ++r) {
+    at.push_back(offset);
+    offset += recordBytes(r).size();
+  }
+  at.push_back(offset);
+  return at;
 }
 
 // The whole file through a 64 KiB buffer, the least that any pass over it
@@ -71,6 +92,29 @@ struct TempFolder {
     check(!durable || ::fsync(fd) == 0, "fsync");
     check(::close(fd) == 0, "close");
   }
+  // Writes answerFile(records) as `name` a few megabytes at a time, so that
+  // a million records (3.6 GB) need no room in memory.
+  void writeRecords(const std::string& name, size_t records, bool durable) const {
+    const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(fd >= 0, "open");
+    std::string piece;
+    const auto flush = [&] {
+      check(::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size()), "write");
+      piece.clear();
+    };
+    for (size_t r = 1; r <= records; ++r) {
+      piece += recordBytes(r);
+      if (piece.size() >= (4u << 20)) flush();
+    }
+    piece += "\r\n";
+    flush();
+    check(!durable || ::fsync(fd) == 0, "fsync");
+    check(::close(fd) == 0, "close");
+  }
 };
+
+// The sizes that every benchmark runs at. The two largest are made when a
+// benchmark first needs them and removed with the folder.
+inline const std::vector<int64_t> kRecordCounts = {10, 1000, 10000, 100000, 1000000};
 
 }  // namespace vm::bench

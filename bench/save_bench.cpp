@@ -2,7 +2,9 @@
 // buffer with one fsync ("ratio" = save time / copy time), and against that
 // copy followed by what makes a replacement durable, the rename and the
 // directory's fsync ("durable_ratio"). All run in turn on the same file in
-// every iteration, so that the disk's moods hit them alike.
+// every iteration, so that the disk's moods hit them alike. The save's own
+// work, without the waits for the disk, is set beside the plain copy without
+// its fsync in the same way ("nosync_ratio").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,14 +25,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using vm::bench::answer;
-using vm::bench::answerFile;
 using vm::bench::check;
 
 // Writes the file once, durably; every iteration links it as "vastot.dat"
 // again, so that the save always starts from the same bytes and nothing
 // rewritten between iterations is left for the disk to catch up on.
 struct Folder : vm::bench::TempFolder {
-  explicit Folder(size_t records) { write("master", answerFile(records), true); }
+  explicit Folder(size_t records) { writeRecords("master", records, true); }
   void reset() {
     ::unlink(file("vastot.dat").c_str());
     ::unlink(file("kopio").c_str());
@@ -38,7 +39,7 @@ struct Folder : vm::bench::TempFolder {
   }
 };
 
-void plainCopy(const Folder& folder) {
+void plainCopy(const Folder& folder, bool durable = true) {
   const int in = ::open(folder.file("vastot.dat").c_str(), O_RDONLY);
   const int out = ::open(folder.file("kopio").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   check(in >= 0 && out >= 0, "open copy");
@@ -49,7 +50,7 @@ void plainCopy(const Folder& folder) {
     if (n == 0) break;
     check(::write(out, buf.data(), static_cast<size_t>(n)) == n, "write");
   }
-  check(::fsync(out) == 0, "fsync");
+  check(!durable || ::fsync(out) == 0, "fsync");
   ::close(in);
   check(::close(out) == 0, "close");
 }
@@ -61,6 +62,45 @@ void renameAndSyncDirectory(const Folder& folder) {
   ::close(dir);
 }
 
+// The real file system with every fsync left out.
+class NoSyncFileSystem : public vm::FileSystem {
+ public:
+  explicit NoSyncFileSystem(vm::FileSystem& inner) : inner_(inner) {}
+  std::unique_ptr<vm::InputFile> openRead(const std::string& name,
+                                          vm::OpenResult& result) override {
+    return inner_.openRead(name, result);
+  }
+  std::unique_ptr<vm::OutputFile> createFresh(const std::string& name,
+                                              const std::string& permissionsOf) override {
+    auto out = inner_.createFresh(name, permissionsOf);
+    return out ? std::make_unique<Output>(std::move(out)) : nullptr;
+  }
+  bool remove(const std::string& name) override { return inner_.remove(name); }
+  bool replace(const std::string& from, const std::string& to) override {
+    return inner_.replace(from, to);
+  }
+  bool syncDirectory() override { return true; }
+  std::unique_ptr<vm::FileLock> lock(const std::string& name,
+                                     const vm::LockWait& keepWaiting) override {
+    return inner_.lock(name, keepWaiting);
+  }
+
+ private:
+  class Output : public vm::OutputFile {
+   public:
+    explicit Output(std::unique_ptr<vm::OutputFile> inner) : inner_(std::move(inner)) {}
+    bool write(const char* data, size_t n) override { return inner_->write(data, n); }
+    bool cutTo(uint64_t size) override { return inner_->cutTo(size); }
+    bool sync() override { return true; }
+    bool close() override { return inner_->close(); }
+    bool isAt(const std::string& name) override { return inner_->isAt(name); }
+
+   private:
+    std::unique_ptr<vm::OutputFile> inner_;
+  };
+  vm::FileSystem& inner_;
+};
+
 void BM_SaveBesideCopy(benchmark::State& state) {
   Folder folder(static_cast<size_t>(state.range(0)));
   auto files = vm::makePosixFileSystem(folder.path);
@@ -70,7 +110,9 @@ void BM_SaveBesideCopy(benchmark::State& state) {
   auto seconds = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
   };
+  NoSyncFileSystem noSyncFiles(*files);
   double saveSeconds = 0, copySeconds = 0, durableSeconds = 0;
+  double noSyncSaveSeconds = 0, noSyncCopySeconds = 0;
   for (auto _ : state) {
     folder.reset();
     const auto t0 = Clock::now();
@@ -82,9 +124,19 @@ void BM_SaveBesideCopy(benchmark::State& state) {
     const auto t3 = Clock::now();
     renameAndSyncDirectory(folder);
     const auto t4 = Clock::now();
+    folder.reset();
+    const auto t5 = Clock::now();
+    check(vm::appendRecord(noSyncFiles, record), "save without fsync");
+    const auto t6 = Clock::now();
+    folder.reset();
+    const auto t7 = Clock::now();
+    plainCopy(folder, false);
+    const auto t8 = Clock::now();
     saveSeconds += seconds(t0, t1);
     copySeconds += seconds(t2, t3);
     durableSeconds += seconds(t2, t4);
+    noSyncSaveSeconds += seconds(t5, t6);
+    noSyncCopySeconds += seconds(t7, t8);
     state.SetIterationTime(seconds(t0, t1));
   }
   const double n = static_cast<double>(state.iterations());
@@ -92,13 +144,18 @@ void BM_SaveBesideCopy(benchmark::State& state) {
   state.counters["durable_ms"] = durableSeconds / n * 1000;
   state.counters["ratio"] = saveSeconds / copySeconds;
   state.counters["durable_ratio"] = saveSeconds / durableSeconds;
+  state.counters["nosync_save_ms"] = noSyncSaveSeconds / n * 1000;
+  state.counters["nosync_copy_ms"] = noSyncCopySeconds / n * 1000;
+  state.counters["nosync_ratio"] = noSyncSaveSeconds / noSyncCopySeconds;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(std::filesystem::file_size(folder.file("master"))));
 }
+// Every size but the largest: a save of a million records copies 3.6 GB.
 BENCHMARK(BM_SaveBesideCopy)
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int64_t n : vm::bench::kRecordCounts)
+        if (n < 1000000) b->Arg(n);
+    })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

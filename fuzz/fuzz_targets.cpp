@@ -51,6 +51,10 @@ class CountedInput : public InputFile {
     if (k > 0) given_ += static_cast<size_t>(k);
     return k;
   }
+  std::optional<FileIdentity> identity() override { return inner_->identity(); }
+  // A failure after `failAfter` bytes counts the bytes handed out, wherever
+  // they came from.
+  bool seek(uint64_t offset) override { return inner_->seek(offset); }
 
  private:
   std::unique_ptr<InputFile> inner_;

@@ -2,19 +2,42 @@
 // The file operations that the answer file needs. The game logic only sees
 // these interfaces; the POSIX implementation and the test doubles sit behind.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vm {
 
 enum class OpenResult { kOk, kMissing, kFailed };
 
+// What tells one state of a file from another without reading it: where it
+// is, its size and when it last changed. Equal identities are the same file,
+// unchanged in between.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
   // Up to n bytes into buf: the count read, 0 at the end, -1 on an error.
   virtual long read(char* buf, size_t n) = 0;
+  // The opened file's identity as it is now; nullopt where there is any
+  // doubt that a change would show in it (a file that changed only a moment
+  // ago may change again within the same tick of the file system's clock).
+  virtual std::optional<FileIdentity> identity() { return std::nullopt; }
+  // Reads on from byte `offset` of the file; false where it cannot.
+  virtual bool seek(uint64_t offset) {
+    (void)offset;
+    return false;
+  }
 };
 
 class OutputFile {
@@ -22,6 +45,9 @@ class OutputFile {
   virtual ~OutputFile() = default;
   // Writes all n bytes or reports failure.
   virtual bool write(const char* data, size_t n) = 0;
+  // Keeps only the first `size` bytes written; what is written next goes
+  // behind them.
+  virtual bool cutTo(uint64_t size) = 0;
   // Flushes to the disk (fsync).
   virtual bool sync() = 0;
   // Closes; false when the close reported an error. Destroying an output file

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace vm {
 
@@ -16,6 +17,18 @@ class MemoryInput : public InputFile {
     pos_ += k;
     return static_cast<long>(k);
   }
+  // The bytes themselves tell one state of the file from another; their
+  // hash stands for the times.
+  std::optional<FileIdentity> identity() override {
+    FileIdentity id;
+    id.size = data_.size();
+    id.modifiedNs = static_cast<int64_t>(std::hash<std::string>{}(data_));
+    return id;
+  }
+  bool seek(uint64_t offset) override {
+    pos_ = static_cast<size_t>(std::min<uint64_t>(offset, data_.size()));
+    return true;
+  }
 
  private:
   std::string data_;
@@ -29,6 +42,10 @@ class MemoryOutput : public OutputFile {
       : files_(files), name_(std::move(name)), target_(files[name_]) {}
   bool write(const char* data, size_t n) override {
     target_.append(data, n);
+    return true;
+  }
+  bool cutTo(uint64_t size) override {
+    if (size < target_.size()) target_.resize(static_cast<size_t>(size));
     return true;
   }
   bool sync() override { return true; }

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -43,6 +46,26 @@ class PosixInput : public InputFile {
       return static_cast<long>(r);
     }
   }
+  std::optional<FileIdentity> identity() override {
+    struct stat st;
+    timespec now{};
+    if (::fstat(fd_, &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) return std::nullopt;
+    const auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    const FileIdentity id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                          static_cast<uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+    // A change made within the same tick of the kernel's file clock (a few
+    // milliseconds) as the last one keeps the times; so does one within the
+    // same second where the file system keeps whole seconds only.
+    const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+    const int64_t quiet = wholeSeconds ? int64_t{2000000000} : int64_t{50000000};
+    if (ns(now) - std::max(id.modifiedNs, id.changedNs) < quiet) return std::nullopt;
+    return id;
+  }
+  bool seek(uint64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
+    note_.fail(name_);
+    return false;
+  }
 
  private:
   int fd_;
@@ -70,6 +93,19 @@ class PosixOutput : public OutputFile {
       n -= static_cast<size_t>(w);
     }
     return true;
+  }
+  bool cutTo(uint64_t size) override {
+    if (fd_ < 0) return false;
+    for (;;) {
+      if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) break;
+      if (errno != EINTR) {
+        note_.fail(name_);
+        return false;
+      }
+    }
+    if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) >= 0) return true;
+    note_.fail(name_);
+    return false;
   }
   bool sync() override {
     if (fd_ < 0) return false;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "store/line_reader.h"
+#include "store/record_index.h"
 
 namespace vm {
 
@@ -42,6 +43,12 @@ class LineWriter {
     return ok_;
   }
 
+  // Keeps only the first `size` bytes handed on; what comes next goes behind.
+  bool cutTo(uint64_t size) {
+    if (flush()) ok_ = out_.cutTo(size);
+    return ok_;
+  }
+
   bool ok() const { return ok_; }
 
  private:
@@ -59,21 +66,14 @@ LineReader::Status copyRecords(LineReader& reader, uint64_t records, LineWriter&
   });
 }
 
-// Copies the first `records` records of the answer file to `writer`. False
-// when the file cannot be read or ends too early (then `why` says so; a
-// failure of the file system itself is its lastError).
-bool copyRecords(FileSystem& files, uint64_t records, LineWriter& writer, std::string& why) {
-  OpenResult opened;
-  auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) return false;
-  LineReader reader(*in);
-  const auto copied = copyRecords(reader, records, writer);
-  if (copied == LineReader::Status::kEnd && writer.ok())
-    why = kAnswerFileName + ": the file ends inside its last record";
-  return copied == LineReader::Status::kLine && writer.ok();
-}
-
 using Content = std::function<bool(LineWriter&)>;
+
+// The new record and the closing empty line.
+bool appendNew(LineWriter& writer, const AnswerRecord& record) {
+  for (const Text& line : record) writer.line(line);
+  writer.line(Text());
+  return true;
+}
 
 // Writes `content` to the new "vastot.tmp", flushed to the disk and closed.
 // False on any failure.
@@ -179,40 +179,82 @@ bool skip(LineReader& reader, uint64_t lines) {
   return lines == 0 || reader.skipLines(lines) == LineReader::Status::kLine;
 }
 
+// A pass over the whole file reads in large pieces: fewer calls into the
+// system.
+constexpr size_t kPassBuffer = 256 * 1024;
+
+bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_t first,
+                  uint64_t count, int line, const RecordRow& row) {
+  if (!index.goToRecord(in, reader, first)) return false;
+  const auto wanted = static_cast<uint64_t>(line);
+  Text name;
+  Text lineText;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
+    if (wanted == 1) {
+      lineText = name;
+    } else {
+      // Only the wanted line of lines 2..line is kept; the ones before it are
+      // stepped over, which fails just where reading them would.
+      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
+    }
+    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
+    index.passedInto(reader, first + k + 1);
+    row(name, lineText);
+  }
+  return true;
+}
+
 }  // namespace
 
 RecordCount countRecords(FileSystem& files) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) return {opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed};
-  LineReader reader(*in);
+  LineReader reader(*in, kPassBuffer);
   uint64_t lines = 0;
-  if (reader.countLines(lines) == LineReader::Status::kError) return {CountResult::kFailed};
+  if (answerFileIndex().countLines(*in, reader, lines) == LineReader::Status::kError)
+    return {CountResult::kFailed};
   return {CountResult::kCounted, lines + 1, (lines + 1) / kLinesPerRecord};
 }
 
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
-  uint64_t oldRecords = 0;
   std::string reason;
-  const auto count = [&] {
-    const RecordCount counted = countRecords(files);
-    if (counted.result == CountResult::kFailed) return false;
+  // The file is read once: every line is copied and counted, and the copy
+  // is then cut behind the last whole record, where a count made first
+  // would have stopped it. The refusals are those of such a count.
+  const auto count = [] { return true; };
+  const auto content = [&](LineWriter& writer) {
+    OpenResult opened;
+    auto in = files.openRead(kAnswerFileName, opened);
+    if (!in) return opened == OpenResult::kMissing && appendNew(writer, record);
+    LineReader reader(*in);
+    LineReader::Copied copied;
+    copied.every = kLinesPerRecord;
+    const auto st = reader.copyLines(
+        UINT64_MAX,
+        [&](const char* p, size_t n) {
+          writer.bytes(p, n);
+          return writer.ok();
+        },
+        copied);
+    if (st == LineReader::Status::kError) return false;
+    // L lines count as L + 1, and floor((L + 1) / 100) records.
+    const uint64_t lineCount = copied.lines + 1;
+    const uint64_t records = lineCount / kLinesPerRecord;
     // A file that holds bytes but not one whole record is something else's
     // data, or a damaged file: it is kept, and the save refused. Only an
     // empty file (no line at all, so lineCount is 1) is replaced.
-    if (counted.result == CountResult::kCounted && counted.recordCount == 0 &&
-        counted.lineCount != 1) {
+    if (records == 0 && lineCount != 1) {
       reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
       return false;
     }
-    oldRecords = counted.recordCount;
-    return true;
-  };
-  const auto content = [&](LineWriter& writer) {
-    if (oldRecords > 0 && !copyRecords(files, oldRecords, writer, reason)) return false;
-    for (const Text& line : record) writer.line(line);
-    writer.line(Text());
-    return true;
+    if (records * kLinesPerRecord > copied.lines) {
+      reason = kAnswerFileName + ": the file ends inside its last record";
+      return false;
+    }
+    return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
   };
   return changeAnswerFile(files, count, content, reason, why);
 }
@@ -278,44 +320,37 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
 bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
   auto in = openAnswerFile(files);
   if (!in) return false;
-  LineReader reader(*in);
-  return skip(reader, (number - 1) * kLinesPerRecord + static_cast<uint64_t>(line - 1)) &&
-         reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
+  RecordIndex& index = answerFileIndex();
+  LineReader reader(*in, index.bufferFor(number, 1));
+  const bool read = index.goToRecord(*in, reader, number) &&
+                    skip(reader, static_cast<uint64_t>(line - 1)) &&
+                    reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
+  index.confirm(*in);
+  return read;
 }
 
 bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
   auto in = openAnswerFile(files);
   if (!in) return false;
-  LineReader reader(*in);
-  if (!skip(reader, (number - 1) * kLinesPerRecord)) return false;
+  RecordIndex& index = answerFileIndex();
+  LineReader reader(*in, index.bufferFor(number, 1));
+  bool read = index.goToRecord(*in, reader, number);
   for (Text& line : out)
-    if (reader.readLine(line, kLineKeptBytes) != LineReader::Status::kLine) return false;
-  return true;
+    read = read && reader.readLine(line, kLineKeptBytes) == LineReader::Status::kLine;
+  if (read) index.passedInto(reader, number + 1);
+  index.confirm(*in);
+  return read;
 }
 
 bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
                        const RecordRow& row) {
   auto in = openAnswerFile(files);
   if (!in) return false;
-  LineReader reader(*in);
-  if (!skip(reader, (first - 1) * kLinesPerRecord)) return false;
-  const auto wanted = static_cast<uint64_t>(line);
-  Text name;
-  Text lineText;
-  for (uint64_t k = 0; k < count; ++k) {
-    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
-    if (wanted == 1) {
-      lineText = name;
-    } else {
-      // Only the wanted line of lines 2..line is kept; the ones before it are
-      // stepped over, which fails just where reading them would.
-      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
-      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
-    }
-    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
-    row(name, lineText);
-  }
-  return true;
+  RecordIndex& index = answerFileIndex();
+  LineReader reader(*in, index.bufferFor(first, count));
+  const bool read = readLineFrom(index, *in, reader, first, count, line, row);
+  index.confirm(*in);
+  return read;
 }
 
 }  // namespace vm

@@ -48,5 +48,72 @@ TEST(LineReaderSkip, LongSkipsLandOnTheLineThatReadingWouldReach) {
   });
 }
 
+// A count that notes a place behind every k-th line, and a copy that notes
+// how far it had got behind the last k-th line: each place, gone to from a
+// fresh reader, must be where skipping that many lines from the start lands,
+// and the copy's mark where a copy of just those lines ends.
+TEST(LineReaderSkip, PlacesAndCopyMarksLandBehindEveryKthLine) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t prefix : {size_t(0), size_t(31)})
+    files.push_back({shortLines(6000, static_cast<unsigned>(prefix) + 9, prefix),
+                     "prefix " + std::to_string(prefix)});
+  std::string crLf;
+  for (int i = 0; i < 9000; ++i) crLf += std::string(i % 40, 'x') + "\r\n";
+  files.push_back({crLf, "CR LF lines"});
+  files.push_back({crLf + "no end", "CR LF lines, the last without an end"});
+  files.push_back({std::string(7000, '\n'), "blank lines"});
+
+  test::forEachLineScan([&] {
+    for (const auto& [bytes, name] : files) {
+      const auto lines = fuzz::referenceLines(bytes);
+      for (size_t bufferSize : {size_t(2500), size_t(64 * 1024), size_t(256 * 1024)}) {
+        for (uint64_t every : {uint64_t(1), uint64_t(100), uint64_t(1500)}) {
+          SCOPED_TRACE(name + ", buffer " + std::to_string(bufferSize) + ", every " +
+                       std::to_string(every));
+          MemoryFileSystem fs;
+          fs.files["f"] = bytes;
+          OpenResult result;
+          auto in = fs.openRead("f", result);
+          LineReader reader(*in, bufferSize);
+          uint64_t counted = 0;
+          std::vector<uint64_t> places;
+          ASSERT_EQ(reader.countLines(counted, every, places), LineReader::Status::kEnd);
+          ASSERT_EQ(counted, lines.size());
+          ASSERT_EQ(places.size(), lines.size() / every);
+          for (size_t k = 1; k <= places.size(); k += 1 + places.size() / 50) {
+            auto at = fs.openRead("f", result);
+            LineReader there(*at, bufferSize);
+            ASSERT_TRUE(there.goTo(places[k - 1])) << "place " << k;
+            Text line;
+            const auto st = there.readLine(line);
+            if (k * every == lines.size()) {
+              EXPECT_EQ(st, LineReader::Status::kEnd) << "place " << k;
+            } else {
+              ASSERT_EQ(st, LineReader::Status::kLine) << "place " << k;
+              EXPECT_EQ(line, lines[k * every]) << "place " << k;
+            }
+          }
+
+          auto again = fs.openRead("f", result);
+          LineReader copier(*again, bufferSize);
+          LineReader::Copied copied;
+          copied.every = every;
+          std::string out;
+          const auto keep = [&](const char* p, size_t n) {
+            out.append(p, n);
+            return true;
+          };
+          ASSERT_EQ(copier.copyLines(UINT64_MAX, keep, copied), LineReader::Status::kEnd);
+          EXPECT_EQ(copied.lines, lines.size());
+          EXPECT_EQ(copied.bytes, out.size());
+          std::string upToMark;
+          for (size_t i = 0; i < lines.size() / every * every; ++i) upToMark += lines[i] + "\r\n";
+          EXPECT_EQ(out.substr(0, copied.bytesAtMark), upToMark);
+        }
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace vm

@@ -325,6 +325,14 @@ class HugeFileSystem : public FileSystem {
       if (fs.tail.size() > 4096) fs.tail.erase(0, fs.tail.size() - 4096);
       return true;
     }
+    bool cutTo(uint64_t size) override {
+      if (size >= fs.written) return true;
+      const uint64_t cut = fs.written - size;
+      if (cut > fs.tail.size()) return false;  // more than is kept: never so here
+      fs.tail.resize(fs.tail.size() - static_cast<size_t>(cut));
+      fs.written = size;
+      return true;
+    }
     bool sync() override { return true; }
     bool close() override { return true; }
     bool isAt(const std::string&) override { return true; }

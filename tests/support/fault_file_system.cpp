@@ -24,6 +24,11 @@ class FaultInput : public InputFile {
     if (fs_.next("read")) return -1;
     return inner_->read(buf, n);
   }
+  std::optional<FileIdentity> identity() override { return inner_->identity(); }
+  bool seek(uint64_t offset) override {
+    if (fs_.next("seek")) return false;
+    return inner_->seek(offset);
+  }
 
  private:
   std::unique_ptr<InputFile> inner_;
@@ -42,6 +47,10 @@ class FaultOutput : public OutputFile {
       return false;
     }
     return inner_->write(data, n);
+  }
+  bool cutTo(uint64_t size) override {
+    if (fs_.next("cut")) return false;
+    return inner_->cutTo(size);
   }
   bool sync() override {
     if (fs_.next("sync")) return false;

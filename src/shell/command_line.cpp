@@ -49,7 +49,7 @@ std::string setTool(CommandLine& o, StartAction tool, std::string_view name) {
   return std::string();
 }
 
-struct OptionSpec {
+struct Option {
   std::string_view name;       // "--data-dir"
   std::string_view shortName;  // "-h", or empty
   // The value the option takes, as the help names it ("DIR"); empty for an
@@ -65,7 +65,7 @@ struct OptionSpec {
 };
 
 // New options go here: the parser and the help text follow the table.
-const OptionSpec kOptions[] = {
+const Option kOptions[] = {
     {"--help", "-h", "", "näytä tämä ohje ja lopeta", "show this help and exit",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.action = StartAction::kHelp;
@@ -145,9 +145,10 @@ const OptionSpec kOptions[] = {
      }},
 };
 
-const OptionSpec* findOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name || (!spec.shortName.empty() && name == spec.shortName)) return &spec;
+const Option* findOption(std::string_view name) {
+  for (const Option& option : kOptions)
+    if (name == option.name || (!option.shortName.empty() && name == option.shortName))
+      return &option;
   return nullptr;
 }
 
@@ -179,27 +180,27 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
         value = arg.substr(eq + 1);
       }
     }
-    const OptionSpec* spec = findOption(name);
-    if (!spec) {
+    const Option* option = findOption(name);
+    if (!option) {
       r.error = "unknown option " + quoted(name) + seeHelp();
       return r;
     }
-    if (spec->valueName.empty()) {
+    if (option->valueName.empty()) {
       if (value) {
-        r.error = "option " + quoted(spec->name) + " takes no value";
+        r.error = "option " + quoted(option->name) + " takes no value";
         return r;
       }
     } else if (!value) {
       if (i >= args.size()) {
-        r.error = "option " + quoted(spec->name) + " needs a value (" +
-                  std::string(spec->valueName) + ")";
+        r.error = "option " + quoted(option->name) + " needs a value (" +
+                  std::string(option->valueName) + ")";
         return r;
       }
       value = args[i++];
     }
     MoreArguments more(args, i);
-    r.error = spec->apply(r.options, value.value_or(std::string_view()), more);
-    if (!r.error.empty() || spec->answersAtOnce) return r;
+    r.error = option->apply(r.options, value.value_or(std::string_view()), more);
+    if (!r.error.empty() || option->answersAtOnce) return r;
   }
   const CommandLine& o = r.options;
   if (o.bom && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
@@ -218,28 +219,28 @@ std::string helpText() {
        "\n"
        "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
        "\n";
-  for (const OptionSpec& spec : kOptions) {
+  for (const Option& option : kOptions) {
     std::string names = "  ";
     // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
     // added to a temporary one.
-    if (spec.shortName.empty()) {
+    if (option.shortName.empty()) {
       names += "    ";
     } else {
-      names += spec.shortName;
+      names += option.shortName;
       names += ", ";
     }
-    names += spec.name;
-    if (!spec.valueName.empty()) {
+    names += option.name;
+    if (!option.valueName.empty()) {
       names += " ";
-      names += spec.valueName;
+      names += option.valueName;
     }
     names += "  ";
     if (names.size() < kHelpColumn) names.resize(kHelpColumn, ' ');
     t += names;
-    t += spec.helpFi;
+    t += option.helpFi;
     t += "\n";
     t.append(kHelpColumn, ' ');
-    t += spec.helpEn;
+    t += option.helpEn;
     t += "\n";
   }
   t += "\n"

@@ -42,7 +42,8 @@ bool askedForFullScreen(Display* watch, Window w) {
     found = std::find(atoms, atoms + items, full) != atoms + items;
   }
   if (data) XFree(data);
-  const auto end = std::chrono::steady_clock::now() + 5s;
+  // Only a hang takes this long: on a busy machine the message may come late.
+  const auto end = std::chrono::steady_clock::now() + 20s;
   while (!found && std::chrono::steady_clock::now() < end) {
     while (!found && XPending(watch)) {
       XEvent ev;

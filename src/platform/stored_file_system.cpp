@@ -48,9 +48,10 @@ class StoredFileSystem : public FileSystem {
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
     auto storeLock = store_.lock();
     auto folderLock = folder_.lock(name, keepWaiting);
-    // A store that cannot be read now leaves the folder as this copy knows
-    // it; the save goes on from there.
-    store_.load();
+    // A store that cannot be read now may hold a record that another copy
+    // saved since this one last looked; saving from the old view would write
+    // over it, so the save fails instead.
+    if (!store_.load()) return nullptr;
     if (!storeLock && !folderLock) return nullptr;
     return std::make_unique<StoredLock>(std::move(storeLock), std::move(folderLock));
   }

@@ -23,7 +23,8 @@ class FolderStore {
 
 // The folder's file system, kept in `store`:
 // - a save's lock is the store's lock, and the folder is loaded afresh under
-//   it, so a record that another copy saved is never written over;
+//   it, so a record that another copy saved is never written over (a store
+//   that cannot be read fails the save);
 // - the rename that ends a save is flushed to the store, and is a failure
 //   when the flush fails; the folder then goes back to what the store keeps,
 //   so the game never shows a record that a reload would lose.

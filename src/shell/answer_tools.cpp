@@ -71,14 +71,30 @@ int runExport(const CommandLine& o, FileSystem& files, const std::string& where,
     return 1;
   }
   // The output file is made only once the answer file has proved to be one,
-  // so a damaged answer file never empties an earlier export.
+  // so a damaged answer file never empties an earlier export. An ordinary
+  // file is written beside its place and renamed over it at the end, so a
+  // write that fails half-way (a full disk) leaves an earlier export whole;
+  // a device or a pipe is written to as it is.
   std::FILE* file = nullptr;
+  std::string written;  // the file being written, when it is not the target
   std::string writeError;
+  const auto status = std::filesystem::symlink_status(o.exportFile, ec);
+  const bool direct = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
   const ExportOutput toFile = [&](std::string_view piece) {
     if (!file) {
-      file = std::fopen(o.exportFile.c_str(), "wb");
+      if (direct) {
+        file = std::fopen(o.exportFile.c_str(), "wb");
+      } else {
+        // "x": never over a file that somebody else has put there.
+        for (int n = 0; n < 100 && !file; ++n) {
+          written = o.exportFile + ".part" + std::to_string(n);
+          file = std::fopen(written.c_str(), "wbx");
+          if (!file && errno != EEXIST) break;
+        }
+      }
       if (!file) {
         writeError = o.exportFile + ": " + std::strerror(errno);
+        written.clear();
         return false;
       }
     }
@@ -97,6 +113,14 @@ int runExport(const CommandLine& o, FileSystem& files, const std::string& where,
                                      o.exportFile.empty() ? toConsole : toFile);
   if (file && std::fclose(file) != 0 && writeError.empty())
     writeError = o.exportFile + ": " + std::strerror(errno);
+  if (!written.empty()) {
+    if (writeError.empty() && r.outcome == ScanOutcome::kRead) {
+      std::filesystem::rename(written, o.exportFile, ec);
+      if (ec) writeError = o.exportFile + ": " + ec.message();
+    }
+    if (!writeError.empty() || r.outcome != ScanOutcome::kRead)
+      std::filesystem::remove(written, ec);
+  }
   if (!writeError.empty()) {
     console.error("cannot write " + writeError);
     return 1;

@@ -54,10 +54,13 @@ deb)
 *}"
   # The warnings are listed (the README says which are accepted and why);
   # an error fails.
-  lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || true
+  # lintian exits 1 when it reports an error and 2 when it could not check
+  # the package at all; either fails the test.
+  lintian_status=0
+  lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
   cat "$out/lintian.log"
-  if grep -q '^E: ' "$out/lintian.log"; then
-    echo "lintian found errors" >&2
+  if [ "$lintian_status" -ne 0 ] || grep -q '^E: ' "$out/lintian.log"; then
+    echo "lintian found errors or did not run (status $lintian_status)" >&2
     exit 1
   fi
   ;;

@@ -93,12 +93,18 @@ TEST(StoredFileSystem, AFailedFlushIsAFailedSaveAndTheFolderIsWhatTheStoreKeeps)
   EXPECT_EQ(why, "vastot.dat: the stored copy could not be written");
   EXPECT_EQ(shared.kept, before);
   EXPECT_EQ(c.folder.files, before) << "the record is not shown when a reload would lose it";
-  // A store that cannot be read at the save's start: the save goes on from
-  // the folder as this copy knows it.
+  // A store that cannot be read at the save's start may hold another copy's
+  // newer record: the save fails rather than write over it.
   c.store.failFlush = false;
   c.store.failLoad = true;
+  shared.kept["vastot.dat"] = taggedRecord("vanha") + taggedRecord("toisen") + "\r\n";
+  const auto other = shared.kept;
+  EXPECT_FALSE(save(c, "uusi"));
+  EXPECT_EQ(shared.kept, other);
+  c.store.failLoad = false;
   EXPECT_TRUE(save(c, "uusi"));
-  EXPECT_EQ(shared.kept.at("vastot.dat"), taggedRecord("vanha") + taggedRecord("uusi") + "\r\n");
+  EXPECT_EQ(shared.kept.at("vastot.dat"),
+            taggedRecord("vanha") + taggedRecord("toisen") + taggedRecord("uusi") + "\r\n");
 }
 
 }  // namespace

@@ -295,5 +295,26 @@ TEST(AnswerTools, DamagedFilesAreReportedNeverPassedOverInSilence) {
   EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
 }
 
+// A disk that fills up half-way (here a file-size limit, its signal ignored
+// so the write fails as on a full disk) leaves the earlier export whole and
+// no piece of the new one.
+TEST(AnswerTools, AnExportThatFailsHalfWayLeavesTheEarlierOne) {
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(200));
+  test::writeFile(dir.file("out.csv"), "earlier");
+  GameRun r = runGame(dir, "--export csv out.csv", "trap '' XFSZ; ulimit -f 64;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write out.csv: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+  auto names = test::directoryEntries(dir.path());
+  std::erase(names, "stdout.txt");
+  std::erase(names, "stderr.txt");
+  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+
+  r = runGame(dir, "--export csv out.csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+}
+
 }  // namespace
 }  // namespace vm

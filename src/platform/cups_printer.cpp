@@ -122,8 +122,8 @@ class CupsJob : public PrintJob {
     ipp_attribute_t* state =
         response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
     const int value = state ? ippGetInteger(state, 0) : 0;
-    bool ok = value == IPP_JSTATE_PENDING || value == IPP_JSTATE_HELD ||
-              value == IPP_JSTATE_PROCESSING || value == IPP_JSTATE_COMPLETED;
+    bool ok =
+        value == IPP_JSTATE_PENDING || value == IPP_JSTATE_HELD || value == IPP_JSTATE_PROCESSING;
     if (ipp_attribute_t* reasons =
             response ? ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD) : nullptr)
       ok = ok && !ippContainsString(reasons, "job-incoming");
@@ -131,6 +131,10 @@ class CupsJob : public PrintJob {
             response ? ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER) : nullptr)
       ok = ok && ippGetInteger(documents, 0) >= 1;
     ippDelete(response);
+    // A short job can be printed before it is asked about, and a server that
+    // keeps no job files then reports no documents for it: printed is
+    // printed.
+    if (value == IPP_JSTATE_COMPLETED) return "";
     if (value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED)
       return "the print server cancelled the job on";
     return ok ? "" : "the print server did not confirm the job on";

@@ -440,7 +440,7 @@ bool queueOperation(ipp_op_t op) {
 // Prints "Pelaaja" from a thread of its own for a user whose lpoptions name
 // `queue` as the default; false when the printer cannot be opened. (libcups
 // finds the home folder once per thread.)
-bool printWithLpoptionsDefault(const std::string& queue) {
+bool printWithLpoptionsDefault(const std::string& queue, std::string* why = nullptr) {
   TempDir home;
   std::filesystem::create_directory(home.file(".cups"));
   test::writeFile(home.file(".cups/lpoptions"), "Default " + queue + "\n");
@@ -448,9 +448,11 @@ bool printWithLpoptionsDefault(const std::string& queue) {
   ScopedEnv printer("PRINTER", std::nullopt);
   ScopedEnv lpdest("LPDEST", std::nullopt);
   bool printed = false;
-  std::thread([&printed] {
-    auto job = makeCupsPrinter()->open();
+  std::thread([&printed, why] {
+    auto printer = makeCupsPrinter();
+    auto job = printer->open();
     printed = job && job->write("Pelaaja\r\n"_cp) && job->close();
+    if (why) *why = printer->lastError();
   }).join();
   return printed;
 }
@@ -474,7 +476,8 @@ TEST_F(CupsPrinterTest, NoDestinationOrARefusedJobFails) {
       << rejecting->lastError();
   EXPECT_EQ(newJobs().size(), 0u);
   // The lpoptions default is where a print-out goes when it exists.
-  EXPECT_TRUE(printWithLpoptionsDefault(kQueue));
+  std::string why;
+  EXPECT_TRUE(printWithLpoptionsDefault(kQueue, &why)) << why;
   EXPECT_EQ(newJobs().size(), 1u);
   EXPECT_EQ(readFile(kCapture), "Pelaaja\r\n");
 }

@@ -36,29 +36,16 @@ std::vector<std::string> referenceLines(std::string_view bytes);
 
 // A file system around another that counts the files open for reading and
 // can make every read fail once a number of bytes has been handed out.
-class WatchedFileSystem : public FileSystem {
+class WatchedFileSystem : public ForwardingFileSystem {
  public:
-  explicit WatchedFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit WatchedFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   int openInputs() const { return *open_; }
   std::optional<size_t> failReadsAfter;
 
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
-  std::unique_ptr<OutputFile> createFresh(const std::string& name,
-                                          const std::string& permissionsOf) override {
-    return inner_.createFresh(name, permissionsOf);
-  }
-  bool remove(const std::string& name) override { return inner_.remove(name); }
-  bool replace(const std::string& from, const std::string& to) override {
-    return inner_.replace(from, to);
-  }
-  bool syncDirectory() override { return inner_.syncDirectory(); }
-  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
-    return inner_.lock(name, keepWaiting);
-  }
 
  private:
-  FileSystem& inner_;
   std::shared_ptr<int> open_ = std::make_shared<int>(0);
 };
 

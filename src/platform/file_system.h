@@ -98,6 +98,33 @@ class FileSystem {
   virtual std::string lastError() const { return {}; }
 };
 
+// A file system around another that passes every operation on; the ones
+// that wrap it override what they change.
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    return inner_.openRead(name, result);
+  }
+  std::unique_ptr<OutputFile> createFresh(const std::string& name,
+                                          const std::string& permissionsOf) override {
+    return inner_.createFresh(name, permissionsOf);
+  }
+  bool remove(const std::string& name) override { return inner_.remove(name); }
+  bool replace(const std::string& from, const std::string& to) override {
+    return inner_.replace(from, to);
+  }
+  bool syncDirectory() override { return inner_.syncDirectory(); }
+  std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
+    return inner_.lock(name, keepWaiting);
+  }
+  std::string lastError() const override { return inner_.lastError(); }
+
+ protected:
+  FileSystem& inner_;
+};
+
 // The real file system, relative to the current working directory. A write
 // past a file size limit (ulimit -f) is then a failed write, not the end of
 // the program.

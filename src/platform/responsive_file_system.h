@@ -10,13 +10,14 @@
 
 namespace vm {
 
-class ResponsiveFileSystem : public FileSystem {
+class ResponsiveFileSystem : public ForwardingFileSystem {
  public:
   // How long work goes on after an end was asked for: a usual save is over
   // by then and keeps its record; longer work is abandoned.
   static constexpr auto kEndGrace = std::chrono::milliseconds(500);
 
-  ResponsiveFileSystem(FileSystem& inner, Backend& backend) : inner_(inner), backend_(backend) {}
+  ResponsiveFileSystem(FileSystem& inner, Backend& backend)
+      : ForwardingFileSystem(inner), backend_(backend) {}
 
   // Before every read of a file it hands out, the backend takes its events;
   // an end asked for ends the work (ProgramEnd) once kEndGrace has passed.
@@ -26,23 +27,11 @@ class ResponsiveFileSystem : public FileSystem {
   // wait at once: nothing is at stake yet.
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
 
-  std::unique_ptr<OutputFile> createFresh(const std::string& name,
-                                          const std::string& permissionsOf) override {
-    return inner_.createFresh(name, permissionsOf);
-  }
-  bool remove(const std::string& name) override { return inner_.remove(name); }
-  bool replace(const std::string& from, const std::string& to) override {
-    return inner_.replace(from, to);
-  }
-  bool syncDirectory() override { return inner_.syncDirectory(); }
-  std::string lastError() const override { return inner_.lastError(); }
-
   // Called before each read: throws ProgramEnd when the end has waited long
   // enough.
   void beforeRead();
 
  private:
-  FileSystem& inner_;
   Backend& backend_;
   std::optional<std::chrono::steady_clock::time_point> endSeen_;
 };

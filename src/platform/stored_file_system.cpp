@@ -17,22 +17,14 @@ class StoredLock : public FileLock {
   std::unique_ptr<FileLock> folder_;
 };
 
-class StoredFileSystem : public FileSystem {
+class StoredFileSystem : public ForwardingFileSystem {
  public:
-  StoredFileSystem(FileSystem& folder, FolderStore& store) : folder_(folder), store_(store) {}
-
-  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
-    return folder_.openRead(name, result);
-  }
-  std::unique_ptr<OutputFile> createFresh(const std::string& name,
-                                          const std::string& permissionsOf) override {
-    return folder_.createFresh(name, permissionsOf);
-  }
-  bool remove(const std::string& name) override { return folder_.remove(name); }
+  StoredFileSystem(FileSystem& folder, FolderStore& store)
+      : ForwardingFileSystem(folder), store_(store) {}
 
   bool replace(const std::string& from, const std::string& to) override {
     lastError_.clear();
-    if (!folder_.replace(from, to)) return false;
+    if (!inner_.replace(from, to)) return false;
     if (store_.flush()) return true;
     store_.load();
     lastError_ = to + ": the stored copy could not be written";
@@ -40,14 +32,12 @@ class StoredFileSystem : public FileSystem {
   }
 
   std::string lastError() const override {
-    return lastError_.empty() ? folder_.lastError() : lastError_;
+    return lastError_.empty() ? inner_.lastError() : lastError_;
   }
-
-  bool syncDirectory() override { return folder_.syncDirectory(); }
 
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
     auto storeLock = store_.lock();
-    auto folderLock = folder_.lock(name, keepWaiting);
+    auto folderLock = inner_.lock(name, keepWaiting);
     // A store that cannot be read now may hold a record that another copy
     // saved since this one last looked; saving from the old view would write
     // over it, so the save fails instead.
@@ -57,7 +47,6 @@ class StoredFileSystem : public FileSystem {
   }
 
  private:
-  FileSystem& folder_;
   FolderStore& store_;
   std::string lastError_;
 };

@@ -11,7 +11,7 @@ uint64_t recordsOfOfferedFile(std::string_view bytes) {
   MemoryFileSystem files;
   files.files[kAnswerFileName] = std::string(bytes);
   const RecordCount counted = countRecords(files);
-  if (counted.result != CountResult::kCounted || counted.recordCount == 0) return 0;
+  if (counted.result != StoreOutcome::kDone || counted.recordCount == 0) return 0;
   AnswerRecord last;
   if (!readRecord(files, counted.recordCount, last)) return 0;
   return counted.recordCount;

@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/memory_file_system.h"
 #include "store/line_reader.h"
 #include "store/record_index.h"
 
@@ -409,6 +410,58 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
   const bool read = readLineFrom(index, *in, reader, first, count, line, row);
   index.confirm(*in);
   return read;
+}
+
+uint64_t recordsOfOfferedFile(std::string_view bytes) {
+  MemoryFileSystem files;
+  files.files[kAnswerFileName] = std::string(bytes);
+  const RecordCount counted = countRecords(files);
+  if (counted.result != StoreOutcome::kDone || counted.recordCount == 0) return 0;
+  AnswerRecord last;
+  if (!readRecord(files, counted.recordCount, last)) return 0;
+  return counted.recordCount;
+}
+
+StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why) {
+  bytes.clear();
+  std::string lockWhy;
+  const auto lock = lockAnswerFile(files, lockWhy);
+  if (!lock) {
+    if (why) *why = lockWhy;
+    return StoreOutcome::kFailed;
+  }
+  OpenResult opened;
+  auto in = files.openRead(kAnswerFileName, opened);
+  if (!in) {
+    if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
+    if (why) *why = kAnswerFileName + ": the file cannot be opened";
+    return StoreOutcome::kFailed;
+  }
+  char buf[64 * 1024];
+  for (;;) {
+    const long n = in->read(buf, sizeof buf);
+    if (n == 0) return StoreOutcome::kDone;
+    if (n < 0) {
+      bytes.clear();
+      if (why) *why = kAnswerFileName + ": the file cannot be read";
+      return StoreOutcome::kFailed;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64_t* records,
+                               std::string* why) {
+  const uint64_t whole = recordsOfOfferedFile(bytes);
+  if (records) *records = whole;
+  if (whole == 0) return StoreOutcome::kNotAnswerFile;
+  const auto count = [] { return true; };
+  const auto content = [&](LineWriter& writer) {
+    writer.bytes(bytes.data(), bytes.size());
+    return writer.ok();
+  };
+  return changeAnswerFile(files, count, content, "", why) ? StoreOutcome::kDone
+                                                          : StoreOutcome::kFailed;
 }
 
 }  // namespace vm

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/cp850.h"
 #include "platform/file_system.h"
@@ -141,5 +142,27 @@ bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out);
 using RecordRow = std::function<void(const Text& name, const Text& lineText)>;
 bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
                        const RecordRow& row);
+
+// The answer file moved whole between the program and the outside (the
+// browser page's download and upload).
+
+// The whole records of an answer file offered from outside; 0 when the game
+// cannot take it in place of its own: no whole record, or a last counted
+// record that cannot be read to its end.
+uint64_t recordsOfOfferedFile(std::string_view bytes);
+
+// The stored answer file, byte for byte, read under the lock of every change
+// (never in the middle of another program's save, and loaded afresh where
+// the folder is kept elsewhere): kDone with `bytes`, kMissing, or kFailed
+// with `why` (when given) naming the file and the reason.
+StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why = nullptr);
+
+// Puts `bytes`, an answer file from outside, in place of the stored one in
+// the one way the file is ever changed (see appendRecord). kDone, with
+// `records` (when given) the whole records it holds; kNotAnswerFile for
+// bytes that recordsOfOfferedFile refuses; kFailed with `why`. Unless it says
+// kDone, "vastot.dat" is byte for byte as it was.
+StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes,
+                               uint64_t* records = nullptr, std::string* why = nullptr);
 
 }  // namespace vm

@@ -23,6 +23,7 @@
 
 #include "bench_files.h"
 #include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
 #include "store/record_index.h"
 

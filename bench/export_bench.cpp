@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "answers/answer_export.h"
 #include "bench_files.h"
 #include "platform/file_system.h"
-#include "results/answer_export.h"
+#include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 

@@ -13,7 +13,7 @@
 
 #include "game/program.h"
 #include "platform/file_system.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/printer.h"
 
 namespace vm::fuzz {

@@ -4,7 +4,8 @@
 
 #include "game/program.h"
 #include "platform/file_system.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/printer.h"
 #include "replay/replay_driver.h"
 #include "replay/script.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/shot.h"
+#include "platform/headless/shot.h"
 
 namespace vm::replay {
 

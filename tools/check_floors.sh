@@ -6,8 +6,10 @@
 #   0 platform
 #   1 game, store
 #   2 survey, results, browser
-#   3 shell
-#   4 replay
+#   3 answers
+#   4 shell
+#   5 replay
+#   6 main
 #
 # The libraries of the machine stay in the one backend file that wraps each
 # of them: SDL, CUPS, libpng, the POSIX file calls and the browser's.
@@ -20,8 +22,10 @@ floor() {
     platform) echo 0 ;;
     game | store) echo 1 ;;
     survey | results | browser) echo 2 ;;
-    shell) echo 3 ;;
-    replay) echo 4 ;;
+    answers) echo 3 ;;
+    shell) echo 4 ;;
+    replay) echo 5 ;;
+    main) echo 6 ;;
     *) echo "" ;;
   esac
 }
@@ -31,24 +35,24 @@ library_allowed() {
   header="$1"
   file="$2"
   case "$header" in
-    SDL*) [ "$file" = src/platform/sdl_backend.cpp ] ;;
-    cups/*) [ "$file" = src/platform/cups_printer.cpp ] ;;
-    png.h) [ "$file" = src/platform/shot.cpp ] ;;
+    SDL*) [ "$file" = src/platform/sdl/sdl_backend.cpp ] ;;
+    cups/*) [ "$file" = src/platform/cups/cups_printer.cpp ] ;;
+    png.h) [ "$file" = src/platform/headless/shot.cpp ] ;;
     emscripten*)
-      [ "$file" = src/platform/web_backend.cpp ] || [ "$file" = src/platform/web_printer.cpp ] ||
-        [ "$file" = src/platform/web_store.cpp ]
+      [ "$file" = src/platform/web/web_backend.cpp ] || [ "$file" = src/platform/web/web_printer.cpp ] ||
+        [ "$file" = src/platform/web/web_store.cpp ]
       ;;
     unistd.h | fcntl.h)
       # The window's sleep is woken through a pipe when a signal comes; the
       # answer tools ask whether standard input is a terminal; the printing
       # runs in a child process that it talks to through pipes.
-      [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||
-        [ "$file" = src/platform/sdl_backend.cpp ] || [ "$file" = src/platform/terminal.cpp ] ||
-        [ "$file" = src/platform/cups_printer.cpp ]
+      [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/sdl/sdl_backend.cpp ] || [ "$file" = src/platform/posix/terminal.cpp ] ||
+        [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     sys/*)
-      [ "$file" = src/platform/posix_file_system.cpp ] || [ "$file" = src/platform/data_folder.cpp ] ||
-        [ "$file" = src/platform/cups_printer.cpp ]
+      [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     *) true ;;
   esac

@@ -3,7 +3,7 @@
 // the game has ended.
 "use strict";
 
-// The game's folder in the browser's storage (src/shell/web_main.cpp).
+// The game's folder in the browser's storage (src/main/web_main.cpp).
 const kAnswerFile = "/vastot/vastot.dat";
 const kUploadFile = "/vastot/vastot.upload";
 

@@ -265,4 +265,17 @@ std::string versionText() {
          "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
+std::optional<AnswerTool> answerToolOf(StartAction action) {
+  switch (action) {
+    case StartAction::kExport:
+      return AnswerTool::kExport;
+    case StartAction::kList:
+      return AnswerTool::kList;
+    case StartAction::kRemove:
+      return AnswerTool::kRemove;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace vm

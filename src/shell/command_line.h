@@ -3,11 +3,12 @@
 // Reading is pure (no file is looked at, nothing is printed); main decides
 // what the values mean for the display and the answer file.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "results/answer_export.h"
+#include "answers/answer_tools.h"
 
 namespace vm {
 
@@ -25,17 +26,13 @@ enum class DataPlace {
   kUserData,          // --user-data: the user's own data folder, as from the menu
 };
 
-struct CommandLine {
+// The answer tools' own values (the export's format and file, --bom,
+// --remove N, --yes) come with the rest of the line.
+struct CommandLine : AnswerToolRequest {
   StartAction action = StartAction::kPlay;
   WindowMode windowMode = WindowMode::kWindow;
   DataPlace dataPlace = DataPlace::kCurrentDirectory;
   std::string dataDir;  // with kGiven
-  // --export FORMAT [FILE]: the file, or empty (and "-") for standard output.
-  ExportFormat exportFormat = ExportFormat::kCsv;
-  std::string exportFile;
-  bool bom = false;
-  uint64_t removeNumber = 0;  // --remove N
-  bool yes = false;           // --yes: remove without asking
 };
 
 struct ParsedCommandLine {
@@ -44,6 +41,9 @@ struct ParsedCommandLine {
   // name) that says what is wrong.
   std::string error;
 };
+
+// The answer tool that `action` runs, if it is one of them.
+std::optional<AnswerTool> answerToolOf(StartAction action);
 
 // Exit status for a command line that cannot be understood.
 constexpr int kUsageErrorStatus = 2;

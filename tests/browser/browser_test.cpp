@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_targets.h"
+#include "platform/headless/shot.h"
 #include "platform/keyboard.h"
 #include "platform/memory_file_system.h"
-#include "platform/shot.h"
 #include "store/answer_file.h"
 #include "support/band.h"
 #include "support/fault_file_system.h"

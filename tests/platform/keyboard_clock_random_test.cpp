@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/clock.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 

@@ -8,8 +8,8 @@
 
 #include "platform/cp850.h"
 #include "platform/font.h"
-#include "platform/headless_backend.h"
-#include "platform/shot.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/shot.h"
 
 namespace vm {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/shot.h"
 #include "platform/memory_file_system.h"
-#include "platform/shot.h"
 #include "results/analysis.h"
 #include "support/replay_harness.h"
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/shot.h"
 #include "platform/memory_file_system.h"
-#include "platform/shot.h"
 #include "shell/intro.h"
 #include "support/golden.h"
 #include "support/replay_harness.h"

@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_targets.h"
 #include "platform/memory_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
 #include "store/record_index.h"
 #include "support/fault_file_system.h"

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_file_system.h"
 #include "results/completion.h"
 #include "store/answer_file.h"
 #include "support/fault_file_system.h"

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/shot.h"
 #include "platform/memory_file_system.h"
-#include "platform/shot.h"
+#include "platform/posix/posix_file_system.h"
 #include "results/completion.h"
 #include "store/answer_file.h"
 #include "support/fault_file_system.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
 #include "support/replay_harness.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/program.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/memory_file_system.h"
 #include "platform/printer.h"
 #include "replay/script.h"

@@ -19,7 +19,7 @@ gtest_discover_tests(window_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
 
 # The survey that ends on paper needs the private CUPS server of the printing
 # tests as well, and takes its turn at that server's one queue.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../platform/cups.cmake)
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../platform/cups/cups.cmake)
   set(VISAMESTARI_CUPS_DIR "${CMAKE_BINARY_DIR}/cups" CACHE PATH
       "Folder of the private CUPS server of the printing tests")
   add_executable(window_print_itests ${CMAKE_CURRENT_LIST_DIR}/window_print_itest.cpp)

@@ -1,6 +1,7 @@
 // The answer tools of the command line: their options, the question before a
 // removal, and the game run with them where no display exists.
-#include "shell/answer_tools.h"
+#include "answers/answer_tools.h"
+#include "shell/command_line.h"
 
 #include <sys/wait.h>
 
@@ -125,10 +126,10 @@ TEST(AnswerTools, RemovalAsksAtATerminalAndTakesOnlyAYes) {
     files.files["vastot.dat"] = three;
     FakeConsole fake(c.answer);
     ToolConsole console = fake.console();
-    CommandLine o;
-    o.action = StartAction::kRemove;
+    AnswerToolRequest o;
     o.removeNumber = 2;
-    EXPECT_EQ(runAnswerTool(o, files, "vastot.dat", console), c.removed ? 0 : 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+              c.removed ? 0 : 1);
     EXPECT_NE(fake.asked.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << fake.asked;
     EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos);
     if (c.removed) {
@@ -145,8 +146,7 @@ TEST(AnswerTools, RemovalAsksAtATerminalAndTakesOnlyAYes) {
 
 TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   const std::string three = test::answerFileBytes(3);
-  CommandLine o;
-  o.action = StartAction::kRemove;
+  AnswerToolRequest o;
   o.removeNumber = 1;
   {
     SCOPED_TRACE("no terminal, no --yes");
@@ -154,7 +154,7 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
     files.files["vastot.dat"] = three;
     FakeConsole fake("k", false);
     ToolConsole console = fake.console();
-    EXPECT_EQ(runAnswerTool(o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
     EXPECT_EQ(fake.asked, "");
     EXPECT_NE(fake.errors.find("add --yes"), std::string::npos);
     EXPECT_EQ(std::count(fake.errors.begin(), fake.errors.end(), '\n'), 1);
@@ -167,7 +167,7 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
     FakeConsole fake("k");
     fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, RemoveOutcome::kRemoved); };
     ToolConsole console = fake.console();
-    EXPECT_EQ(runAnswerTool(o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
     EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");
     std::vector<Text> names;
     listPlayers(files, names);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace vm {
 

@@ -2,15 +2,28 @@
 // The answer tools of the command line: --export, --list and --remove. They
 // work on the answer file through the game's own reader and save, and never
 // open a window.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "answers/answer_export.h"
 #include "platform/file_system.h"
-#include "shell/command_line.h"
 
 namespace vm {
+
+enum class AnswerTool { kExport, kList, kRemove };
+
+// What the command line asked of the tools.
+struct AnswerToolRequest {
+  // --export FORMAT [FILE]: the file, or empty (and "-") for standard output.
+  ExportFormat exportFormat = ExportFormat::kCsv;
+  std::string exportFile;
+  bool bom = false;
+  uint64_t removeNumber = 0;  // --remove N
+  bool yes = false;           // --yes: remove without asking
+};
 
 // What the tools talk through.
 struct ToolConsole {
@@ -25,15 +38,16 @@ struct ToolConsole {
   std::function<std::optional<std::string>(const std::string&)> ask;
 };
 
-// The process's own standard output, error and input.
-ToolConsole processConsole();
+// The process's own standard output, error and input; whether that input is
+// a terminal is the machine's to say.
+ToolConsole processConsole(bool inputIsTerminal);
 
-// Runs the tool that `options` asks for on the answer file of `files`.
+// Runs `tool` as `request` asks on the answer file of `files`.
 // `where` names that file in messages ("vastot.dat", "DIR/vastot.dat").
 // Exit status 0 when done (a warning about a damaged file may have been
 // printed), 1 when not, with one line on the error stream.
-int runAnswerTool(const CommandLine& options, FileSystem& files, const std::string& where,
-                  ToolConsole& console);
+int runAnswerTool(AnswerTool tool, const AnswerToolRequest& request, FileSystem& files,
+                  const std::string& where, ToolConsole& console);
 
 // Whether an answer to the question before a removal is a yes: "k",
 // "kyllä", "y" or "yes", in any case, blanks around it allowed.

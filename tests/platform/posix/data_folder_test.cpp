@@ -1,4 +1,4 @@
-#include "platform/data_folder.h"
+#include "platform/posix/data_folder.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/web_store.h"
+#include "platform/web/web_store.h"
 
 #include <emscripten.h>
 

@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "answers/answer_tools.h"
 #include "game/program.h"
-#include "platform/cups_printer.h"
-#include "platform/data_folder.h"
+#include "platform/cups/cups_printer.h"
 #include "platform/file_system.h"
-#include "platform/sdl_backend.h"
-#include "shell/answer_tools.h"
+#include "platform/posix/data_folder.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/terminal.h"
+#include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
@@ -66,10 +68,9 @@ int main(int argc, char** argv) {
   }
 
   // The answer tools are done before any display is looked at.
-  if (options.action == vm::StartAction::kExport || options.action == vm::StartAction::kList ||
-      options.action == vm::StartAction::kRemove) {
-    vm::ToolConsole console = vm::processConsole();
-    return vm::runAnswerTool(options, *files, answerFile, console);
+  if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action)) {
+    vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
+    return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }
 
   vm::WindowOptions window;

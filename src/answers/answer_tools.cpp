@@ -1,4 +1,4 @@
-#include "shell/answer_tools.h"
+#include "answers/answer_tools.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/terminal.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 
@@ -61,7 +60,7 @@ QuestionTexts questionTexts() {
   return q;
 }
 
-int runExport(const CommandLine& o, FileSystem& files, const std::string& where,
+int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
   // Writing the export over the answer file itself (a slip of the hand,
   // through any link) would empty it while it is read.
@@ -148,7 +147,7 @@ int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   return 0;
 }
 
-int runRemove(const CommandLine& o, FileSystem& files, const std::string& where,
+int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
   const uint64_t n = o.removeNumber;
   std::optional<Text> asked;
@@ -228,19 +227,18 @@ bool isYes(std::string_view a) {
   return lower == "k" || lower == "kyllä" || lower == "kyllÄ" || lower == "y" || lower == "yes";
 }
 
-int runAnswerTool(const CommandLine& o, FileSystem& files, const std::string& where,
-                  ToolConsole& console) {
+int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, FileSystem& files,
+                  const std::string& where, ToolConsole& console) {
   try {
-    switch (o.action) {
-      case StartAction::kExport:
+    switch (tool) {
+      case AnswerTool::kExport:
         return runExport(o, files, where, console);
-      case StartAction::kList:
+      case AnswerTool::kList:
         return runList(files, where, console);
-      case StartAction::kRemove:
+      case AnswerTool::kRemove:
         return runRemove(o, files, where, console);
-      default:
-        return 1;
     }
+    return 1;
   } catch (const std::bad_alloc&) {
     // A line of gigabytes in an edited file.
     console.error("out of memory while reading " + where);
@@ -248,7 +246,7 @@ int runAnswerTool(const CommandLine& o, FileSystem& files, const std::string& wh
   }
 }
 
-ToolConsole processConsole() {
+ToolConsole processConsole(bool inputIsTerminal) {
   ToolConsole c;
   c.out = [](std::string_view piece) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() &&
@@ -257,7 +255,7 @@ ToolConsole processConsole() {
   c.error = [](const std::string& line) {
     std::fprintf(stderr, "visamestari: %s\n", line.c_str());
   };
-  c.inputIsTerminal = standardInputIsTerminal();
+  c.inputIsTerminal = inputIsTerminal;
   c.ask = [](const std::string& prompt) -> std::optional<std::string> {
     std::fputs(prompt.c_str(), stderr);
     std::fflush(stderr);

@@ -1,4 +1,4 @@
-#include "results/answer_export.h"
+#include "answers/answer_export.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The CUPS printer against a private cupsd (fixture `cupsd`): a raw queue
 // "visamestari-test", the default of its server, whose backend appends each
 // job to capture.out.
-#include "platform/cups_printer.h"
+#include "platform/cups/cups_printer.h"
 
 #include <cups/cups.h>
 #include <poll.h>
@@ -24,7 +24,8 @@
 
 #include "game/program.h"
 #include "platform/file_system.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_file_system.h"
 #include "replay/replay_driver.h"
 #include "replay/script.h"
 #include "results/print_out.h"

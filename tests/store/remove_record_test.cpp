@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"

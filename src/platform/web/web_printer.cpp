@@ -1,4 +1,4 @@
-#include "platform/web_printer.h"
+#include "platform/web/web_printer.h"
 
 #include <emscripten.h>
 

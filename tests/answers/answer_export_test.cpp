@@ -1,6 +1,6 @@
 // The answers as CSV, JSON and a list: quoting, escaping, every byte kept, and
 // the file read and counted as the browser reads it.
-#include "results/answer_export.h"
+#include "answers/answer_export.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shot.h"
+#include "platform/headless/shot.h"
 
 #include <png.h>
 

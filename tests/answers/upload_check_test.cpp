@@ -1,4 +1,4 @@
-#include "shell/upload_check.h"
+#include "answers/upload_check.h"
 
 #include <gtest/gtest.h>
 

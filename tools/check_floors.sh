@@ -42,7 +42,7 @@ library_allowed() {
     png.h) [ "$file" = src/platform/headless/shot.cpp ] ;;
     emscripten*)
       [ "$file" = src/platform/web/web_backend.cpp ] || [ "$file" = src/platform/web/web_printer.cpp ] ||
-        [ "$file" = src/platform/web/web_store.cpp ]
+        [ "$file" = src/platform/web/web_store.cpp ] || [ "$file" = src/platform/web/web_page.cpp ]
       ;;
     unistd.h | fcntl.h)
       # The window's sleep is woken through a pipe when a signal comes; the

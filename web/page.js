@@ -1,11 +1,8 @@
-// The page around the game: starts it, offers the stored answers for
-// download and takes an uploaded answer file, and shows the end screen once
-// the game has ended.
+// The page around the game: starts it, moves answer files between the
+// player and the program (download, upload), tells when the browser keeps
+// no answers, and shows the end screen once the game has ended. The program
+// owns the stored file: the page only hands it bytes and shows its answers.
 "use strict";
-
-// The game's folder in the browser's storage (src/main/web_main.cpp).
-const kAnswerFile = "/vastot/vastot.dat";
-const kUploadFile = "/vastot/vastot.upload";
 
 var Module = {
   canvas: document.getElementById("canvas"),
@@ -25,9 +22,18 @@ var Module = {
     document.getElementById("upload").disabled = false;
   },
   onGameEnd: function () {
+    // The program has ended, and a suspended survey with it.
+    Module.vmSurveyUnderWay = false;
     Module.canvas.hidden = true;
     document.getElementById("ended").hidden = false;
     Module.ended = true;
+  },
+  // Before the first picture: a player learns it before any survey.
+  onStorageUnavailable: function (why) {
+    const line = document.getElementById("storage");
+    line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
+    line.title = why;
+    line.hidden = false;
   },
   printErr: function (text) {
     console.error(text);
@@ -38,40 +44,16 @@ function say(text) {
   document.getElementById("status").textContent = text;
 }
 
-function syncStorage(populate) {
-  return new Promise(function (resolve, reject) {
-    Module.FS.syncfs(populate, function (err) {
-      if (err) reject(err);
-      else resolve();
-    });
+// Hands a request to the program, which serves it at its next turn, under
+// the lock of every save: resolves to { outcome, count, other, why, bytes }.
+function ask(kind, bytes) {
+  return new Promise(function (done) {
+    (Module.vmRequests = Module.vmRequests || []).push({ kind: kind, bytes: bytes, done: done });
+    if (Module.vmWake) Module.vmWake();
   });
 }
 
-// The game's saves take the same lock, so the file is never read or replaced
-// in the middle of one, in this tab or another.
-function withAnswerLock(work) {
-  return navigator.locks ? navigator.locks.request("visamestari-vastot", work) : work();
-}
-
-function exists(path) {
-  return Module.FS.analyzePath(path).exists;
-}
-
-async function download() {
-  let bytes = null;
-  try {
-    bytes = await withAnswerLock(async function () {
-      await syncStorage(true);
-      return exists(kAnswerFile) ? Module.FS.readFile(kAnswerFile) : null;
-    });
-  } catch (e) {
-    say("Vastauksia ei voitu lukea: " + e);
-    return;
-  }
-  if (!bytes) {
-    say("Vastauksia ei ole vielä tallennettu.");
-    return;
-  }
+function save(bytes) {
   const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
   const link = document.createElement("a");
   link.href = url;
@@ -82,62 +64,128 @@ async function download() {
   setTimeout(function () {
     URL.revokeObjectURL(url);
   }, 60000);
-  say("");
 }
 
-// The whole records of the file as the game's own reader counts them; 0 when
-// it is no answer file.
-function recordsOf(bytes) {
+async function download() {
+  const got = await ask("download");
+  if (got.outcome === "missing") {
+    say("Vastauksia ei ole vielä tallennettu.");
+  } else if (got.outcome !== "done") {
+    say("Vastauksia ei voitu lukea: " + got.why);
+  } else {
+    save(got.bytes || new Uint8Array(0));
+    say("");
+  }
+}
+
+// Why the program refuses an uploaded file, by the fault it found.
+function refusal(fault, line) {
+  switch (fault) {
+    case "too-large":
+      return "tiedosto on yli 64 Mt";
+    case "line-end":
+      return "rivi " + line + " ei pääty niin kuin pelin rivit (CR LF)";
+    case "byte":
+      return "rivillä " + line + " on merkki, jota peli ei kirjoita";
+    case "empty-line":
+      return "rivi " + line + " on tyhjä";
+    case "name-too-long":
+      return "rivin " + line + " nimi on yli 8 merkkiä";
+    case "line-too-long":
+      return "rivin " + line + " vastaus on yli 68 merkkiä";
+    case "cut-record":
+      return "rivistä " + line + " alkaen ei ole kokonaisen pelaajan vastauksia";
+    default:
+      return "siinä ei ole yhdenkään pelaajan kokonaisia vastauksia";
+  }
+}
+
+function check(bytes) {
   const at = Module._malloc(bytes.length || 1);
   try {
     Module.HEAPU8.set(bytes, at);
-    return Module._vm_web_records_of_upload(at, bytes.length) >>> 0;
+    Module._vm_web_check_upload(at, bytes.length);
+    return Module.vmChecked;
   } finally {
     Module._free(at);
   }
 }
 
+// The upload waiting for the player's choice: { name, bytes, records }.
+let offered = null;
+
+function showOffer(show) {
+  document.getElementById("offer").hidden = !show;
+  document.getElementById("upload").disabled = show;
+}
+
 async function upload(file) {
+  const refused = function (why) {
+    say(file.name + " ei kelpaa: " + why + ". Tallennetut vastaukset pysyvät ennallaan.");
+  };
+  if (file.size > Module._vm_web_largest_upload()) {
+    refused(refusal("too-large"));
+    return;
+  }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const records = recordsOf(bytes);
-  if (records === 0) {
-    say(file.name + " ei kelpaa: siinä ei ole yhdenkään pelaajan kokonaisia vastauksia. " +
-        "Tallennetut vastaukset pysyvät ennallaan.");
+  const c = check(bytes);
+  if (c.fault !== "none") {
+    refused(refusal(c.fault, c.line));
     return;
   }
-  let replaced = 0;
-  try {
-    await withAnswerLock(async function () {
-      await syncStorage(true);
-      if (exists(kAnswerFile)) replaced = recordsOf(Module.FS.readFile(kAnswerFile));
-      // A complete copy first, then one rename, as the game saves.
-      Module.FS.writeFile(kUploadFile, bytes);
-      Module.FS.rename(kUploadFile, kAnswerFile);
-      try {
-        await syncStorage(false);
-      } catch (e) {
-        await syncStorage(true).catch(function () {});
-        throw e;
-      }
-    });
-  } catch (e) {
-    say("Tallentaminen ei onnistunut: " + e);
+  offered = { name: file.name, bytes: bytes, records: c.records };
+  document.getElementById("offer-text").textContent =
+    file.name + ": " + c.records + " pelaajan vastaukset. Lisätäänkö ne tähän selaimeen " +
+    "tallennettujen perään, vai korvataanko tallennetut niillä?";
+  say("");
+  showOffer(true);
+}
+
+async function takeOffer(kind) {
+  const o = offered;
+  offered = null;
+  showOffer(false);
+  if (!o || kind === "cancel") {
+    say(o ? o.name + ": tallennetut vastaukset pysyvät ennallaan." : "");
     return;
   }
-  // A record is one player's answers; the upload takes the place of all that
-  // was stored, so the line says what it replaced.
-  say(file.name + ": " + records + " pelaajan vastaukset tallennettu tähän selaimeen." +
-      (replaced > 0 ? " Ne korvasivat aiemmin tallennetut " + replaced + " pelaajan vastaukset."
-                    : ""));
+  const got = await ask(kind, o.bytes);
+  if (got.outcome === "refused") {
+    say(o.name + " ei kelpaa. Tallennetut vastaukset pysyvät ennallaan.");
+  } else if (got.outcome === "damaged") {
+    say("Tallennetut vastaukset eivät ole pelin omaa muotoa, joten niihin ei voi lisätä. " +
+        "Lataa ne talteen ja korvaa ne, jos haluat.");
+  } else if (got.outcome !== "done") {
+    say("Tallentaminen ei onnistunut: " + got.why);
+  } else if (kind === "add") {
+    say(o.name + ": " + got.count + " pelaajan vastaukset lisätty tähän selaimeen." +
+        (got.other > 0 ? " " + got.other + " jo tallennettua jätettiin pois." : ""));
+  } else {
+    // The upload takes the place of all that was stored, so the line says
+    // what it replaced.
+    say(o.name + ": " + got.count + " pelaajan vastaukset tallennettu tähän selaimeen." +
+        (got.other > 0 ? " Ne korvasivat aiemmin tallennetut " + got.other +
+                         " pelaajan vastaukset." : ""));
+  }
 }
 
 // The buttons never take the keyboard from the game.
-for (const id of ["download", "upload", "again"]) {
-  document.getElementById(id).addEventListener("mousedown", function (e) {
+for (const b of document.querySelectorAll("button")) {
+  b.addEventListener("mousedown", function (e) {
     e.preventDefault();
   });
 }
 document.getElementById("download").addEventListener("click", download);
+document.getElementById("offer-save").addEventListener("click", download);
+document.getElementById("offer-add").addEventListener("click", function () {
+  takeOffer("add");
+});
+document.getElementById("offer-replace").addEventListener("click", function () {
+  takeOffer("replace");
+});
+document.getElementById("offer-cancel").addEventListener("click", function () {
+  takeOffer("cancel");
+});
 document.getElementById("upload").addEventListener("click", function () {
   document.getElementById("upload-file").click();
 });
@@ -149,3 +197,18 @@ document.getElementById("upload-file").addEventListener("change", function (e) {
 document.getElementById("again").addEventListener("click", function () {
   location.reload();
 });
+
+// A survey lives only in the running program: leaving the page ends it.
+window.addEventListener("beforeunload", function (e) {
+  if (!Module.vmSurveyUnderWay) return;
+  e.preventDefault();
+  e.returnValue = "";
+});
+
+// Asks the browser not to clear the answers under storage pressure (a
+// secure page only; elsewhere the browser has no such promise to give).
+if (navigator.storage && navigator.storage.persist) {
+  navigator.storage.persisted().then(function (kept) {
+    if (!kept) return navigator.storage.persist();
+  }).catch(function () {});
+}

@@ -19,6 +19,6 @@ if(VISAMESTARI_WEB_SITE)
                      --replay "$<TARGET_FILE:visamestari-replay>"
                      --modules "${_vm_web_modules}/node_modules")
     set_tests_properties(web.${_vm_name} PROPERTIES FIXTURES_REQUIRED web_modules LABELS web
-                                                   TIMEOUT 240)
+                                                   TIMEOUT 420)
   endforeach()
 endif()

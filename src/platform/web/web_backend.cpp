@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ constexpr double kPaceGapMs = 500;
 
 class WebBackend : public Backend {
  public:
-  WebBackend() : rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
+  explicit WebBackend(std::function<void()> afterTurn)
+      : afterTurn_(std::move(afterTurn)),
+        rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
     for (size_t i = 0; i < kPalette.size(); ++i) {
       const uint32_t c = kPalette[i];
       rgbaOf_[i] = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
@@ -183,6 +186,11 @@ class WebBackend : public Backend {
   void wait(int ms) {
     present();
     vm_web_wait(ms);
+    if (afterTurn_ && !inTurn_) {
+      inTurn_ = true;
+      afterTurn_();
+      inTurn_ = false;
+    }
   }
 
   // Screens that wait for a key may redraw the same pixels on every poll
@@ -215,6 +223,8 @@ class WebBackend : public Backend {
     vm_web_show(rgba_.data(), top, bottom);
   }
 
+  std::function<void()> afterTurn_;
+  bool inTurn_ = false;
   const Framebuffer* fb_ = nullptr;
   std::vector<uint8_t> rgba_;
   std::array<std::array<uint8_t, 4>, 16> rgbaOf_{};
@@ -235,8 +245,8 @@ class WebBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWebBackend() {
-  return std::make_unique<WebBackend>();
+std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn) {
+  return std::make_unique<WebBackend>(std::move(afterTurn));
 }
 
 }  // namespace vm

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "answers/xlsx_export.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 
@@ -60,6 +61,54 @@ QuestionTexts questionTexts() {
   return q;
 }
 
+// A workbook is a zip archive, written with seeks to an ordinary file: it
+// goes to a fresh file beside its place, which is renamed over it once
+// complete, so an earlier workbook stays whole until then.
+int runXlsxExport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+                  ToolConsole& console) {
+  if (o.exportFile.empty()) {
+    console.error("nothing written: --export xlsx needs a FILE (a workbook is no text to show)");
+    return 1;
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::status(o.exportFile, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    console.error("nothing written: " + o.exportFile +
+                  " is no ordinary file, and a workbook can only be written to one");
+    return 1;
+  }
+  std::string written;
+  std::FILE* reserved = nullptr;
+  // "x": never over a file that somebody else has put there.
+  for (int n = 0; n < 100 && !reserved; ++n) {
+    written = o.exportFile + ".part" + std::to_string(n);
+    reserved = std::fopen(written.c_str(), "wbx");
+    if (!reserved && errno != EEXIST) break;
+  }
+  if (!reserved) {
+    console.error("cannot write " + o.exportFile + ": " + std::strerror(errno));
+    return 1;
+  }
+  std::fclose(reserved);
+  std::string writeError;
+  const ScanReport r = exportXlsx(files, questionTexts(), written, writeError);
+  if (writeError.empty() && r.outcome == ScanOutcome::kRead) {
+    std::filesystem::rename(written, o.exportFile, ec);
+    if (ec) writeError = o.exportFile + ": " + ec.message();
+  }
+  if (!writeError.empty() || r.outcome != ScanOutcome::kRead) std::filesystem::remove(written, ec);
+  if (!writeError.empty()) {
+    console.error("cannot write " + writeError);
+    return 1;
+  }
+  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    console.error(problem);
+    return 1;
+  }
+  warnAboutDamage(r, where, console);
+  return 0;
+}
+
 int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
   // Writing the export over the answer file itself (a slip of the hand,
@@ -69,6 +118,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error("nothing written: " + o.exportFile + " is the answer file itself");
     return 1;
   }
+  if (o.exportFormat == ExportFormat::kXlsx) return runXlsxExport(o, files, where, console);
   // The output file is made only once the answer file has proved to be one,
   // so a damaged answer file never empties an earlier export. An ordinary
   // file is written beside its place and renamed over it at the end, so a
@@ -109,7 +159,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     return false;
   };
   const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
-                                     o.exportFile.empty() ? toConsole : toFile);
+                                     o.exportFile.empty() ? toConsole : toFile, o.asTyped);
   if (file && std::fclose(file) != 0 && writeError.empty())
     writeError = o.exportFile + ": " + std::strerror(errno);
   if (!written.empty()) {

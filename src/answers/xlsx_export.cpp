@@ -34,8 +34,8 @@ std::string xlsxCellText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && isHex(s[i + 2]) &&
-        isHex(s[i + 3]) && isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_')
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
+        isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_')
       out += "_x005F";
     out.push_back(s[i]);
   }

@@ -107,7 +107,7 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const s
   };
   ScanReport report = scanRecords(files, start, record);
   if (!workbook) return report;
-  if (report.outcome == ScanOutcome::kRead) {
+  if (report.outcome == StoreOutcome::kDone) {
     for (size_t q = 0; q < kQuestionCount; ++q) {
       const auto column = static_cast<lxw_col_t>(q);
       worksheet_set_column(sheet, column, column, xlsxColumnWidth(widest[q]), text);
@@ -115,9 +115,9 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const s
   }
   // The workbook is put together and written only now.
   const lxw_error closed = workbook_close(workbook.release());
-  if (closed != LXW_NO_ERROR && report.outcome == ScanOutcome::kRead) {
+  if (closed != LXW_NO_ERROR && report.outcome == StoreOutcome::kDone) {
     failed(closed);
-    report.outcome = ScanOutcome::kStopped;
+    report.outcome = StoreOutcome::kStopped;
   }
   return report;
 }

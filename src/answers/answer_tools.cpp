@@ -150,7 +150,8 @@ int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
 int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
   const uint64_t n = o.removeNumber;
-  std::optional<Text> asked;
+  std::optional<RecordDigest> asked;
+  Text askedName;
   if (!o.yes) {
     if (!console.inputIsTerminal) {
       console.error(
@@ -169,14 +170,24 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                     std::to_string(names.size()) + " (see --list)");
       return 1;
     }
-    const std::string who = player(n, names[n - 1]);
+    // The record shown is the one confirmed: its name and its digest come
+    // from one reading, and the removal compares the digest under the lock.
+    Text name;
+    RecordDigest digest;
+    if (!lookAtRecord(files, n, name, digest)) {
+      console.error("nothing removed: " + where + " changed while player " + std::to_string(n) +
+                    " was looked up; see --list");
+      return 1;
+    }
+    const std::string who = player(n, name);
     const auto answer = console.ask("Poistetaanko pelaaja " + who + "? / Remove player " + who +
                                     "? [k/y = kyllä/yes] ");
     if (!answer || !isYes(*answer)) {
       console.error("nothing removed");
       return 1;
     }
-    asked = names[n - 1];
+    asked = digest;
+    askedName = name;
   }
   const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
   switch (r.outcome) {
@@ -184,7 +195,12 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
       const uint64_t left = r.records - 1;
       const std::string line = "removed player " + player(n, r.name) + "; " + std::to_string(left) +
                                (left == 1 ? " player" : " players") + " left\n";
-      if (!console.out(line)) return 1;  // removed all the same; the status says the rest
+      // The status tells what happened to the answer file, and the player
+      // is gone: a confirmation that cannot be printed is said on the error
+      // stream, and the removal still counts as done.
+      if (!console.out(line))
+        console.error("removed player " + player(n, r.name) +
+                      ", but standard output could not be written: " + std::strerror(errno));
       return 0;
     }
     case RemoveOutcome::kMissing:
@@ -203,8 +219,9 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                     " is damaged (a record cut short, or lines after the last record); "
                     "see --list");
       break;
-    case RemoveOutcome::kOtherName:
-      console.error("nothing removed: player " + std::to_string(n) + " is now \"" +
+    case RemoveOutcome::kChanged:
+      console.error("nothing removed: player " + std::to_string(n) + " is now " +
+                    (asked && r.name == askedName ? "another record of \"" : "\"") +
                     visible(r.name) + "\"; the file changed meanwhile");
       break;
     case RemoveOutcome::kFailed:

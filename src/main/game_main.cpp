@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
 
   // The answer tools are done before any display is looked at.
   if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action)) {
+    // A removal prints its confirmation only once it is made: a reader that
+    // has gone away (a closed pipe) must make that print fail, not end the
+    // program with a signal that reads as if nothing was done.
+    if (*tool == vm::AnswerTool::kRemove) std::signal(SIGPIPE, SIG_IGN);
     vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
     return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }

@@ -3,7 +3,10 @@
 #include "answers/answer_tools.h"
 #include "shell/command_line.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -175,8 +178,148 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   }
 }
 
+// A record of `name` whose answers all read `answers`.
+AnswerRecord recordOf(const Text& name, const Text& answers) {
+  AnswerRecord r;
+  r.fill(answers);
+  r[0] = name;
+  return r;
+}
+
+// X, Matti ("first"), Matti ("second"); the question is about player 2, the
+// first Matti, and `meanwhile` runs while it waits for the answer.
+TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
+  struct Case {
+    std::string what;
+    std::function<void(MemoryFileSystem&)> meanwhile;
+    std::string errors;            // empty: removed
+    std::vector<Text> namesAfter;  // the first answers after the names, in order
+    std::vector<Text> answersAfter;
+  };
+  const Case cases[] = {
+      {"nothing", [](FileSystem&) {}, "", {"X", "Matti"}, {"x", "second"}},
+      {"another player saved",
+       [](MemoryFileSystem& f) { ASSERT_TRUE(appendRecord(f, recordOf("Liisa", "new"))); },
+       "",
+       {"X", "Matti", "Liisa"},
+       {"x", "second", "new"}},
+      {"player 1 removed: the other Matti is now number 2",
+       [](MemoryFileSystem& f) { ASSERT_EQ(removeRecord(f, 1).outcome, RemoveOutcome::kRemoved); },
+       "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
+       "meanwhile\n",
+       {"Matti", "Matti"},
+       {"first", "second"}},
+      {"the last answer of the first Matti edited",
+       [](MemoryFileSystem& f) {
+         std::string& bytes = f.files["vastot.dat"];
+         const size_t last = bytes.rfind("first\r\n");
+         bytes.replace(last, 5, "firsT");
+       },
+       "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
+       "meanwhile\n",
+       {"X", "Matti", "Matti"},
+       {"x", "first", "second"}},
+      {"player 1 removed, and only one Matti there",
+       [](MemoryFileSystem& f) {
+         ASSERT_EQ(removeRecord(f, 1).outcome, RemoveOutcome::kRemoved);
+         ASSERT_EQ(removeRecord(f, 1).outcome, RemoveOutcome::kRemoved);
+         ASSERT_TRUE(appendRecord(f, recordOf("Pekka", "p")));
+       },
+       "nothing removed: player 2 is now \"Pekka\"; the file changed meanwhile\n",
+       {"Matti", "Pekka"},
+       {"second", "p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    for (const auto& [name, answers] :
+         {std::pair<Text, Text>{"X", "x"}, {"Matti", "first"}, {"Matti", "second"}})
+      ASSERT_TRUE(appendRecord(files, recordOf(name, answers)));
+    FakeConsole fake("k");
+    fake.whileAsking = [&] { c.meanwhile(files); };
+    ToolConsole console = fake.console();
+    AnswerToolRequest o;
+    o.removeNumber = 2;
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+              c.errors.empty() ? 0 : 1);
+    EXPECT_NE(fake.asked.find("Remove player 2 \"Matti\"?"), std::string::npos) << fake.asked;
+    EXPECT_EQ(fake.errors, c.errors);
+    std::vector<Text> names, answers;
+    scanRecords(
+        files, [] { return true; },
+        [&](const AnswerRecord& r) {
+          names.push_back(r[0]);
+          answers.push_back(r[1]);
+          return true;
+        });
+    EXPECT_EQ(names, c.namesAfter);
+    EXPECT_EQ(answers, c.answersAfter);
+  }
+}
+
 using test::GameRun;
 using test::runGame;
+
+// Runs the game in `dir` with its standard output a pipe whose reading end
+// is closed already; the status, and what went to standard error.
+GameRun runGameIntoClosedPipe(const test::TempDir& dir, const std::vector<std::string>& args) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {-1, "", "pipe failed"};
+  ::close(ends[0]);
+  const std::string err = dir.file("stderr.txt");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    ::dup2(ends[1], 1);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(e, 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), "", test::readFile(err)};
+}
+
+// Once the player is gone the status is 0, however the confirmation fares:
+// a retry on a failed status would remove the next player too.
+TEST(AnswerTools, ARemovalMadeSucceedsAlsoWhenItsConfirmationCannotBePrinted) {
+  struct Case {
+    std::string where;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{"/dev/full", "No space left on device"}, Case{"pipe", "Broken pipe"}}) {
+    SCOPED_TRACE(c.where);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(3));
+    GameRun r;
+    if (c.where == "pipe") {
+      r = runGameIntoClosedPipe(dir, {"--remove", "1", "--yes"});
+    } else {
+      const int raw = std::system(("cd '" + dir.path() + "' && env -u DISPLAY '" +
+                                   VISAMESTARI_GAME_BIN "' --remove 1 --yes </dev/null >" +
+                                   c.where + " 2>stderr.txt")
+                                      .c_str());
+      r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", test::readFile(dir.file("stderr.txt"))};
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "visamestari: removed player 1 \"p1\", but standard output could not be "
+              "written: " +
+                  c.reason + "\n");
+    EXPECT_EQ(runGame(dir, "--list").out, "1. p2\n2. p3\n");
+  }
+}
 
 TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   test::TempDir dir;

@@ -70,38 +70,22 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     return 1;
   }
   // The output file is made only once the answer file has proved to be one,
-  // so a damaged answer file never empties an earlier export. An ordinary
-  // file is written beside its place and renamed over it at the end, so a
-  // write that fails half-way (a full disk) leaves an earlier export whole;
-  // a device or a pipe is written to as it is.
-  std::FILE* file = nullptr;
-  std::string written;  // the file being written, when it is not the target
+  // so a damaged answer file never empties an earlier export, and it takes
+  // the place of the earlier one only once whole, so a write that fails
+  // half-way (a full disk) or a program stopped leaves that one as it was.
+  std::unique_ptr<ReplacingFile> file;
   std::string writeError;
-  const auto status = std::filesystem::symlink_status(o.exportFile, ec);
-  const bool direct = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
   const ExportOutput toFile = [&](std::string_view piece) {
     if (!file) {
-      if (direct) {
-        file = std::fopen(o.exportFile.c_str(), "wb");
-      } else {
-        // "x": never over a file that somebody else has put there.
-        for (int n = 0; n < 100 && !file; ++n) {
-          written = o.exportFile + ".part" + std::to_string(n);
-          file = std::fopen(written.c_str(), "wbx");
-          if (!file && errno != EEXIST) break;
-        }
-      }
+      file = console.openFile ? console.openFile(o.exportFile, writeError) : nullptr;
       if (!file) {
-        writeError = o.exportFile + ": " + std::strerror(errno);
-        written.clear();
+        if (writeError.empty()) writeError = o.exportFile + ": no files can be written here";
         return false;
       }
     }
-    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
-      writeError = o.exportFile + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
+    if (file->write(piece.data(), piece.size())) return true;
+    writeError = file->error();
+    return false;
   };
   const ExportOutput toConsole = [&](std::string_view piece) {
     if (console.out(piece)) return true;
@@ -110,16 +94,9 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   };
   const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
                                      o.exportFile.empty() ? toConsole : toFile);
-  if (file && std::fclose(file) != 0 && writeError.empty())
-    writeError = o.exportFile + ": " + std::strerror(errno);
-  if (!written.empty()) {
-    if (writeError.empty() && r.outcome == ScanOutcome::kRead) {
-      std::filesystem::rename(written, o.exportFile, ec);
-      if (ec) writeError = o.exportFile + ": " + ec.message();
-    }
-    if (!writeError.empty() || r.outcome != ScanOutcome::kRead)
-      std::filesystem::remove(written, ec);
-  }
+  if (file && writeError.empty() && r.outcome == ScanOutcome::kRead && !file->commit())
+    writeError = file->error();
+  file.reset();  // what was not put in place goes
   if (!writeError.empty()) {
     console.error("cannot write " + writeError);
     return 1;

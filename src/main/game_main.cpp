@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/replacing_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     // program with a signal that reads as if nothing was done.
     if (*tool == vm::AnswerTool::kRemove) std::signal(SIGPIPE, SIG_IGN);
     vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
+    console.openFile = [](const std::string& path, std::string& error) {
+      return vm::openReplacingFile(path, error);
+    };
     return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -455,6 +456,93 @@ TEST(AnswerTools, AnExportThatFailsHalfWayLeavesTheEarlierOne) {
   EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
 
   r = runGame(dir, "--export csv out.csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+}
+
+// An export over an existing file keeps who may read it: the answers hold
+// names and phone numbers. A new file gets what `>` would give it.
+TEST(AnswerTools, AnExportKeepsThePermissionsOfTheFileItReplacesAndNeverWidensThem) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string what;
+    std::string shellFirst;  // umask, or a user of its own
+    bool existing;
+    mode_t mode;  // of the existing file
+    gid_t group;  // of the existing file; (gid_t)-1: as it comes
+    mode_t modeAfter;
+    gid_t groupAfter;  // (gid_t)-1: not looked at
+  };
+  const gid_t any = static_cast<gid_t>(-1);
+  std::vector<Case> cases = {
+      {"a private file", "umask 022;", true, 0600, any, 0600, any},
+      {"a file only others may not read", "umask 000;", true, 0640, any, 0640, any},
+      {"a new file, umask 022", "umask 022;", false, 0, any, 0644, any},
+      {"a new file, umask 077", "umask 077;", false, 0, any, 0600, any},
+      {"a new file, umask 002", "umask 002;", false, 0, any, 0664, any},
+  };
+  if (root) {
+    cases.push_back({"a file of group 100", "umask 022;", true, 0640, 100, 0640, 100});
+    // Nobody may not give a file to group 100: its bits go instead.
+    cases.push_back({"a file of group 100, replaced by a user outside it",
+                     "umask 022; setpriv --reuid=65534 --regid=65534 --clear-groups", true, 0640,
+                     100, 0600, 65534});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+    const std::string out = dir.file("out.csv");
+    if (c.existing) {
+      test::writeFile(out, "earlier");
+      ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+      if (c.shellFirst.find("setpriv") != std::string::npos) {
+        ASSERT_EQ(::chown(out.c_str(), 65534, any), 0);
+      }
+      if (c.group != any) {
+        ASSERT_EQ(::chown(out.c_str(), any, c.group), 0);
+      }
+    }
+    const GameRun r = runGame(dir, "--export csv out.csv", c.shellFirst);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << std::oct << (st.st_mode & 07777);
+    if (c.groupAfter != any) {
+      EXPECT_EQ(st.st_gid, c.groupAfter);
+    }
+    EXPECT_EQ(test::readFile(out).substr(0, 8), "Pelaaja,");
+  }
+}
+
+// An export stopped half-way by a signal leaves the earlier file as it was and
+// nothing of its own; what a SIGKILL could leave never stops a later export.
+// strace(1) sends the signal as the game makes its first write to the file.
+TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace(1) is not installed";
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    SCOPED_TRACE(signal);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(300));
+    test::writeFile(dir.file("out.csv"), "earlier");
+    const GameRun r =
+        runGame(dir, "--export csv out.csv",
+                std::string("strace -f -o /dev/null -e trace=write -e inject=write:signal=") +
+                    signal + ":when=1");
+    EXPECT_GT(r.status, 128) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+    auto names = test::directoryEntries(dir.path());
+    std::erase(names, "stdout.txt");
+    std::erase(names, "stderr.txt");
+    EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+  }
+  // Files by any name beside the target are no obstacle.
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+  for (int n = 0; n < 100; ++n) test::writeFile(dir.file("out.csv.part" + std::to_string(n)), "x");
+  const GameRun r = runGame(dir, "--export csv out.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
 }

@@ -169,7 +169,7 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
     MemoryFileSystem files;
     files.files["vastot.dat"] = three;
     FakeConsole fake("k");
-    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, RemoveOutcome::kRemoved); };
+    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, StoreOutcome::kDone); };
     ToolConsole console = fake.console();
     EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
     EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");
@@ -205,7 +205,7 @@ TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
        {"X", "Matti", "Liisa"},
        {"x", "second", "new"}},
       {"player 1 removed: the other Matti is now number 2",
-       [](MemoryFileSystem& f) { ASSERT_EQ(removeRecord(f, 1).outcome, RemoveOutcome::kRemoved); },
+       [](MemoryFileSystem& f) { ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone); },
        "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
        "meanwhile\n",
        {"Matti", "Matti"},
@@ -222,8 +222,8 @@ TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
        {"x", "first", "second"}},
       {"player 1 removed, and only one Matti there",
        [](MemoryFileSystem& f) {
-         ASSERT_EQ(removeRecord(f, 1).outcome, RemoveOutcome::kRemoved);
-         ASSERT_EQ(removeRecord(f, 1).outcome, RemoveOutcome::kRemoved);
+         ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone);
+         ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone);
          ASSERT_TRUE(appendRecord(f, recordOf("Pekka", "p")));
        },
        "nothing removed: player 2 is now \"Pekka\"; the file changed meanwhile\n",

@@ -92,8 +92,7 @@ class PosixReplacingFile : public ReplacingFile {
 
   // Set up once the named copy exists (under EndSignalsHeld).
   void watchNamedCopy() {
-    std::snprintf(gNamedCopy, sizeof gNamedCopy, "%s/%s", folderOf(path_).c_str(),
-                  named_.c_str());
+    std::snprintf(gNamedCopy, sizeof gNamedCopy, "%s/%s", folderOf(path_).c_str(), named_.c_str());
     gNamedCopyThere = 1;
     for (size_t i = 0; i < std::size(kEndSignals); ++i) {
       sigaction(kEndSignals[i], nullptr, &oldActions_[i]);
@@ -174,7 +173,7 @@ class PosixReplacingFile : public ReplacingFile {
   std::string named_;  // the copy's name in the folder; empty for an unnamed one
   bool direct_;
   std::string error_;
-  struct sigaction oldActions_[std::size(kEndSignals)] {};
+  struct sigaction oldActions_[std::size(kEndSignals)]{};
 };
 
 // Gives the new file the target's mode and group, or what `>` would give.

@@ -1,9 +1,10 @@
 // The answer tools over large files: the workbook, CSV and JSON export and
 // the list of players, each set beside reading the same file once with plain
 // 64 KiB read() calls. Both run in turn in every iteration; "ratio" is the
-// tool's total time over the plain read's. The CSV and JSON output is
-// counted, not written, so the figure is the export's own cost; the
-// workbook is written to a file, compressed, as a zip archive must be.
+// tool's total time over the plain read's. The output is counted, not
+// written, so the figure is the export's own cost; the workbook's includes
+// its scratch file in the temporary folder, where the zip archive is put
+// together.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,13 +81,17 @@ void BM_ExportJson(benchmark::State& state) {
 }
 void BM_ExportXlsx(benchmark::State& state) {
   const vm::QuestionTexts q = questions();
-  vm::bench::TempFolder out;
-  const std::string file = out.file("out.xlsx");
   toolBesideRead(state, [&](vm::FileSystem& files, size_t& bytes) {
     std::string error;
-    const vm::ScanReport r = vm::exportXlsx(files, q, file, error);
+    const vm::ScanReport r = vm::exportXlsx(
+        files, q,
+        [&](std::string_view piece) {
+          bytes += piece.size();
+          benchmark::DoNotOptimize(piece.data());
+          return true;
+        },
+        error);
     check(error.empty(), "xlsx");
-    bytes = std::filesystem::file_size(file);
     return r;
   });
 }

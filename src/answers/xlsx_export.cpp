@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
 
 namespace vm {
 
@@ -23,6 +28,57 @@ struct WorkbookCloser {
     if (wb) workbook_close(wb);
   }
 };
+
+// A file of its own in the temporary folder, made fresh ("x": never one that
+// somebody else has put there, nor through a link), removed however the
+// export ends.
+struct ScratchFile {
+  std::string path;
+  bool make(std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+      error = "no temporary folder for the workbook: " + ec.message();
+      return false;
+    }
+    std::random_device random;
+    for (int n = 0; n < 100; ++n) {
+      path = (folder / ("visamestari-" + std::to_string(random()) + ".xlsx")).string();
+      if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
+        std::fclose(f);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    error = "no scratch file for the workbook in " + folder.string() + ": " + std::strerror(errno);
+    path.clear();
+    return false;
+  }
+  ~ScratchFile() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove(path, ec);
+  }
+};
+
+// The finished workbook handed on in pieces.
+bool handOn(const std::string& path, const ExportOutput& out, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string piece(256 * 1024, '\0');
+  for (;;) {
+    const size_t n = std::fread(piece.data(), 1, piece.size(), in.get());
+    if (n > 0 && !out(std::string_view(piece.data(), n))) return false;
+    if (n < piece.size()) break;
+  }
+  if (std::ferror(in.get())) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -49,7 +105,7 @@ double xlsxColumnWidth(size_t widest) {
   return std::ceil(static_cast<double>(chars) * 1.1) + 1;
 }
 
-ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const std::string& file,
+ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const ExportOutput& out,
                       std::string& error) {
   // Constant memory: each row goes to the disk once the next one starts, so
   // a large file takes no more memory than a small one. The strings are then
@@ -63,8 +119,9 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const s
   std::array<size_t, kQuestionCount> widest{};
   lxw_row_t row = 0;
   std::string cell;
+  ScratchFile scratch;
   const auto failed = [&](lxw_error e) {
-    error = file + ": " + lxw_strerror(e);
+    error = std::string("the workbook could not be made: ") + lxw_strerror(e);
     return false;
   };
   const auto write = [&](size_t column, std::string_view cp850, lxw_format* format) {
@@ -77,7 +134,8 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const s
     return e == LXW_NO_ERROR || failed(e);
   };
   const auto start = [&] {
-    workbook.reset(workbook_new_opt(file.c_str(), &options));
+    if (!scratch.make(error)) return false;
+    workbook.reset(workbook_new_opt(scratch.path.c_str(), &options));
     if (!workbook) return failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
     sheet = workbook_add_worksheet(workbook.get(), kXlsxSheetName);
     text = workbook_add_format(workbook.get());
@@ -96,8 +154,7 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const s
   };
   const auto record = [&](const AnswerRecord& rec) {
     if (row > LXW_ROW_MAX - 1) {
-      error = file + ": more players than the " + std::to_string(LXW_ROW_MAX - 1) +
-              " rows a sheet can hold";
+      error = "more players than the " + std::to_string(LXW_ROW_MAX - 1) + " rows a sheet can hold";
       return false;
     }
     for (size_t q = 0; q < kQuestionCount; ++q)
@@ -115,8 +172,13 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const s
   }
   // The workbook is put together and written only now.
   const lxw_error closed = workbook_close(workbook.release());
-  if (closed != LXW_NO_ERROR && report.outcome == StoreOutcome::kDone) {
+  if (report.outcome != StoreOutcome::kDone) return report;
+  if (closed != LXW_NO_ERROR) {
     failed(closed);
+    if (closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE)
+      error += std::string(" (") + std::strerror(errno) + ")";
+    report.outcome = StoreOutcome::kStopped;
+  } else if (!handOn(scratch.path, out, error)) {
     report.outcome = StoreOutcome::kStopped;
   }
   return report;

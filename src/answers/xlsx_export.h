@@ -25,11 +25,14 @@ double xlsxColumnWidth(size_t widest);
 // "_x0041_" is kept by escaping its underscore as "_x005F_".
 std::string xlsxCellText(std::string_view utf8);
 
-// Writes the answer file as a workbook to the path `file`, which is emptied
-// first (the caller makes it fresh). The text is the CSV's: UTF-8 with every
-// byte kept, the control bytes as their pictures. `error` gets one line
-// when the workbook could not be written (the report then says kStopped).
-ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const std::string& file,
+// Writes the answer file as a workbook to `out`. The text is the CSV's:
+// UTF-8 with every byte kept, the control bytes as their pictures. The
+// workbook, a zip archive, is put together in a scratch file of the
+// temporary folder (TMPDIR) and handed on once whole; the scratch file is
+// removed again. Nothing is handed on unless the file is an answer file.
+// `error` gets one line when the workbook could not be made (the report
+// then says kStopped).
+ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const ExportOutput& out,
                       std::string& error);
 
 }  // namespace vm

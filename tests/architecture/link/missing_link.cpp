@@ -4,6 +4,8 @@
 
 namespace vm {
 
-bool askedWhetherInputIsATerminal() { return standardInputIsTerminal(); }
+bool askedWhetherInputIsATerminal() {
+  return standardInputIsTerminal();
+}
 
 }  // namespace vm

@@ -25,29 +25,37 @@ std::string player(uint64_t number, const Text& name) {
   return std::to_string(number) + " \"" + visible(name) + "\"";
 }
 
+// The one line for an answer file that is missing or is none, for every
+// tool alike; empty for any other outcome.
+std::string fileProblem(StoreOutcome outcome, const std::string& where) {
+  if (outcome == StoreOutcome::kMissing) return "no answers stored: " + where + " does not exist";
+  if (outcome == StoreOutcome::kNotAnswerFile)
+    return where + " is not an answer file: it holds less than one record of " +
+           std::to_string(kLinesPerRecord) + " lines";
+  return "";
+}
+
 // The one line for a pass that did not read the file; empty when it did.
 std::string scanProblem(const ScanReport& r, const std::string& where) {
   switch (r.outcome) {
-    case ScanOutcome::kRead:
+    case StoreOutcome::kDone:
       return "";
-    case ScanOutcome::kMissing:
-      return "no answers stored: " + where + " does not exist";
-    case ScanOutcome::kNotAnswerFile:
-      return where + " is not an answer file: it holds less than one record of 100 lines";
-    case ScanOutcome::kFailed:
-      return "cannot read " + where;
-    case ScanOutcome::kStopped:
+    case StoreOutcome::kMissing:
+    case StoreOutcome::kNotAnswerFile:
+      return fileProblem(r.outcome, where);
+    case StoreOutcome::kStopped:
       return "the output could not be written";
+    default:
+      return "cannot read " + where;
   }
-  return "cannot read " + where;
 }
 
 // What a reader of the game would not show, said aloud: nothing is left
 // out silently.
 void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole& console) {
   if (r.lastRecordCut)
-    console.error("warning: the last record of " + where +
-                  " lacks its 100th line; that answer is left empty");
+    console.error("warning: the last record of " + where + " lacks its " +
+                  std::to_string(kLinesPerRecord) + "th line; that answer is left empty");
   if (r.linesAfterRecords > 0)
     console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
                   (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
@@ -113,11 +121,11 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   if (file && std::fclose(file) != 0 && writeError.empty())
     writeError = o.exportFile + ": " + std::strerror(errno);
   if (!written.empty()) {
-    if (writeError.empty() && r.outcome == ScanOutcome::kRead) {
+    if (writeError.empty() && r.outcome == StoreOutcome::kDone) {
       std::filesystem::rename(written, o.exportFile, ec);
       if (ec) writeError = o.exportFile + ": " + ec.message();
     }
-    if (!writeError.empty() || r.outcome != ScanOutcome::kRead)
+    if (!writeError.empty() || r.outcome != StoreOutcome::kDone)
       std::filesystem::remove(written, ec);
   }
   if (!writeError.empty()) {
@@ -180,34 +188,33 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   }
   const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
   switch (r.outcome) {
-    case RemoveOutcome::kRemoved: {
+    case StoreOutcome::kDone: {
       const uint64_t left = r.records - 1;
       const std::string line = "removed player " + player(n, r.name) + "; " + std::to_string(left) +
                                (left == 1 ? " player" : " players") + " left\n";
       if (!console.out(line)) return 1;  // removed all the same; the status says the rest
       return 0;
     }
-    case RemoveOutcome::kMissing:
-      console.error("no answers stored: " + where + " does not exist");
+    case StoreOutcome::kMissing:
+      console.error(fileProblem(r.outcome, where));
       break;
-    case RemoveOutcome::kNotAnswerFile:
-      console.error("nothing removed: " + where +
-                    " is not an answer file: it holds less than one record of 100 lines");
+    case StoreOutcome::kNotAnswerFile:
+      console.error("nothing removed: " + fileProblem(r.outcome, where));
       break;
-    case RemoveOutcome::kNoSuchRecord:
+    case StoreOutcome::kNoSuchRecord:
       console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
                     std::to_string(r.records) + " (see --list)");
       break;
-    case RemoveOutcome::kDamaged:
+    case StoreOutcome::kDamaged:
       console.error("nothing removed: " + where +
                     " is damaged (a record cut short, or lines after the last record); "
                     "see --list");
       break;
-    case RemoveOutcome::kOtherName:
+    case StoreOutcome::kOtherName:
       console.error("nothing removed: player " + std::to_string(n) + " is now \"" +
                     visible(r.name) + "\"; the file changed meanwhile");
       break;
-    case RemoveOutcome::kFailed:
+    default:
       console.error("nothing removed: " +
                     (r.why.empty() ? where + " could not be replaced" : r.why));
       break;

@@ -165,7 +165,7 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
     MemoryFileSystem files;
     files.files["vastot.dat"] = three;
     FakeConsole fake("k");
-    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, RemoveOutcome::kRemoved); };
+    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, StoreOutcome::kDone); };
     ToolConsole console = fake.console();
     EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
     EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");

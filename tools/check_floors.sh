@@ -49,11 +49,13 @@ library_allowed() {
       # answer tools ask whether standard input is a terminal; the printing
       # runs in a child process that it talks to through pipes.
       [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/posix/replacing_file.cpp ] ||
         [ "$file" = src/platform/sdl/sdl_backend.cpp ] || [ "$file" = src/platform/posix/terminal.cpp ] ||
         [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     sys/*)
       [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/posix/replacing_file.cpp ] ||
         [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     *) true ;;

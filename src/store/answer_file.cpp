@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/memory_file_system.h"
@@ -169,6 +170,29 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   return true;
 }
 
+// One record as a removal compares it: its digest, and its name on the way.
+class RecordSeen {
+ public:
+  explicit RecordSeen(Text& name) : name_(name) { name_.clear(); }
+  // Takes the record's pieces as copyLines hands them: every line with CR
+  // LF, so the name is what comes before the first CR.
+  bool add(const char* p, size_t n) {
+    digest.add(p, n);
+    if (inName_) {
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
+      const size_t line = cr ? static_cast<size_t>(cr - p) : n;
+      name_.append(p, std::min(line, kLineKeptBytes - std::min(kLineKeptBytes, name_.size())));
+      inName_ = cr == nullptr;
+    }
+    return true;
+  }
+  RecordDigest digest;
+
+ private:
+  Text& name_;
+  bool inName_ = true;
+};
+
 std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
   OpenResult result;
   return files.openRead(kAnswerFileName, result);
@@ -207,6 +231,27 @@ bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_
 }
 
 }  // namespace
+
+void RecordDigest::add(const char* data, size_t n) {
+  bytes_ += n;
+  for (size_t i = 0; i < n; ++i) {
+    hash_ ^= static_cast<unsigned char>(data[i]);
+    hash_ *= 0x100000001b3;
+  }
+}
+
+bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& digest) {
+  auto in = openAnswerFile(files);
+  if (!in || number < 1) return false;
+  LineReader reader(*in);
+  RecordSeen seen(name);
+  if (!skip(reader, (number - 1) * kLinesPerRecord) ||
+      reader.copyLines(kLinesPerRecord, [&](const char* p, size_t n) { return seen.add(p, n); }) !=
+          LineReader::Status::kLine)
+    return false;
+  digest = seen.digest;
+  return true;
+}
 
 RecordCount countRecords(FileSystem& files) {
   OpenResult opened;
@@ -318,7 +363,7 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
   return changeAnswerFile(files, count, content, reason, why);
 }
 
-RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest* expected) {
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
@@ -350,12 +395,14 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
       return st == Status::kLine && writer.ok();
     };
     if (!whole(copyRecords(reader, number - 1, writer))) return false;
-    if (!whole(reader.readLine(r.name))) return false;
-    if (expectedName && r.name != *expectedName) {
-      r.outcome = StoreOutcome::kOtherName;
+    RecordSeen seen(r.name);
+    if (!whole(reader.copyLines(kLinesPerRecord,
+                                [&](const char* p, size_t n) { return seen.add(p, n); })))
+      return false;
+    if (expected && !(seen.digest == *expected)) {
+      r.outcome = StoreOutcome::kChanged;
       return false;
     }
-    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
     if (!whole(copyRecords(reader, r.records - number, writer))) return false;
     // Nothing may follow but the closing empty line.
     Text closing;

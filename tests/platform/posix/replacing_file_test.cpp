@@ -80,7 +80,8 @@ TEST(ReplacingFile, WhatKilledExportsLeaveNeverStopsALaterOne) {
     const std::string out = dir.file("out.csv");
     test::writeFile(out, "earlier");
     constexpr int kKills = 120;
-    for (int k = 0; k < kKills; ++k) ASSERT_EQ(replaceAndGetSignal(out, copy, SIGKILL, false), SIGKILL);
+    for (int k = 0; k < kKills; ++k)
+      ASSERT_EQ(replaceAndGetSignal(out, copy, SIGKILL, false), SIGKILL);
     EXPECT_EQ(test::readFile(out), "earlier");
     const size_t left = test::directoryEntries(dir.path()).size() - 1;
     if (copy == ReplacementCopy::kNamed)

@@ -76,6 +76,16 @@ TEST(CommandLine, AnswerToolOptions) {
        "'--as-typed' goes with --export csv"},
       {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--remove", "3", "--remove", "2"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--remove=3", "--remove", "3"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--export", "csv", "--export", "json", "b"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--export' given twice"},
   };
   for (const Case& c : cases) {
     std::string line;

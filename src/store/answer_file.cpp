@@ -101,6 +101,8 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
   const auto start = Steady::now();
   std::chrono::microseconds rest = kFirstLockRetry;
   bool gaveUp = false;
+  // Everyone who may change the answer file must be able to lock it.
+  files.shareLockFile(kLockFileName, kAnswerFileName);
   auto lock = files.lock(kLockFileName, [&] {
     if (Steady::now() - start > std::chrono::seconds(kLockWaitSeconds)) {
       gaveUp = true;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/terminal_text.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 
@@ -253,12 +254,13 @@ ToolConsole processConsole(bool inputIsTerminal) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() &&
            std::fflush(stdout) == 0;
   };
+  // One line each, whatever a name or a file name in it holds.
   c.error = [](const std::string& line) {
-    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+    std::fprintf(stderr, "visamestari: %s\n", escapedLine(line).c_str());
   };
   c.inputIsTerminal = inputIsTerminal;
   c.ask = [](const std::string& prompt) -> std::optional<std::string> {
-    std::fputs(prompt.c_str(), stderr);
+    std::fputs(escapedLine(prompt).c_str(), stderr);
     std::fflush(stderr);
     std::string line;
     int ch;

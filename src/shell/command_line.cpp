@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -62,6 +63,9 @@ struct Option {
   std::string (*apply)(CommandLine& o, std::string_view value, MoreArguments& more);
   // --help and --version: the rest of the line is not read.
   bool answersAtOnce = false;
+  // Given twice, it is a usage error: of two values that choose what is
+  // written or removed, neither may be dropped in silence.
+  bool once = false;
 };
 
 // New options go here: the parser and the help text follow the table.
@@ -109,7 +113,8 @@ const Option kOptions[] = {
        o.exportFile.clear();
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
-     }},
+     },
+     false, true},
     {"--bom", "", "", "aloita CSV BOM-merkillä taulukko-ohjelmia varten",
      "start the CSV with a byte order mark (BOM)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
@@ -130,7 +135,8 @@ const Option kOptions[] = {
          return "option '--remove' takes a player's number, not " + quoted(value);
        o.removeNumber = n;
        return setTool(o, StartAction::kRemove, "--remove");
-     }},
+     },
+     false, true},
     {"--yes", "", "", "poista kysymättä", "remove without asking",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.yes = true;
@@ -161,6 +167,7 @@ std::string seeHelp() {
 ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   ParsedCommandLine r;
   bool optionsEnded = false;
+  std::vector<const Option*> given;  // the options of `once` so far
   for (size_t i = 0; i < args.size();) {
     const std::string_view arg = args[i++];
     if (!optionsEnded && arg == "--") {
@@ -184,6 +191,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     if (!option) {
       r.error = "unknown option " + quoted(name) + seeHelp();
       return r;
+    }
+    if (option->once) {
+      if (std::find(given.begin(), given.end(), option) != given.end()) {
+        r.error = "option " + quoted(option->name) + " given twice; give it once";
+        return r;
+      }
+      given.push_back(option);
     }
     if (option->valueName.empty()) {
       if (value) {

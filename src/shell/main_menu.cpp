@@ -14,9 +14,12 @@ void survey(Program& p) {
   if (startSurvey(p) == SurveyOutcome::kAnswered) completeSurvey(p);
 }
 
-// The browser takes the item's number as the view it opens.
-void browse(Program& p) {
-  enterBrowser(p, p.state.menuSelection);
+void byPlayer(Program& p) {
+  enterBrowser(p, kViewByPlayer);
+}
+
+void byQuestion(Program& p) {
+  enterBrowser(p, kViewByQuestion);
 }
 
 // The menu, one row per item in its order: the text, and what Enter on it
@@ -28,8 +31,8 @@ struct MenuItem {
 };
 constexpr MenuItem kItems[] = {
     {"1. Aloita kysely"_cp, survey},
-    {"2. Lue vastauksia ryhmiteltynä pelaajien mukaan"_cp, browse},
-    {"3. Lue vastauksia ryhmiteltynä kysymysten mukaan"_cp, browse},
+    {"2. Lue vastauksia ryhmiteltynä pelaajien mukaan"_cp, byPlayer},
+    {"3. Lue vastauksia ryhmiteltynä kysymysten mukaan"_cp, byQuestion},
     {"4. Poistu ohjelmasta"_cp, nullptr},
 };
 constexpr int kItemCount = static_cast<int>(std::size(kItems));

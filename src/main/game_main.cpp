@@ -15,14 +15,16 @@
 #include "platform/posix/replacing_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/terminal_text.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 
 namespace {
 
+// One line on stderr, whatever the argument or the file name in it holds.
 int fail(int status, const std::string& line) {
-  std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  std::fprintf(stderr, "visamestari: %s\n", vm::escapedLine(line).c_str());
   return status;
 }
 

@@ -61,6 +61,12 @@ void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole&
     console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
                   (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
                   " make no whole record and are left out");
+  if (r.linesCut > 0)
+    console.error("warning: " + std::to_string(r.linesCut) + " line" +
+                  (r.linesCut == 1 ? " of " + where + " is" : "s of " + where + " are") +
+                  " longer than " + std::to_string(kLineKeptBytes) +
+                  " bytes; as in the game, only the first " + std::to_string(kLineKeptBytes) +
+                  " are taken");
 }
 
 QuestionTexts questionTexts() {

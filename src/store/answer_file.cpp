@@ -281,7 +281,16 @@ ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
   for (;;) {
     size_t got = 0;
     Status st = Status::kLine;
-    while (got < lines && (st = reader.readLine(rec[got])) == Status::kLine) ++got;
+    // Of a longer line the first kLineKeptBytes are handed on, as the game
+    // shows it: a line of gigabytes costs no more memory than any other.
+    // One byte more is read to tell a cut line from one of just that length.
+    while (got < lines && (st = reader.readLine(rec[got], kLineKeptBytes + 1)) == Status::kLine) {
+      if (rec[got].size() > kLineKeptBytes) {
+        rec[got].resize(kLineKeptBytes);
+        ++report.linesCut;
+      }
+      ++got;
+    }
     if (st == Status::kError) {
       report.outcome = StoreOutcome::kFailed;
       return report;

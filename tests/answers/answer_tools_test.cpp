@@ -557,5 +557,61 @@ TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
 }
 
+// A line of many megabytes in an edited file costs every command no more
+// memory than any other line: the line is cut as the game's readers cut it,
+// and that is said. The game runs under an address-space limit that the
+// line itself would break (the sanitizers reserve more than that alone).
+TEST(AnswerTools, AnOverLongLineIsCutAndCostsNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+#else
+  test::TempDir dir;
+  constexpr size_t kLong = size_t{96} << 20;
+  {
+    // Record 1 has a long second answer; record 2 is plain.
+    std::FILE* f = std::fopen(dir.file("vastot.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("p1\r\n", f);
+    const std::string block(1 << 20, 'a');
+    for (size_t n = 0; n < kLong; n += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fputs("\r\n", f);
+    for (int q = 3; q <= 100; ++q) std::fputs("b\r\n", f);
+    const std::string two = test::answerFileBytes(2);
+    const std::string second = two.substr(two.find("p2\r\n"));
+    std::fwrite(second.data(), 1, second.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  const std::string limit = "ulimit -v " + std::to_string((kLong + (8u << 20)) >> 10) + ";";
+  const std::string kept(kLineKeptBytes, 'a');
+  const std::string warning =
+      "visamestari: warning: 1 line of vastot.dat is longer than 2400 bytes; as in the game, "
+      "only the first 2400 are taken\n";
+  struct Case {
+    std::string args;
+    std::string out;  // a part of standard output
+  };
+  const Case cases[] = {
+      {"--list", "1. p1\n2. p2\n"},
+      {"--export csv", "\r\np1," + kept + ",b,b,"},
+      {"--export json", "\"answers\": [\"p1\", \"" + kept + "\", \"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const GameRun r = runGame(dir, c.args, limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, warning);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_LT(r.out.size(), size_t{64} << 10);
+  }
+  // A removal copies the long line whole.
+  const GameRun r = runGame(dir, "--remove 2 --yes", limit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed player 2 \"p2\"; 1 player left\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("vastot.dat").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), 4 + kLong + 2 + 98 * 3 + 2);
+#endif
+}
+
 }  // namespace
 }  // namespace vm

@@ -37,7 +37,9 @@ std::string fileProblem(StoreOutcome outcome, const std::string& where) {
 }
 
 // The one line for a pass that did not read the file; empty when it did.
-std::string scanProblem(const ScanReport& r, const std::string& where) {
+// A file that could not be read is named with the reason the file system
+// gave ("D/vastot.dat: Permission denied").
+std::string scanProblem(const ScanReport& r, const std::string& where, const FileSystem& files) {
   switch (r.outcome) {
     case StoreOutcome::kDone:
       return "";
@@ -46,8 +48,10 @@ std::string scanProblem(const ScanReport& r, const std::string& where) {
       return fileProblem(r.outcome, where);
     case StoreOutcome::kStopped:
       return "the output could not be written";
-    default:
-      return "cannot read " + where;
+    default: {
+      const std::string why = files.lastError();
+      return "cannot read " + (why.empty() ? where : why);
+    }
   }
 }
 
@@ -116,7 +120,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error("cannot write " + writeError);
     return 1;
   }
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -127,7 +131,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
 int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
   const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -153,7 +157,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     }
     std::vector<Text> names;
     const ScanReport r = listPlayers(files, names);
-    if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
       console.error(problem);
       return 1;
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -611,6 +612,55 @@ TEST(AnswerTools, AnOverLongLineIsCutAndCostsNoMoreMemory) {
   ASSERT_EQ(::stat(dir.file("vastot.dat").c_str(), &st), 0);
   EXPECT_EQ(static_cast<size_t>(st.st_size), 4 + kLong + 2 + 98 * 3 + 2);
 #endif
+}
+
+// A message names the file in its folder and says the reason the system
+// gave; a command that only reads makes no folder.
+TEST(AnswerTools, MessagesNameTheFolderAndTheRealReason) {
+  const bool root = ::geteuid() == 0;
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto folder = [&](const std::string& name, mode_t mode) {
+    ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+    test::writeFile(dir.file(name + "/vastot.dat"), test::answerFileBytes(2));
+    ASSERT_EQ(::chmod(dir.file(name).c_str(), mode), 0);
+  };
+  folder("ro", 0555);  // a folder that may be read but not written
+  ASSERT_EQ(::mkdir(dir.file("d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("d/vastot.dat").c_str(), 0755), 0);
+  folder("p", 0755);
+  ASSERT_EQ(::chmod(dir.file("p/vastot.dat").c_str(), 0600), 0);
+  const std::string home = dir.file("home");
+  const std::string userData = "unset XDG_DATA_HOME; HOME='" + home + "'";
+  struct Case {
+    std::string shellFirst, args, err;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {nobody, "--data-dir ro --remove 1 --yes",
+       "nothing removed: ro/vastot.lck: Permission denied", true},
+      {"", "--data-dir d --list", "cannot read d/vastot.dat: Is a directory", false},
+      {"", "--data-dir d --export csv", "cannot read d/vastot.dat: Is a directory", false},
+      {nobody, "--data-dir p --list", "cannot read p/vastot.dat: Permission denied", true},
+      {nobody, "--data-dir p --export json out.json", "cannot read p/vastot.dat: Permission denied",
+       true},
+      {userData, "--user-data --list",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+      {userData, "--user-data --export csv",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (c.needsRoot && !root) continue;  // another user's files need root to set up
+    const GameRun r = runGame(dir, c.args, c.shellFirst);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "visamestari: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(home)) << "a command that only reads made " << home;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.json")));
+  ASSERT_EQ(::chmod(dir.file("ro").c_str(), 0755), 0);  // for the clean-up
 }
 
 }  // namespace

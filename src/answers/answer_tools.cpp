@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "answers/xlsx_export.h"
 #include "platform/terminal_text.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
@@ -111,8 +112,14 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     writeError = std::string("standard output: ") + std::strerror(errno);
     return false;
   };
-  const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
-                                     o.exportFile.empty() ? toConsole : toFile);
+  const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
+  std::string workbookError;
+  const ScanReport r =
+      o.exportFormat == ExportFormat::kXlsx
+          ? exportXlsx(files, questionTexts(), sink, workbookError)
+          : exportAnswers(files, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+  if (writeError.empty() && !workbookError.empty())
+    writeError = (o.exportFile.empty() ? "standard output" : o.exportFile) + ": " + workbookError;
   if (file && writeError.empty() && r.outcome == StoreOutcome::kDone && !file->commit())
     writeError = file->error();
   file.reset();  // what was not put in place goes

@@ -101,15 +101,17 @@ const Option kOptions[] = {
        o.dataDir = std::string(value);
        return std::string();
      }},
-    {"--export", "", "csv|json", "vie vastaukset (UTF-8) tiedostoon [FILE] tai näytölle",
-     "write the answers (UTF-8) to [FILE] or to the screen",
+    {"--export", "", "FORMAT", "vie vastaukset (xlsx, csv, json) tiedostoon [FILE]",
+     "write the answers (xlsx, csv or json) to [FILE]",
      [](CommandLine& o, std::string_view value, MoreArguments& more) {
        if (value == "csv")
          o.exportFormat = ExportFormat::kCsv;
        else if (value == "json")
          o.exportFormat = ExportFormat::kJson;
+       else if (value == "xlsx")
+         o.exportFormat = ExportFormat::kXlsx;
        else
-         return "option '--export' takes csv or json, not " + quoted(value);
+         return "option '--export' takes xlsx, csv or json, not " + quoted(value);
        o.exportFile.clear();
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
@@ -119,6 +121,12 @@ const Option kOptions[] = {
      "start the CSV with a byte order mark (BOM)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.bom = true;
+       return std::string();
+     }},
+    {"--as-typed", "", "", "CSV: kaavan näköiset vastaukset ilman heittomerkkiä",
+     "CSV: answers like formulas without the apostrophe",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.asTyped = true;
        return std::string();
      }},
     {"--list", "", "", "luettele pelaajat numeroineen", "list the players with their numbers",
@@ -219,6 +227,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   const CommandLine& o = r.options;
   if (o.bom && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
     r.error = "option '--bom' goes with --export csv";
+  else if (o.asTyped && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
+    r.error = "option '--as-typed' goes with --export csv";
   else if (o.yes && o.action != StartAction::kRemove)
     r.error = "option '--yes' goes with --remove";
   return r;

@@ -6,6 +6,9 @@
 #ifndef VISAMESTARI_VERSION
 #error "VISAMESTARI_VERSION comes from the project's version in CMakeLists.txt"
 #endif
+#if !defined(VISAMESTARI_HOMEPAGE) || !defined(VISAMESTARI_BUGTRACKER_URL)
+#error "VISAMESTARI_HOMEPAGE and VISAMESTARI_BUGTRACKER_URL come from the CMake cache"
+#endif
 
 namespace vm {
 
@@ -210,7 +213,33 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   return r;
 }
 
+namespace {
+
+// An option's names as its row of --help starts: "  -h, --help",
+// "      --data-dir DIR".
+std::string helpNames(const Option& option) {
+  std::string names = "  ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
+  // added to a temporary one.
+  if (option.shortName.empty()) {
+    names += "    ";
+  } else {
+    names += option.shortName;
+    names += ", ";
+  }
+  names += option.name;
+  if (!option.valueName.empty()) {
+    names += " ";
+    names += option.valueName;
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string helpText() {
+  // One column for every help text, as GNU programs have it: names too long
+  // for the space before it stand on a line of their own.
   constexpr size_t kHelpColumn = 24;
   std::string t;
   t += "Visamestari " VISAMESTARI_VERSION
@@ -220,22 +249,13 @@ std::string helpText() {
        "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
        "\n";
   for (const Option& option : kOptions) {
-    std::string names = "  ";
-    // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
-    // added to a temporary one.
-    if (option.shortName.empty()) {
-      names += "    ";
-    } else {
-      names += option.shortName;
-      names += ", ";
+    std::string names = helpNames(option);
+    if (names.size() + 2 > kHelpColumn) {
+      t += names;
+      t += "\n";
+      names.clear();
     }
-    names += option.name;
-    if (!option.valueName.empty()) {
-      names += " ";
-      names += option.valueName;
-    }
-    names += "  ";
-    if (names.size() < kHelpColumn) names.resize(kHelpColumn, ' ');
+    names.resize(kHelpColumn, ' ');
     t += names;
     t += option.helpFi;
     t += "\n";
@@ -250,7 +270,13 @@ std::string helpText() {
        "or --user-data ($XDG_DATA_HOME/visamestari) says otherwise.\n"
        "\n"
        "Alt+Enter: koko näyttö / ikkuna, full screen / window.\n"
-       "Lisää / more: man 6 visamestari\n";
+       "Lisää / more: man 6 visamestari\n"
+       "\n"
+       // The closing lines of the GNU standards, in their own words, where
+       // help2man and people look for them.
+       "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL
+       ">\n"
+       "visamestari home page: <" VISAMESTARI_HOMEPAGE ">\n";
   return t;
 }
 

@@ -48,10 +48,12 @@ library_allowed() {
       # runs in a child process that it talks to through pipes.
       [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
         [ "$file" = src/platform/sdl/sdl_backend.cpp ] || [ "$file" = src/platform/posix/terminal.cpp ] ||
+        [ "$file" = src/platform/posix/settings_file.cpp ] ||
         [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     sys/*)
       [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/posix/settings_file.cpp ] ||
         [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     *) true ;;

@@ -11,13 +11,18 @@
 #include "platform/file_system.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/settings_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/window_place.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 
 namespace {
+
+// In the user's settings folder.
+constexpr const char* kWindowSettings = "window.conf";
 
 int fail(int status, const std::string& line) {
   std::fprintf(stderr, "visamestari: %s\n", line.c_str());
@@ -73,8 +78,23 @@ int main(int argc, char** argv) {
     return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }
 
+  // The window opens as it was when the game last ended, unless the command
+  // line says otherwise; a settings file that is not ours is passed over.
   vm::WindowOptions window;
-  window.fullscreen = options.windowMode == vm::WindowMode::kFullscreen;
+  if (options.windowModeGiven)
+    window.fullscreen = options.windowMode == vm::WindowMode::kFullscreen;
+  const std::string settings =
+      vm::userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!settings.empty()) {
+    if (const auto text =
+            vm::readSmallFile(settings + "/" + kWindowSettings, vm::kMaxWindowSettingsBytes))
+      window.remembered = vm::parseWindowSettings(*text);
+    window.keep = [settings](const vm::WindowPlace& place) {
+      const std::string problem =
+          vm::replaceFile(settings, kWindowSettings, vm::windowSettingsText(place));
+      if (!problem.empty()) fail(0, "the window's size and place are not kept: " + problem);
+    };
+  }
   std::string error;
   auto backend = vm::makeSdlBackend(error, window);
   if (!backend) return fail(1, error);

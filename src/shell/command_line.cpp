@@ -85,11 +85,13 @@ const Option kOptions[] = {
     {"--fullscreen", "", "", "pelaa koko näytöllä", "play full screen",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kFullscreen;
+       o.windowModeGiven = true;
        return std::string();
      }},
     {"--window", "", "", "pelaa ikkunassa (oletus)", "play in a window (the default)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kWindow;
+       o.windowModeGiven = true;
        return std::string();
      }},
     {"--data-dir", "", "DIR", "vastaukset (vastot.dat) kansioon DIR",
@@ -269,7 +271,7 @@ std::string helpText() {
        "The answers go to vastot.dat in the current directory unless --data-dir\n"
        "or --user-data ($XDG_DATA_HOME/visamestari) says otherwise.\n"
        "\n"
-       "Alt+Enter: koko näyttö / ikkuna, full screen / window.\n"
+       "F11, Alt+Enter: koko näyttö / ikkuna, full screen / window.\n"
        "Lisää / more: man 6 visamestari\n"
        "\n"
        // The closing lines of the GNU standards, in their own words, where

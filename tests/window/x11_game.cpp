@@ -121,6 +121,9 @@ Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::st
     if (chdir(dir.path().c_str()) != 0) _exit(120);
     const int fd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) dup2(fd, 2);
+    // Each game keeps its window's place in its own folder, never in the
+    // settings of the person who runs the tests; `env` may name another.
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     for (const auto& e : env) {
       const auto eq = e.find('=');
       if (eq == std::string::npos)

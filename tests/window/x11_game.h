@@ -51,7 +51,9 @@ struct XCloser {
 // server.
 class Game {
  public:
-  // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
+  // `env` entries are NAME=VALUE; NAME alone removes the variable. The
+  // game's settings folder is `dir`/config/visamestari unless `env` sets
+  // XDG_CONFIG_HOME. `args`
   // go on the game's command line; `binary` is the game of this build when
   // empty.
   explicit Game(const TempDir& dir,

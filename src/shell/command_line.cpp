@@ -88,7 +88,7 @@ const Option kOptions[] = {
        o.windowModeGiven = true;
        return std::string();
      }},
-    {"--window", "", "", "pelaa ikkunassa (oletus)", "play in a window (the default)",
+    {"--window", "", "", "pelaa ikkunassa", "play in a window",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kWindow;
        o.windowModeGiven = true;

@@ -550,7 +550,9 @@ class SdlBackend : public Backend {
               windowed_.y = ev.window.data2;
             }
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            // Only the window system's word: SDL's own size news when it
+            // leaves full screen names the screen's size.
             if (inWindow()) {
               windowed_.width = ev.window.data1;
               windowed_.height = ev.window.data2;
@@ -559,7 +561,7 @@ class SdlBackend : public Backend {
             break;
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_RESTORED:
             needsPresent_ = true;

@@ -49,9 +49,9 @@ TEST(SettingsFile, OnlyASmallRegularFileIsRead) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"small", "abc\n"},  {"empty", ""},         {"limit", std::string(64, 'x')},
-      {"huge", {}},        {"folder", {}},        {"pipe", {}},
-      {"missing", {}},     {"link", "abc\n"},
+      {"small", "abc\n"}, {"empty", ""},     {"limit", std::string(64, 'x')},
+      {"huge", {}},       {"folder", {}},    {"pipe", {}},
+      {"missing", {}},    {"link", "abc\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -225,7 +225,7 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   files.files[kAnswerFileName] = std::string(file);
   files.readChunk = chunk;
   const RecordCount counted = countRecords(files);
-  if (counted.result != CountResult::kCounted) return "a readable file was not counted";
+  if (counted.result != StoreOutcome::kDone) return "a readable file was not counted";
   if (counted.lineCount != expected.size() + 1) return "a wrong line count";
   if (counted.recordCount != (expected.size() + 1) / 100) return "a wrong record count";
 

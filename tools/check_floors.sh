@@ -4,12 +4,13 @@
 # rooms of lower floors, never a room beside it or above it:
 #
 #   0 platform
-#   1 game, store
-#   2 survey, results, browser
-#   3 answers
-#   4 shell
-#   5 replay
-#   6 main
+#   1 store
+#   2 game
+#   3 survey, results, browser
+#   4 answers
+#   5 shell
+#   6 replay
+#   7 main
 #
 # The libraries of the machine stay in the one backend file that wraps each
 # of them: SDL, CUPS, libpng, the POSIX file calls and the browser's.
@@ -20,12 +21,13 @@ cd "${1:-.}" || exit 2
 floor() {
   case "$1" in
     platform) echo 0 ;;
-    game | store) echo 1 ;;
-    survey | results | browser) echo 2 ;;
-    answers) echo 3 ;;
-    shell) echo 4 ;;
-    replay) echo 5 ;;
-    main) echo 6 ;;
+    store) echo 1 ;;
+    game) echo 2 ;;
+    survey | results | browser) echo 3 ;;
+    answers) echo 4 ;;
+    shell) echo 5 ;;
+    replay) echo 6 ;;
+    main) echo 7 ;;
     *) echo "" ;;
   esac
 }
@@ -47,12 +49,14 @@ library_allowed() {
       # answer tools ask whether standard input is a terminal; the printing
       # runs in a child process that it talks to through pipes.
       [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/posix/replacing_file.cpp ] ||
         [ "$file" = src/platform/sdl/sdl_backend.cpp ] || [ "$file" = src/platform/posix/terminal.cpp ] ||
         [ "$file" = src/platform/posix/settings_file.cpp ] ||
         [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;
     sys/*)
       [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
+        [ "$file" = src/platform/posix/replacing_file.cpp ] ||
         [ "$file" = src/platform/posix/settings_file.cpp ] ||
         [ "$file" = src/platform/cups/cups_printer.cpp ]
       ;;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/replacing_file.h"
 #include "platform/posix/settings_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
@@ -74,7 +76,14 @@ int main(int argc, char** argv) {
 
   // The answer tools are done before any display is looked at.
   if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action)) {
+    // A removal prints its confirmation only once it is made: a reader that
+    // has gone away (a closed pipe) must make that print fail, not end the
+    // program with a signal that reads as if nothing was done.
+    if (*tool == vm::AnswerTool::kRemove) std::signal(SIGPIPE, SIG_IGN);
     vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
+    console.openFile = [](const std::string& path, std::string& error) {
+      return vm::openReplacingFile(path, error);
+    };
     return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }
 

@@ -88,9 +88,7 @@ class WindowPlaceTest : public ::testing::Test {
     XSetErrorHandler(ignoreXErrors);
     ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
   }
-  std::optional<WindowPlace> kept() const {
-    return parseWindowSettings(readFile(settings()));
-  }
+  std::optional<WindowPlace> kept() const { return parseWindowSettings(readFile(settings())); }
   std::string settings() const { return dir.file("config/visamestari/window.conf"); }
   // The games of one test share their settings folder.
   std::vector<std::string> env() const {
@@ -111,8 +109,8 @@ TEST_F(WindowPlaceTest, TheFirstStartIsAsLargeAsAWholeMultipleFits) {
   // The screens named in the README and the issue, as figures.
   const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
   const std::map<std::string, std::string> figures{{"1600x900", "640x480+480+230"},
-                                                    {"1920x1080", "1280x960+320+80"},
-                                                    {"1280x1024", "1280x960+0+52"}};
+                                                   {"1920x1080", "1280x960+320+80"},
+                                                   {"1280x1024", "1280x960+0+52"}};
   if (const auto f = figures.find(size); f != figures.end()) {
     EXPECT_EQ(shown(want), f->second);
   }

@@ -34,6 +34,10 @@ int fail(int status, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed stderr would otherwise become the
+  // window system's connection, and an error line would be written into it.
+  if (!vm::openClosedStandardStreams())
+    return fail(1, "standard streams are closed and /dev/null cannot be opened");
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const vm::ParsedCommandLine parsed = vm::parseCommandLine(args);
   if (!parsed.error.empty()) return fail(vm::kUsageErrorStatus, parsed.error);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vm {
 
@@ -38,6 +39,21 @@ class InputFile {
     (void)offset;
     return false;
   }
+};
+
+// An input file around another that passes every call on; the ones that
+// wrap a file override what they change. Deriving from it keeps the record
+// index's fast path (identity and seek) through every wrapper: one that
+// forwarded only read would make each key read the file from its start.
+class ForwardingInputFile : public InputFile {
+ public:
+  explicit ForwardingInputFile(std::unique_ptr<InputFile> inner) : inner_(std::move(inner)) {}
+  long read(char* buf, size_t n) override { return inner_->read(buf, n); }
+  std::optional<FileIdentity> identity() override { return inner_->identity(); }
+  bool seek(uint64_t offset) override { return inner_->seek(offset); }
+
+ protected:
+  std::unique_ptr<InputFile> inner_;
 };
 
 class OutputFile {

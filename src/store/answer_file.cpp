@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "platform/memory_file_system.h"
 #include "store/line_reader.h"
@@ -95,18 +94,18 @@ constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
 // Takes the lock of every change, waiting up to kLockWaitSeconds for another
 // program's save; the file system's own wait (a window that stays live)
 // runs between the tries. The wait is for another program, so it is
-// measured on the steady clock of the machine.
+// measured on the file system's wait clock, which is the machine's steady
+// clock unless a test keeps time itself.
 std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
-  using Steady = std::chrono::steady_clock;
-  const auto start = Steady::now();
+  const auto deadline = files.waitClockNow() + std::chrono::seconds(kLockWaitSeconds);
   std::chrono::microseconds rest = kFirstLockRetry;
   bool gaveUp = false;
   auto lock = files.lock(kLockFileName, [&] {
-    if (Steady::now() - start > std::chrono::seconds(kLockWaitSeconds)) {
+    if (files.waitClockNow() > deadline) {
       gaveUp = true;
       return false;
     }
-    std::this_thread::sleep_for(rest);
+    files.restBeforeRetry(rest);
     rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
     return true;
   });

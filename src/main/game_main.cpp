@@ -16,6 +16,7 @@
 #include "platform/posix/settings_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/terminal_text.h"
 #include "platform/window_place.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
@@ -26,8 +27,9 @@ namespace {
 // In the user's settings folder.
 constexpr const char* kWindowSettings = "window.conf";
 
+// One line on stderr, whatever the argument or the file name in it holds.
 int fail(int status, const std::string& line) {
-  std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  std::fprintf(stderr, "visamestari: %s\n", vm::escapedLine(line).c_str());
   return status;
 }
 

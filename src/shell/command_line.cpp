@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -65,6 +66,9 @@ struct Option {
   std::string (*apply)(CommandLine& o, std::string_view value, MoreArguments& more);
   // --help and --version: the rest of the line is not read.
   bool answersAtOnce = false;
+  // Given twice, it is a usage error: of two values that choose what is
+  // written or removed, neither may be dropped in silence.
+  bool once = false;
 };
 
 // New options go here: the parser and the help text follow the table.
@@ -102,23 +106,32 @@ const Option kOptions[] = {
        o.dataDir = std::string(value);
        return std::string();
      }},
-    {"--export", "", "csv|json", "vie vastaukset (UTF-8) tiedostoon [FILE] tai näytölle",
-     "write the answers (UTF-8) to [FILE] or to the screen",
+    {"--export", "", "FORMAT", "vie vastaukset (xlsx, csv, json) tiedostoon [FILE]",
+     "write the answers (xlsx, csv or json) to [FILE]",
      [](CommandLine& o, std::string_view value, MoreArguments& more) {
        if (value == "csv")
          o.exportFormat = ExportFormat::kCsv;
        else if (value == "json")
          o.exportFormat = ExportFormat::kJson;
+       else if (value == "xlsx")
+         o.exportFormat = ExportFormat::kXlsx;
        else
-         return "option '--export' takes csv or json, not " + quoted(value);
+         return "option '--export' takes xlsx, csv or json, not " + quoted(value);
        o.exportFile.clear();
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
-     }},
+     },
+     false, true},
     {"--bom", "", "", "aloita CSV BOM-merkillä taulukko-ohjelmia varten",
      "start the CSV with a byte order mark (BOM)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.bom = true;
+       return std::string();
+     }},
+    {"--as-typed", "", "", "CSV: kaavan näköiset vastaukset ilman heittomerkkiä",
+     "CSV: answers like formulas without the apostrophe",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.asTyped = true;
        return std::string();
      }},
     {"--list", "", "", "luettele pelaajat numeroineen", "list the players with their numbers",
@@ -135,7 +148,8 @@ const Option kOptions[] = {
          return "option '--remove' takes a player's number, not " + quoted(value);
        o.removeNumber = n;
        return setTool(o, StartAction::kRemove, "--remove");
-     }},
+     },
+     false, true},
     {"--yes", "", "", "poista kysymättä", "remove without asking",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.yes = true;
@@ -166,6 +180,7 @@ std::string seeHelp() {
 ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   ParsedCommandLine r;
   bool optionsEnded = false;
+  std::vector<const Option*> given;  // the options of `once` so far
   for (size_t i = 0; i < args.size();) {
     const std::string_view arg = args[i++];
     if (!optionsEnded && arg == "--") {
@@ -190,6 +205,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
       r.error = "unknown option " + quoted(name) + seeHelp();
       return r;
     }
+    if (option->once) {
+      if (std::find(given.begin(), given.end(), option) != given.end()) {
+        r.error = "option " + quoted(option->name) + " given twice; give it once";
+        return r;
+      }
+      given.push_back(option);
+    }
     if (option->valueName.empty()) {
       if (value) {
         r.error = "option " + quoted(option->name) + " takes no value";
@@ -210,6 +232,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   const CommandLine& o = r.options;
   if (o.bom && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
     r.error = "option '--bom' goes with --export csv";
+  else if (o.asTyped && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
+    r.error = "option '--as-typed' goes with --export csv";
   else if (o.yes && o.action != StartAction::kRemove)
     r.error = "option '--yes' goes with --remove";
   return r;

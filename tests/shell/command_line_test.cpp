@@ -151,6 +151,14 @@ TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
       {"--data-dir missing", 2, "", "missing: No such file or directory"},
       {"--data-dir file", 2, "", "file: Not a directory"},
       {"--data-dir " + dir.path() + " --fullscreen", 1, "", "no display"},
+      // What the user typed comes back as one line, with no control
+      // character and no byte that is not UTF-8 (the terminal would act on
+      // them).
+      {"\"$(printf -- '--x\\nforged\\033[2J')\"", 2, "", "unknown option '--x\\nforged\\x1b[2J'"},
+      {"\"$(printf -- '--\\377\\302\\233ä')\"", 2, "", "unknown option '--\\xff\\xc2\\x9bä'"},
+      {"--data-dir \"$(printf 'a\\tb\\rc')\"", 2, "", "the folder a\\tb\\rc: No such file"},
+      {"--remove 3 --remove 2 --yes", 2, "", "option '--remove' given twice"},
+      {"--export csv a.csv --export=json", 2, "", "option '--export' given twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -162,6 +170,11 @@ TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
     } else {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(std::count_if(
+                    r.err.begin(), r.err.end() - 1,
+                    [](char ch) { return ch != '\t' && static_cast<unsigned char>(ch) < 0x20; }),
+                0)
+          << r.err;
       EXPECT_EQ(r.out, "");
     }
   }

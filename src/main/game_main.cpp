@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,20 @@ int main(int argc, char** argv) {
     // has gone away (a closed pipe) must make that print fail, not end the
     // program with a signal that reads as if nothing was done.
     if (*tool == vm::AnswerTool::kRemove) std::signal(SIGPIPE, SIG_IGN);
+    // From a terminal the answers of the menu's game are easily missed:
+    // they are in the user data folder, not here.
+    if (options.dataPlace == vm::DataPlace::kCurrentDirectory) {
+      const std::string folder =
+          vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+      std::error_code ec;
+      const bool here = std::filesystem::exists(std::filesystem::symlink_status(answerFile, ec));
+      const std::string there = folder + "/" + answerFile;
+      const bool thereToo = !folder.empty() && std::filesystem::is_regular_file(there, ec);
+      if (const std::string hint =
+              vm::answersElsewhereHint(options.dataPlace, here, thereToo, there);
+          !hint.empty())
+        fail(0, hint);
+    }
     vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
     console.openFile = [](const std::string& path, std::string& error) {
       return vm::openReplacingFile(path, error);

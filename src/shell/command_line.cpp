@@ -239,6 +239,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   return r;
 }
 
+std::string answersElsewhereHint(DataPlace place, bool answersHere, bool userDataHasAnswers,
+                                 const std::string& userDataAnswers) {
+  if (place != DataPlace::kCurrentDirectory || answersHere || !userDataHasAnswers) return "";
+  return "there is no vastot.dat in this folder, but the game started from the menu keeps its "
+         "answers in " +
+         userDataAnswers + ": add --user-data to use them";
+}
+
 namespace {
 
 // An option's names as its row of --help starts: "  -h, --help",

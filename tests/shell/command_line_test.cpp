@@ -130,6 +130,32 @@ TEST(CommandLine, HelpTextsStartInOneColumnAndEndWithWhereToReportBugs) {
   EXPECT_EQ(all.back(), "visamestari home page: <" VISAMESTARI_HOMEPAGE ">");
 }
 
+TEST(CommandLine, TheToolsPointToTheMenusAnswers) {
+  using D = DataPlace;
+  const struct {
+    D place;
+    bool here, there;
+    bool hint;
+  } cases[] = {
+      {D::kCurrentDirectory, false, true, true},
+      {D::kCurrentDirectory, true, true, false},    // the answers here are the ones meant
+      {D::kCurrentDirectory, false, false, false},  // nowhere: the tool's own message says it
+      {D::kGiven, false, true, false},              // a folder was named
+      {D::kUserData, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.place)) + (c.here ? " here" : "") +
+                 (c.there ? " there" : ""));
+    const std::string hint = answersElsewhereHint(c.place, c.here, c.there, "/h/.local/vastot.dat");
+    if (c.hint) {
+      EXPECT_NE(hint.find("/h/.local/vastot.dat"), std::string::npos) << hint;
+      EXPECT_NE(hint.find("--user-data"), std::string::npos) << hint;
+    } else {
+      EXPECT_EQ(hint, "");
+    }
+  }
+}
+
 using test::GameRun;
 using test::runGame;
 

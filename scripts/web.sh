@@ -18,7 +18,8 @@ if [ -d /usr/share/nodejs ]; then
 fi
 
 echo "configuring $BUILD_DIR" >&2
-emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
+# The web preset (Release, emscripten's toolchain), in BUILD_DIR.
+emcmake cmake --preset web -B "$BUILD_DIR" "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
   cat "$BUILD_DIR.configure.log" >&2
   exit 1
 }

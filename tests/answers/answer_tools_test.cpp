@@ -425,6 +425,36 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   EXPECT_EQ(names, std::vector<std::string>{"vastot.dat"});
 }
 
+// After playing from the menu the answers are in the user data folder; a
+// tool started in another folder says where they are.
+TEST(AnswerTools, FromATerminalTheyPointToTheMenusAnswers) {
+  test::TempDir dir, home;
+  const std::string data = home.file(".local/share/visamestari");
+  ASSERT_EQ(std::system(("mkdir -p '" + data + "'").c_str()), 0);
+  test::writeFile(data + "/vastot.dat", test::answerFileBytes(2));
+  const std::string env = "HOME='" + home.path() + "' XDG_DATA_HOME=";
+  const std::string hint =
+      "visamestari: there is no vastot.dat in this folder, but the game "
+      "started from the menu keeps its answers in " +
+      data + "/vastot.dat: add --user-data to use them\n";
+  GameRun r = runGame(dir, "--list", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, hint + "visamestari: no answers stored: vastot.dat does not exist\n");
+  r = runGame(dir, "--export csv out.csv", env);
+  EXPECT_EQ(r.err.substr(0, hint.size()), hint);
+  EXPECT_EQ(r.status, 1);
+  r = runGame(dir, "--user-data --list", env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n2. p2\n");
+  EXPECT_EQ(r.err, "");
+  // With answers of its own the folder is the one meant; no hint.
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(1));
+  r = runGame(dir, "--list", env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n");
+  EXPECT_EQ(r.err, "");
+}
+
 // At a real terminal: util-linux's script(1) gives the game a pseudo-terminal
 // as its standard input and types the answer into it.
 TEST(AnswerTools, AtATerminalTheRemovalAsksAndTakesTheAnswer) {

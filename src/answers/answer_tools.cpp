@@ -39,7 +39,9 @@ std::string fileProblem(StoreOutcome outcome, const std::string& where) {
 }
 
 // The one line for a pass that did not read the file; empty when it did.
-std::string scanProblem(const ScanReport& r, const std::string& where) {
+// A file that could not be read is named with the reason the file system
+// gave ("D/vastot.dat: Permission denied").
+std::string scanProblem(const ScanReport& r, const std::string& where, const FileSystem& files) {
   switch (r.outcome) {
     case StoreOutcome::kDone:
       return "";
@@ -48,8 +50,10 @@ std::string scanProblem(const ScanReport& r, const std::string& where) {
       return fileProblem(r.outcome, where);
     case StoreOutcome::kStopped:
       return "the output could not be written";
-    default:
-      return "cannot read " + where;
+    default: {
+      const std::string why = files.lastError();
+      return "cannot read " + (why.empty() ? where : why);
+    }
   }
 }
 
@@ -63,6 +67,12 @@ void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole&
     console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
                   (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
                   " make no whole record and are left out");
+  if (r.linesCut > 0)
+    console.error("warning: " + std::to_string(r.linesCut) + " line" +
+                  (r.linesCut == 1 ? " of " + where + " is" : "s of " + where + " are") +
+                  " longer than " + std::to_string(kLineKeptBytes) +
+                  " bytes; as in the game, only the first " + std::to_string(kLineKeptBytes) +
+                  " are taken");
 }
 
 QuestionTexts questionTexts() {
@@ -118,7 +128,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error("cannot write " + writeError);
     return 1;
   }
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -129,7 +139,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
 int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
   const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -155,7 +165,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     }
     std::vector<Text> names;
     const ScanReport r = listPlayers(files, names);
-    if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
       console.error(problem);
       return 1;
     }

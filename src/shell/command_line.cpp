@@ -7,6 +7,9 @@
 #ifndef VISAMESTARI_VERSION
 #error "VISAMESTARI_VERSION comes from the project's version in CMakeLists.txt"
 #endif
+#if !defined(VISAMESTARI_HOMEPAGE) || !defined(VISAMESTARI_BUGTRACKER_URL)
+#error "VISAMESTARI_HOMEPAGE and VISAMESTARI_BUGTRACKER_URL come from the CMake cache"
+#endif
 
 namespace vm {
 
@@ -86,11 +89,13 @@ const Option kOptions[] = {
     {"--fullscreen", "", "", "pelaa koko näytöllä", "play full screen",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kFullscreen;
+       o.windowModeGiven = true;
        return std::string();
      }},
-    {"--window", "", "", "pelaa ikkunassa (oletus)", "play in a window (the default)",
+    {"--window", "", "", "pelaa ikkunassa", "play in a window",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kWindow;
+       o.windowModeGiven = true;
        return std::string();
      }},
     {"--data-dir", "", "DIR", "tallenna vastaukset (vastot.dat) kansioon DIR",
@@ -250,7 +255,33 @@ std::string answersElsewhereHint(DataPlace place, bool answersHere, bool userDat
          userDataAnswers + ": add --user-data to use them";
 }
 
+namespace {
+
+// An option's names as its row of --help starts: "  -h, --help",
+// "      --data-dir DIR".
+std::string helpNames(const Option& option) {
+  std::string names = "  ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
+  // added to a temporary one.
+  if (option.shortName.empty()) {
+    names += "    ";
+  } else {
+    names += option.shortName;
+    names += ", ";
+  }
+  names += option.name;
+  if (!option.valueName.empty()) {
+    names += " ";
+    names += option.valueName;
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string helpText() {
+  // One column for every help text, as GNU programs have it: names too long
+  // for the space before it stand on a line of their own.
   constexpr size_t kHelpColumn = 24;
   std::string t;
   t += "Visamestari " VISAMESTARI_VERSION
@@ -260,22 +291,13 @@ std::string helpText() {
        "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
        "\n";
   for (const Option& option : kOptions) {
-    std::string names = "  ";
-    // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
-    // added to a temporary one.
-    if (option.shortName.empty()) {
-      names += "    ";
-    } else {
-      names += option.shortName;
-      names += ", ";
+    std::string names = helpNames(option);
+    if (names.size() + 2 > kHelpColumn) {
+      t += names;
+      t += "\n";
+      names.clear();
     }
-    names += option.name;
-    if (!option.valueName.empty()) {
-      names += " ";
-      names += option.valueName;
-    }
-    names += "  ";
-    if (names.size() < kHelpColumn) names.resize(kHelpColumn, ' ');
+    names.resize(kHelpColumn, ' ');
     t += names;
     t += option.helpFi;
     t += "\n";
@@ -293,10 +315,16 @@ std::string helpText() {
        "$XDG_DATA_HOME/visamestari). The game started from the menu uses your own\n"
        "data folder. The players after you can read every stored answer.\n"
        "\n"
-       "Alt+Enter vaihtaa koko näytön ja ikkunan välillä.\n"
-       "Alt+Enter switches between full screen and a window.\n"
+       "F11 tai Alt+Enter vaihtaa koko näytön ja ikkunan välillä.\n"
+       "F11 or Alt+Enter switches between full screen and a window.\n"
        "Lisätietoja saat komennolla man 6 visamestari.\n"
-       "More in the manual: man 6 visamestari\n";
+       "More in the manual: man 6 visamestari\n"
+       "\n"
+       // The closing lines of the GNU standards, in their own words, where
+       // help2man and people look for them.
+       "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL
+       ">\n"
+       "visamestari home page: <" VISAMESTARI_HOMEPAGE ">\n";
   return t;
 }
 

@@ -31,6 +31,9 @@ enum class DataPlace {
 struct CommandLine : AnswerToolRequest {
   StartAction action = StartAction::kPlay;
   WindowMode windowMode = WindowMode::kWindow;
+  // Whether --window or --fullscreen was given; else the window opens as it
+  // was when the game last ended.
+  bool windowModeGiven = false;
   DataPlace dataPlace = DataPlace::kCurrentDirectory;
   std::string dataDir;  // with kGiven
 };

@@ -114,9 +114,9 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
     return true;
   });
   if (lock) return lock;
-  why = gaveUp ? kLockFileName + ": another program's save held the lock too long"
+  why = gaveUp ? files.shownName(kLockFileName) + ": another program's save held the lock too long"
                : files.lastError();
-  if (why.empty()) why = kLockFileName + ": no lock can be had in this folder";
+  if (why.empty()) why = files.shownName(kLockFileName) + ": no lock can be had in this folder";
   return nullptr;
 }
 
@@ -145,7 +145,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   const auto failed = [&](const std::string& own) {
     if (!why) return false;
     *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
-    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
+    if (why->empty())
+      *why = files.shownName(kAnswerFileName) + ": the file system refused the save";
     return false;
   };
   // Without the lock a second program saving at the same moment could
@@ -161,7 +162,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     // Under the lock nothing else touches the copy; should something all
     // the same have put another file at the name, that file is not renamed.
     if (!temp.out->isAt(kTempFileName))
-      return failed(kTempFileName + ": another file took its place during the save");
+      return failed(files.shownName(kTempFileName) +
+                    ": another file took its place during the save");
     if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
     temp.placed = true;
   } catch (const std::bad_alloc&) {
@@ -285,7 +287,16 @@ ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
   for (;;) {
     size_t got = 0;
     Status st = Status::kLine;
-    while (got < lines && (st = reader.readLine(rec[got])) == Status::kLine) ++got;
+    // Of a longer line the first kLineKeptBytes are handed on, as the game
+    // shows it: a line of gigabytes costs no more memory than any other.
+    // One byte more is read to tell a cut line from one of just that length.
+    while (got < lines && (st = reader.readLine(rec[got], kLineKeptBytes + 1)) == Status::kLine) {
+      if (rec[got].size() > kLineKeptBytes) {
+        rec[got].resize(kLineKeptBytes);
+        ++report.linesCut;
+      }
+      ++got;
+    }
     if (st == Status::kError) {
       report.outcome = StoreOutcome::kFailed;
       return report;
@@ -355,11 +366,12 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
     // Something else's data, or a damaged file: it is kept, and the save
     // refused. Only an empty file is replaced.
     if (holdsNoWholeRecord(lineCount)) {
-      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+      reason = files.shownName(kAnswerFileName) +
+               ": the file holds no whole record, so it is left as it is";
       return false;
     }
     if (records * kLinesPerRecord > copied.lines) {
-      reason = kAnswerFileName + ": the file ends inside its last record";
+      reason = files.shownName(kAnswerFileName) + ": the file ends inside its last record";
       return false;
     }
     return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
@@ -543,7 +555,7 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) {
     if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
-    if (why) *why = kAnswerFileName + ": the file cannot be opened";
+    if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be opened";
     return StoreOutcome::kFailed;
   }
   char buf[64 * 1024];
@@ -552,7 +564,7 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
     if (n == 0) return StoreOutcome::kDone;
     if (n < 0) {
       bytes.clear();
-      if (why) *why = kAnswerFileName + ": the file cannot be read";
+      if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
       return StoreOutcome::kFailed;
     }
     bytes.append(buf, static_cast<size_t>(n));

@@ -82,6 +82,8 @@ struct ScanReport {
   // Lines after the last counted record that are not the closing empty
   // line: too few to count as a record, so no reader of the game shows them.
   uint64_t linesAfterRecords = 0;
+  // Lines longer than kLineKeptBytes, handed on cut to that length.
+  uint64_t linesCut = 0;
 };
 
 // Reads the answer file once, from the start, record by record, as the

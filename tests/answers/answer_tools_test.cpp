@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,111 @@ TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
   const GameRun r = runGame(dir, "--export csv out.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+}
+
+// A line of many megabytes in an edited file costs every command no more
+// memory than any other line: the line is cut as the game's readers cut it,
+// and that is said. The game runs under an address-space limit that the
+// line itself would break (the sanitizers reserve more than that alone).
+TEST(AnswerTools, AnOverLongLineIsCutAndCostsNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+#else
+  test::TempDir dir;
+  constexpr size_t kLong = size_t{96} << 20;
+  {
+    // Record 1 has a long second answer; record 2 is plain.
+    std::FILE* f = std::fopen(dir.file("vastot.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("p1\r\n", f);
+    const std::string block(1 << 20, 'a');
+    for (size_t n = 0; n < kLong; n += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fputs("\r\n", f);
+    for (int q = 3; q <= 100; ++q) std::fputs("b\r\n", f);
+    const std::string two = test::answerFileBytes(2);
+    const std::string second = two.substr(two.find("p2\r\n"));
+    std::fwrite(second.data(), 1, second.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  const std::string limit = "ulimit -v " + std::to_string((kLong + (8u << 20)) >> 10) + ";";
+  const std::string kept(kLineKeptBytes, 'a');
+  const std::string warning =
+      "visamestari: warning: 1 line of vastot.dat is longer than 2400 bytes; as in the game, "
+      "only the first 2400 are taken\n";
+  struct Case {
+    std::string args;
+    std::string out;  // a part of standard output
+  };
+  const Case cases[] = {
+      {"--list", "1. p1\n2. p2\n"},
+      {"--export csv", "\r\np1," + kept + ",b,b,"},
+      {"--export json", "\"answers\": [\"p1\", \"" + kept + "\", \"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const GameRun r = runGame(dir, c.args, limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, warning);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_LT(r.out.size(), size_t{64} << 10);
+  }
+  // A removal copies the long line whole.
+  const GameRun r = runGame(dir, "--remove 2 --yes", limit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed player 2 \"p2\"; 1 player left\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("vastot.dat").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), 4 + kLong + 2 + 98 * 3 + 2);
+#endif
+}
+
+// A message names the file in its folder and says the reason the system
+// gave; a command that only reads makes no folder.
+TEST(AnswerTools, MessagesNameTheFolderAndTheRealReason) {
+  const bool root = ::geteuid() == 0;
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto folder = [&](const std::string& name, mode_t mode) {
+    ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+    test::writeFile(dir.file(name + "/vastot.dat"), test::answerFileBytes(2));
+    ASSERT_EQ(::chmod(dir.file(name).c_str(), mode), 0);
+  };
+  folder("ro", 0555);  // a folder that may be read but not written
+  ASSERT_EQ(::mkdir(dir.file("d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("d/vastot.dat").c_str(), 0755), 0);
+  folder("p", 0755);
+  ASSERT_EQ(::chmod(dir.file("p/vastot.dat").c_str(), 0600), 0);
+  const std::string home = dir.file("home");
+  const std::string userData = "unset XDG_DATA_HOME; HOME='" + home + "'";
+  struct Case {
+    std::string shellFirst, args, err;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {nobody, "--data-dir ro --remove 1 --yes",
+       "nothing removed: ro/vastot.lck: Permission denied", true},
+      {"", "--data-dir d --list", "cannot read d/vastot.dat: Is a directory", false},
+      {"", "--data-dir d --export csv", "cannot read d/vastot.dat: Is a directory", false},
+      {nobody, "--data-dir p --list", "cannot read p/vastot.dat: Permission denied", true},
+      {nobody, "--data-dir p --export json out.json", "cannot read p/vastot.dat: Permission denied",
+       true},
+      {userData, "--user-data --list",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+      {userData, "--user-data --export csv",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (c.needsRoot && !root) continue;  // another user's files need root to set up
+    const GameRun r = runGame(dir, c.args, c.shellFirst);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "visamestari: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(home)) << "a command that only reads made " << home;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.json")));
+  ASSERT_EQ(::chmod(dir.file("ro").c_str(), 0755), 0);  // for the clean-up
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -97,6 +98,36 @@ TEST(CommandLine, HelpFitsATerminalAndNamesEveryOption) {
   for (const char* o :
        {"--help", "--version", "--fullscreen", "--window", "--data-dir DIR", "--user-data"})
     EXPECT_NE(help.find(o), std::string::npos) << o;
+}
+
+// Every option's Finnish text, and the English one on the line below it,
+// start in one column; the text ends with the GNU closing lines.
+TEST(CommandLine, HelpTextsStartInOneColumnAndEndWithWhereToReportBugs) {
+  std::istringstream lines(helpText());
+  std::vector<std::string> all;
+  for (std::string l; std::getline(lines, l);) all.push_back(l);
+  std::set<size_t> columns;
+  size_t rows = 0;
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
+    const std::string& l = all[i];
+    const size_t dash = l.find_first_not_of(' ');
+    if (dash < 2 || dash == std::string::npos || l[dash] != '-') continue;
+    ++rows;
+    const size_t gap = l.find("  ", dash);
+    // Names too long for the column stand alone, both texts below them.
+    if (gap == std::string::npos) {
+      ASSERT_LT(i + 2, all.size()) << l;
+      columns.insert(all[++i].find_first_not_of(' '));
+    } else {
+      columns.insert(l.find_first_not_of(' ', gap));
+    }
+    columns.insert(all[i + 1].find_first_not_of(' '));
+  }
+  EXPECT_GE(rows, 10u);
+  EXPECT_EQ(columns.size(), 1u) << "help texts start in " << columns.size() << " columns";
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all[all.size() - 2], "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL ">");
+  EXPECT_EQ(all.back(), "visamestari home page: <" VISAMESTARI_HOMEPAGE ">");
 }
 
 TEST(CommandLine, TheToolsPointToTheMenusAnswers) {

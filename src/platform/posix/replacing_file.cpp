@@ -185,7 +185,7 @@ void takeOverPermissions(int fd, const struct stat* target) {
   mode_t mode = newFileMode();
   if (target) {
     mode = target->st_mode & 0777;
-    if (st.st_uid != target->st_uid) (void)::fchown(fd, target->st_uid, static_cast<gid_t>(-1));
+    if (st.st_uid != target->st_uid) (void)!::fchown(fd, target->st_uid, static_cast<gid_t>(-1));
     // The group's bits are for the target's group only.
     if (st.st_gid != target->st_gid && ::fchown(fd, static_cast<uid_t>(-1), target->st_gid) != 0)
       mode &= ~static_cast<mode_t>(070);

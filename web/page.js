@@ -19,6 +19,7 @@ var Module = {
     if (Module.firstFrameAt !== undefined) return;
     Module.firstFrameAt = performance.now();
     document.getElementById("download").disabled = false;
+    document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;
   },
   onGameEnd: function () {
@@ -53,11 +54,11 @@ function ask(kind, bytes) {
   });
 }
 
-function save(bytes) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+function save(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: type }));
   const link = document.createElement("a");
   link.href = url;
-  link.download = "vastot.dat";
+  link.download = name;
   document.body.appendChild(link);
   link.click();
   link.remove();
@@ -66,16 +67,47 @@ function save(bytes) {
   }, 60000);
 }
 
-async function download() {
+// The stored answers as the command line's CSV, for a spreadsheet (the
+// browser has no workbook writer); null when they are no answer file.
+function csvOf(bytes) {
+  const at = Module._malloc(bytes.length || 1);
+  const sizeAt = Module._malloc(4);
+  try {
+    Module.HEAPU8.set(bytes, at);
+    const csv = Module._vm_web_csv_of(at, bytes.length, sizeAt);
+    if (!csv) return null;
+    const out = Module.HEAPU8.slice(csv, csv + Module.HEAPU32[sizeAt >> 2]);
+    Module._free(csv);
+    return out;
+  } finally {
+    Module._free(sizeAt);
+    Module._free(at);
+  }
+}
+
+// The stored vastot.dat as it is, or with `asCsv` true as a CSV table.
+async function download(asCsv) {
   const got = await ask("download");
   if (got.outcome === "missing") {
     say("Vastauksia ei ole vielä tallennettu.");
-  } else if (got.outcome !== "done") {
-    say("Vastauksia ei voitu lukea: " + got.why);
-  } else {
-    save(got.bytes || new Uint8Array(0));
-    say("");
+    return;
   }
+  if (got.outcome !== "done") {
+    say("Vastauksia ei voitu lukea: " + got.why);
+    return;
+  }
+  const bytes = got.bytes || new Uint8Array(0);
+  if (asCsv === true) {
+    const csv = csvOf(bytes);
+    if (!csv) {
+      say("Tallennetut vastaukset eivät ole luettavissa taulukoksi.");
+      return;
+    }
+    save(csv, "vastaukset.csv", "text/csv;charset=utf-8");
+  } else {
+    save(bytes, "vastot.dat", "application/octet-stream");
+  }
+  say("");
 }
 
 // Why the program refuses an uploaded file, by the fault it found.
@@ -175,8 +207,15 @@ for (const b of document.querySelectorAll("button")) {
     e.preventDefault();
   });
 }
-document.getElementById("download").addEventListener("click", download);
-document.getElementById("offer-save").addEventListener("click", download);
+document.getElementById("download").addEventListener("click", function () {
+  download(false);
+});
+document.getElementById("download-csv").addEventListener("click", function () {
+  download(true);
+});
+document.getElementById("offer-save").addEventListener("click", function () {
+  download(false);
+});
 document.getElementById("offer-add").addEventListener("click", function () {
   takeOffer("add");
 });

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "answers/xlsx_export.h"
+#include "platform/terminal_text.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 
@@ -36,7 +39,9 @@ std::string fileProblem(StoreOutcome outcome, const std::string& where) {
 }
 
 // The one line for a pass that did not read the file; empty when it did.
-std::string scanProblem(const ScanReport& r, const std::string& where) {
+// A file that could not be read is named with the reason the file system
+// gave ("D/vastot.dat: Permission denied").
+std::string scanProblem(const ScanReport& r, const std::string& where, const FileSystem& files) {
   switch (r.outcome) {
     case StoreOutcome::kDone:
       return "";
@@ -45,8 +50,10 @@ std::string scanProblem(const ScanReport& r, const std::string& where) {
       return fileProblem(r.outcome, where);
     case StoreOutcome::kStopped:
       return "the output could not be written";
-    default:
-      return "cannot read " + where;
+    default: {
+      const std::string why = files.lastError();
+      return "cannot read " + (why.empty() ? where : why);
+    }
   }
 }
 
@@ -60,6 +67,12 @@ void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole&
     console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
                   (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
                   " make no whole record and are left out");
+  if (r.linesCut > 0)
+    console.error("warning: " + std::to_string(r.linesCut) + " line" +
+                  (r.linesCut == 1 ? " of " + where + " is" : "s of " + where + " are") +
+                  " longer than " + std::to_string(kLineKeptBytes) +
+                  " bytes; as in the game, only the first " + std::to_string(kLineKeptBytes) +
+                  " are taken");
 }
 
 QuestionTexts questionTexts() {
@@ -78,61 +91,44 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     return 1;
   }
   // The output file is made only once the answer file has proved to be one,
-  // so a damaged answer file never empties an earlier export. An ordinary
-  // file is written beside its place and renamed over it at the end, so a
-  // write that fails half-way (a full disk) leaves an earlier export whole;
-  // a device or a pipe is written to as it is.
-  std::FILE* file = nullptr;
-  std::string written;  // the file being written, when it is not the target
+  // so a damaged answer file never empties an earlier export, and it takes
+  // the place of the earlier one only once whole, so a write that fails
+  // half-way (a full disk) or a program stopped leaves that one as it was.
+  std::unique_ptr<ReplacingFile> file;
   std::string writeError;
-  const auto status = std::filesystem::symlink_status(o.exportFile, ec);
-  const bool direct = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
   const ExportOutput toFile = [&](std::string_view piece) {
     if (!file) {
-      if (direct) {
-        file = std::fopen(o.exportFile.c_str(), "wb");
-      } else {
-        // "x": never over a file that somebody else has put there.
-        for (int n = 0; n < 100 && !file; ++n) {
-          written = o.exportFile + ".part" + std::to_string(n);
-          file = std::fopen(written.c_str(), "wbx");
-          if (!file && errno != EEXIST) break;
-        }
-      }
+      file = console.openFile ? console.openFile(o.exportFile, writeError) : nullptr;
       if (!file) {
-        writeError = o.exportFile + ": " + std::strerror(errno);
-        written.clear();
+        if (writeError.empty()) writeError = o.exportFile + ": no files can be written here";
         return false;
       }
     }
-    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
-      writeError = o.exportFile + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
+    if (file->write(piece.data(), piece.size())) return true;
+    writeError = file->error();
+    return false;
   };
   const ExportOutput toConsole = [&](std::string_view piece) {
     if (console.out(piece)) return true;
     writeError = std::string("standard output: ") + std::strerror(errno);
     return false;
   };
-  const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
-                                     o.exportFile.empty() ? toConsole : toFile);
-  if (file && std::fclose(file) != 0 && writeError.empty())
-    writeError = o.exportFile + ": " + std::strerror(errno);
-  if (!written.empty()) {
-    if (writeError.empty() && r.outcome == StoreOutcome::kDone) {
-      std::filesystem::rename(written, o.exportFile, ec);
-      if (ec) writeError = o.exportFile + ": " + ec.message();
-    }
-    if (!writeError.empty() || r.outcome != StoreOutcome::kDone)
-      std::filesystem::remove(written, ec);
-  }
+  const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
+  std::string workbookError;
+  const ScanReport r =
+      o.exportFormat == ExportFormat::kXlsx
+          ? exportXlsx(files, questionTexts(), sink, workbookError)
+          : exportAnswers(files, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+  if (writeError.empty() && !workbookError.empty())
+    writeError = (o.exportFile.empty() ? "standard output" : o.exportFile) + ": " + workbookError;
+  if (file && writeError.empty() && r.outcome == StoreOutcome::kDone && !file->commit())
+    writeError = file->error();
+  file.reset();  // what was not put in place goes
   if (!writeError.empty()) {
     console.error("cannot write " + writeError);
     return 1;
   }
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -143,7 +139,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
 int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
   const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -158,7 +154,8 @@ int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
 int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
   const uint64_t n = o.removeNumber;
-  std::optional<Text> asked;
+  std::optional<RecordDigest> asked;
+  Text askedName;
   if (!o.yes) {
     if (!console.inputIsTerminal) {
       console.error(
@@ -168,7 +165,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     }
     std::vector<Text> names;
     const ScanReport r = listPlayers(files, names);
-    if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
       console.error(problem);
       return 1;
     }
@@ -177,14 +174,24 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                     std::to_string(names.size()) + " (see --list)");
       return 1;
     }
-    const std::string who = player(n, names[n - 1]);
+    // The record shown is the one confirmed: its name and its digest come
+    // from one reading, and the removal compares the digest under the lock.
+    Text name;
+    RecordDigest digest;
+    if (!lookAtRecord(files, n, name, digest)) {
+      console.error("nothing removed: " + where + " changed while player " + std::to_string(n) +
+                    " was looked up; see --list");
+      return 1;
+    }
+    const std::string who = player(n, name);
     const auto answer = console.ask("Poistetaanko pelaaja " + who + "? / Remove player " + who +
                                     "? [k/y = kyllä/yes] ");
     if (!answer || !isYes(*answer)) {
       console.error("nothing removed");
       return 1;
     }
-    asked = names[n - 1];
+    asked = digest;
+    askedName = name;
   }
   const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
   switch (r.outcome) {
@@ -192,7 +199,12 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
       const uint64_t left = r.records - 1;
       const std::string line = "removed player " + player(n, r.name) + "; " + std::to_string(left) +
                                (left == 1 ? " player" : " players") + " left\n";
-      if (!console.out(line)) return 1;  // removed all the same; the status says the rest
+      // The status tells what happened to the answer file, and the player
+      // is gone: a confirmation that cannot be printed is said on the error
+      // stream, and the removal still counts as done.
+      if (!console.out(line))
+        console.error("removed player " + player(n, r.name) +
+                      ", but standard output could not be written: " + std::strerror(errno));
       return 0;
     }
     case StoreOutcome::kMissing:
@@ -210,12 +222,101 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                     " is damaged (a record cut short, or lines after the last record); "
                     "see --list");
       break;
-    case StoreOutcome::kOtherName:
-      console.error("nothing removed: player " + std::to_string(n) + " is now \"" +
+    case StoreOutcome::kChanged:
+      console.error("nothing removed: player " + std::to_string(n) + " is now " +
+                    (asked && r.name == askedName ? "another record of \"" : "\"") +
                     visible(r.name) + "\"; the file changed meanwhile");
       break;
     default:
       console.error("nothing removed: " +
+                    (r.why.empty() ? where + " could not be replaced" : r.why));
+      break;
+  }
+  return 1;
+}
+
+// Why an offered file is refused, as a person can act on it.
+std::string offerFault(const OfferCheck& c) {
+  const std::string at = c.line > 0 ? "line " + std::to_string(c.line) + ": " : "";
+  switch (c.fault) {
+    case OfferFault::kNone:
+      return "";
+    case OfferFault::kTooLarge:
+      return "it is larger than " + std::to_string(kLargestOfferedFile / (1024 * 1024)) + " MiB";
+    case OfferFault::kNoRecord:
+      return "it holds no record";
+    case OfferFault::kLineEnd:
+      return at + "a line that does not end in CR LF";
+    case OfferFault::kByte:
+      return at + "a byte the game cannot type";
+    case OfferFault::kEmptyLine:
+      return at + "an empty answer";
+    case OfferFault::kNameTooLong:
+      return at + "a name longer than " + std::to_string(kNameLineBytes) + " bytes";
+    case OfferFault::kLineTooLong:
+      return at + "an answer longer than " + std::to_string(kAnswerLineBytes) + " bytes";
+    case OfferFault::kCutRecord:
+      return at + "a record cut short";
+  }
+  return "it is no answer file";
+}
+
+// The offered file whole, and no more than the largest one taken: a larger
+// one is refused without being read to its end.
+bool readOffered(const std::string& path, std::string& bytes, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char buf[64 * 1024];
+  while (bytes.size() <= kLargestOfferedFile) {
+    const size_t n = std::fread(buf, 1, sizeof buf, in.get());
+    bytes.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(in.get())) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Adds the records of another answer file (another machine's, a browser's
+// download) through the save's lock and atomic replacement; a record that
+// is already stored is left out, so the same file imported twice adds
+// nothing.
+int runImport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+              ToolConsole& console) {
+  std::string bytes, error;
+  if (!readOffered(o.importFile, bytes, error)) {
+    console.error("nothing imported: cannot read " + error);
+    return 1;
+  }
+  if (const OfferCheck c = checkOfferedFile(bytes); c.fault != OfferFault::kNone) {
+    console.error("nothing imported: " + o.importFile +
+                  " is not an answer file the game could have written: " + offerFault(c));
+    return 1;
+  }
+  const AddResult r = addOfferedFile(files, bytes);
+  switch (r.outcome) {
+    case StoreOutcome::kDone: {
+      const auto players = [](uint64_t n) {
+        return std::to_string(n) + (n == 1 ? " player" : " players");
+      };
+      std::string line = "imported " + players(r.added) + " from " + o.importFile + " into " +
+                         where + "; " + players(r.skipped) + " already stored, left out\n";
+      if (!console.out(line))
+        console.error("imported, but standard output could not be written: " +
+                      std::string(std::strerror(errno)));
+      return 0;
+    }
+    case StoreOutcome::kDamaged:
+      console.error("nothing imported: " + where +
+                    " is damaged (not whole records of the game's own form); see --list");
+      break;
+    default:
+      console.error("nothing imported: " +
                     (r.why.empty() ? where + " could not be replaced" : r.why));
       break;
   }
@@ -244,6 +345,8 @@ int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, FileSystem& files
         return runList(files, where, console);
       case AnswerTool::kRemove:
         return runRemove(o, files, where, console);
+      case AnswerTool::kImport:
+        return runImport(o, files, where, console);
     }
     return 1;
   } catch (const std::bad_alloc&) {
@@ -259,12 +362,13 @@ ToolConsole processConsole(bool inputIsTerminal) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() &&
            std::fflush(stdout) == 0;
   };
+  // One line each, whatever a name or a file name in it holds.
   c.error = [](const std::string& line) {
-    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+    std::fprintf(stderr, "visamestari: %s\n", escapedLine(line).c_str());
   };
   c.inputIsTerminal = inputIsTerminal;
   c.ask = [](const std::string& prompt) -> std::optional<std::string> {
-    std::fputs(prompt.c_str(), stderr);
+    std::fputs(escapedLine(prompt).c_str(), stderr);
     std::fflush(stderr);
     std::string line;
     int ch;

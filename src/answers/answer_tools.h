@@ -1,7 +1,7 @@
 #pragma once
-// The answer tools of the command line: --export, --list and --remove. They
-// work on the answer file through the game's own reader and save, and never
-// open a window.
+// The answer tools of the command line: --export, --list, --remove and
+// --import. They work on the answer file through the game's own reader and
+// save, and never open a window.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,10 +10,11 @@
 
 #include "answers/answer_export.h"
 #include "platform/file_system.h"
+#include "platform/replacing_file.h"
 
 namespace vm {
 
-enum class AnswerTool { kExport, kList, kRemove };
+enum class AnswerTool { kExport, kList, kRemove, kImport };
 
 // What the command line asked of the tools.
 struct AnswerToolRequest {
@@ -21,7 +22,9 @@ struct AnswerToolRequest {
   ExportFormat exportFormat = ExportFormat::kCsv;
   std::string exportFile;
   bool bom = false;
+  bool asTyped = false;       // --as-typed: CSV fields that start like a formula as they are
   uint64_t removeNumber = 0;  // --remove N
+  std::string importFile;     // --import FILE
   bool yes = false;           // --yes: remove without asking
 };
 
@@ -36,6 +39,9 @@ struct ToolConsole {
   // Shows the question and reads one line of answer; nullopt at the end of
   // the input.
   std::function<std::optional<std::string>(const std::string&)> ask;
+  // Opens the replacement of an export's file; unset where no files can be
+  // written.
+  OpenReplacingFile openFile;
 };
 
 // The process's own standard output, error and input; whether that input is

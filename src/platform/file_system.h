@@ -1,12 +1,15 @@
 #pragma once
 // The file operations that the answer file needs. The game logic only sees
 // these interfaces; the POSIX implementation and the test doubles sit behind.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace vm {
 
@@ -40,6 +43,21 @@ class InputFile {
   }
 };
 
+// An input file around another that passes every call on; the ones that
+// wrap a file override what they change. Deriving from it keeps the record
+// index's fast path (identity and seek) through every wrapper: one that
+// forwarded only read would make each key read the file from its start.
+class ForwardingInputFile : public InputFile {
+ public:
+  explicit ForwardingInputFile(std::unique_ptr<InputFile> inner) : inner_(std::move(inner)) {}
+  long read(char* buf, size_t n) override { return inner_->read(buf, n); }
+  std::optional<FileIdentity> identity() override { return inner_->identity(); }
+  bool seek(uint64_t offset) override { return inner_->seek(offset); }
+
+ protected:
+  std::unique_ptr<InputFile> inner_;
+};
+
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -68,6 +86,10 @@ class FileLock {
 // Asked between tries while another program holds a lock: false gives up.
 using LockWait = std::function<bool()>;
 
+// The clock that a wait for another program is measured on: one that only
+// moves forward.
+using WaitClock = std::chrono::steady_clock;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -92,10 +114,31 @@ class FileSystem {
   // file). While another program holds it, `keepWaiting` is asked between
   // tries. nullptr when it gave up, or when no lock can be had here at all.
   virtual std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) = 0;
+  // Readies the lock file `name` for everyone who may change `like`: when
+  // missing it is made with the group of `like` (or, without it, of a folder
+  // that hands its group down) and that group's read and write bits as `like`
+  // (or the folder) gives them, whatever this user's umask; a lock file of
+  // this user's own that lacks them gets them. Only ever adds bits, and
+  // nothing where files have no owners. What cannot be made or opened is
+  // left to lock(), which says why.
+  virtual void shareLockFile(const std::string& name, const std::string& like) {
+    (void)name;
+    (void)like;
+  }
   // What the last operation that failed (of this object or of a file it
   // handed out) ran into, as one line that names the file and the reason
   // ("vastot.tmp: No space left on device"); empty when nothing is known.
   virtual std::string lastError() const { return {}; }
+  // `name` of this directory as messages name it: with the folder as the
+  // user gave it ("DIR/vastot.lck"), as lastError names files.
+  virtual std::string shownName(const std::string& name) const { return name; }
+  // The time of a wait for a lock, and a rest of `rest` between two tries:
+  // the machine's steady clock and a sleep, unless the file system keeps a
+  // time of its own (a test's, in which seconds of waiting take none).
+  virtual WaitClock::time_point waitClockNow() { return WaitClock::now(); }
+  virtual void restBeforeRetry(std::chrono::microseconds rest) {
+    std::this_thread::sleep_for(rest);
+  }
 };
 
 // A file system around another that passes every operation on; the ones
@@ -119,7 +162,13 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
     return inner_.lock(name, keepWaiting);
   }
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    inner_.shareLockFile(name, like);
+  }
   std::string lastError() const override { return inner_.lastError(); }
+  std::string shownName(const std::string& name) const override { return inner_.shownName(name); }
+  WaitClock::time_point waitClockNow() override { return inner_.waitClockNow(); }
+  void restBeforeRetry(std::chrono::microseconds rest) override { inner_.restBeforeRetry(rest); }
 
  protected:
   FileSystem& inner_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <new>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -96,25 +96,27 @@ constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
 // Takes the lock of every change, waiting up to kLockWaitSeconds for another
 // program's save; the file system's own wait (a window that stays live)
 // runs between the tries. The wait is for another program, so it is
-// measured on the steady clock of the machine.
+// measured on the file system's wait clock, which is the machine's steady
+// clock unless a test keeps time itself.
 std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
-  using Steady = std::chrono::steady_clock;
-  const auto start = Steady::now();
+  const auto deadline = files.waitClockNow() + std::chrono::seconds(kLockWaitSeconds);
   std::chrono::microseconds rest = kFirstLockRetry;
   bool gaveUp = false;
+  // Everyone who may change the answer file must be able to lock it.
+  files.shareLockFile(kLockFileName, kAnswerFileName);
   auto lock = files.lock(kLockFileName, [&] {
-    if (Steady::now() - start > std::chrono::seconds(kLockWaitSeconds)) {
+    if (files.waitClockNow() > deadline) {
       gaveUp = true;
       return false;
     }
-    std::this_thread::sleep_for(rest);
+    files.restBeforeRetry(rest);
     rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
     return true;
   });
   if (lock) return lock;
-  why = gaveUp ? kLockFileName + ": another program's save held the lock too long"
+  why = gaveUp ? files.shownName(kLockFileName) + ": another program's save held the lock too long"
                : files.lastError();
-  if (why.empty()) why = kLockFileName + ": no lock can be had in this folder";
+  if (why.empty()) why = files.shownName(kLockFileName) + ": no lock can be had in this folder";
   return nullptr;
 }
 
@@ -143,7 +145,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   const auto failed = [&](const std::string& own) {
     if (!why) return false;
     *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
-    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
+    if (why->empty())
+      *why = files.shownName(kAnswerFileName) + ": the file system refused the save";
     return false;
   };
   // Without the lock a second program saving at the same moment could
@@ -159,7 +162,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     // Under the lock nothing else touches the copy; should something all
     // the same have put another file at the name, that file is not renamed.
     if (!temp.out->isAt(kTempFileName))
-      return failed(kTempFileName + ": another file took its place during the save");
+      return failed(files.shownName(kTempFileName) +
+                    ": another file took its place during the save");
     if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
     temp.placed = true;
   } catch (const std::bad_alloc&) {
@@ -171,6 +175,29 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   files.syncDirectory();
   return true;
 }
+
+// One record as a removal compares it: its digest, and its name on the way.
+class RecordSeen {
+ public:
+  explicit RecordSeen(Text& name) : name_(name) { name_.clear(); }
+  // Takes the record's pieces as copyLines hands them: every line with CR
+  // LF, so the name is what comes before the first CR.
+  bool add(const char* p, size_t n) {
+    digest.add(p, n);
+    if (inName_) {
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
+      const size_t line = cr ? static_cast<size_t>(cr - p) : n;
+      name_.append(p, std::min(line, kLineKeptBytes - std::min(kLineKeptBytes, name_.size())));
+      inName_ = cr == nullptr;
+    }
+    return true;
+  }
+  RecordDigest digest;
+
+ private:
+  Text& name_;
+  bool inName_ = true;
+};
 
 std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
   OpenResult result;
@@ -211,6 +238,27 @@ bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_
 
 }  // namespace
 
+void RecordDigest::add(const char* data, size_t n) {
+  bytes_ += n;
+  for (size_t i = 0; i < n; ++i) {
+    hash_ ^= static_cast<unsigned char>(data[i]);
+    hash_ *= 0x100000001b3;
+  }
+}
+
+bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& digest) {
+  auto in = openAnswerFile(files);
+  if (!in || number < 1) return false;
+  LineReader reader(*in);
+  RecordSeen seen(name);
+  if (!skip(reader, (number - 1) * kLinesPerRecord) ||
+      reader.copyLines(kLinesPerRecord, [&](const char* p, size_t n) { return seen.add(p, n); }) !=
+          LineReader::Status::kLine)
+    return false;
+  digest = seen.digest;
+  return true;
+}
+
 RecordCount countRecords(FileSystem& files) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
@@ -239,7 +287,16 @@ ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
   for (;;) {
     size_t got = 0;
     Status st = Status::kLine;
-    while (got < lines && (st = reader.readLine(rec[got])) == Status::kLine) ++got;
+    // Of a longer line the first kLineKeptBytes are handed on, as the game
+    // shows it: a line of gigabytes costs no more memory than any other.
+    // One byte more is read to tell a cut line from one of just that length.
+    while (got < lines && (st = reader.readLine(rec[got], kLineKeptBytes + 1)) == Status::kLine) {
+      if (rec[got].size() > kLineKeptBytes) {
+        rec[got].resize(kLineKeptBytes);
+        ++report.linesCut;
+      }
+      ++got;
+    }
     if (st == Status::kError) {
       report.outcome = StoreOutcome::kFailed;
       return report;
@@ -309,11 +366,12 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
     // Something else's data, or a damaged file: it is kept, and the save
     // refused. Only an empty file is replaced.
     if (holdsNoWholeRecord(lineCount)) {
-      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+      reason = files.shownName(kAnswerFileName) +
+               ": the file holds no whole record, so it is left as it is";
       return false;
     }
     if (records * kLinesPerRecord > copied.lines) {
-      reason = kAnswerFileName + ": the file ends inside its last record";
+      reason = files.shownName(kAnswerFileName) + ": the file ends inside its last record";
       return false;
     }
     return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
@@ -321,7 +379,7 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
   return changeAnswerFile(files, count, content, reason, why);
 }
 
-RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest* expected) {
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
@@ -353,12 +411,14 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
       return st == Status::kLine && writer.ok();
     };
     if (!whole(copyRecords(reader, number - 1, writer))) return false;
-    if (!whole(reader.readLine(r.name))) return false;
-    if (expectedName && r.name != *expectedName) {
-      r.outcome = StoreOutcome::kOtherName;
+    RecordSeen seen(r.name);
+    if (!whole(reader.copyLines(kLinesPerRecord,
+                                [&](const char* p, size_t n) { return seen.add(p, n); })))
+      return false;
+    if (expected && !(seen.digest == *expected)) {
+      r.outcome = StoreOutcome::kChanged;
       return false;
     }
-    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
     if (!whole(copyRecords(reader, r.records - number, writer))) return false;
     // Nothing may follow but the closing empty line.
     Text closing;
@@ -474,7 +534,13 @@ OfferCheck checkOfferedFile(std::string_view bytes) {
 }
 
 uint64_t recordsOfOfferedFile(std::string_view bytes) {
-  return checkOfferedFile(bytes).records;
+  MemoryFileSystem files;
+  files.files[kAnswerFileName] = std::string(bytes);
+  const RecordCount counted = countRecords(files);
+  if (counted.result != StoreOutcome::kDone || counted.recordCount == 0) return 0;
+  AnswerRecord last;
+  if (!readRecord(files, counted.recordCount, last)) return 0;
+  return counted.recordCount;
 }
 
 StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why) {
@@ -489,7 +555,7 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) {
     if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
-    if (why) *why = kAnswerFileName + ": the file cannot be opened";
+    if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be opened";
     return StoreOutcome::kFailed;
   }
   char buf[64 * 1024];
@@ -498,7 +564,7 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
     if (n == 0) return StoreOutcome::kDone;
     if (n < 0) {
       bytes.clear();
-      if (why) *why = kAnswerFileName + ": the file cannot be read";
+      if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
       return StoreOutcome::kFailed;
     }
     bytes.append(buf, static_cast<size_t>(n));

@@ -44,7 +44,7 @@ enum class StoreOutcome {
   kStopped,        // a pass whose callback said stop (its output failed)
   kNoSuchRecord,   // the number is not one of a stored record
   kDamaged,        // a record cut short, or lines after the last record
-  kOtherName,      // the record is not the expected player's any more
+  kChanged,        // the record is not the one a person was shown any more
 };
 
 // The one rule by which every reader and writer tells the game's file from
@@ -82,6 +82,8 @@ struct ScanReport {
   // Lines after the last counted record that are not the closing empty
   // line: too few to count as a record, so no reader of the game shows them.
   uint64_t linesAfterRecords = 0;
+  // Lines longer than kLineKeptBytes, handed on cut to that length.
+  uint64_t linesCut = 0;
 };
 
 // Reads the answer file once, from the start, record by record, as the
@@ -113,19 +115,39 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
 
 struct RemoveResult {
   // kDone (removed), kMissing, kNotAnswerFile, kNoSuchRecord, kDamaged,
-  // kOtherName (record `number` is not the expected player's) or kFailed.
+  // kChanged (record `number` is not the one expected) or kFailed.
   StoreOutcome outcome = StoreOutcome::kFailed;
   uint64_t records = 0;  // records counted before the removal
   Text name;             // line 1 of the removed record
   std::string why;       // with kFailed: one line, the file and the reason
 };
 
+// A record as a removal tells it from every other: the count and a digest
+// (64-bit FNV-1a) of its bytes, each line with CR LF. Two players of one
+// name, or one player whose answers were edited, differ in it.
+class RecordDigest {
+ public:
+  void add(const char* data, size_t n);
+  friend bool operator==(const RecordDigest&, const RecordDigest&) = default;
+
+ private:
+  uint64_t bytes_ = 0;
+  uint64_t hash_ = 0xcbf29ce484222325;
+};
+
+// What record `number` (from 1) holds as a person is asked about it: its name
+// (at most kLineKeptBytes of it) and its digest, from one reading. False
+// when the file cannot be read or has no such record.
+bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& digest);
+
 // Removes record `number` (from 1) and nothing else, with the save's lock
 // and its atomic replacement. Unless it says kDone, "vastot.dat" is byte
 // for byte as it was. A file whose only record goes becomes empty. With
-// `expectedName`, the record is removed only if its name is that one (the
-// number that a person chose may since belong to someone else).
-RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName = nullptr);
+// `expected`, the record is removed only if it is still byte for byte the one
+// of that digest (the number that a person chose may since belong to someone
+// else, of the same name or not); `name` then says whose it is now.
+RemoveResult removeRecord(FileSystem& files, uint64_t number,
+                          const RecordDigest* expected = nullptr);
 
 // Line `line` (1 to 100) of record `number` (from 1); false when the file
 // cannot be opened or read, or ends first.

@@ -3,12 +3,17 @@
 #include "answers/answer_tools.h"
 #include "shell/command_line.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@ TEST(CommandLine, AnswerToolOptions) {
     uint64_t number;
     bool yes;
     std::string error;  // a part of the error line; empty: no error
+    bool asTyped = false;
   };
   const Case cases[] = {
       {{"--export", "csv"}, A::kExport, F::kCsv, "", false, 0, false, ""},
@@ -47,7 +53,7 @@ TEST(CommandLine, AnswerToolOptions) {
       {{"--yes", "--remove=12"}, A::kRemove, F::kCsv, "", false, 12, true, ""},
       // A number that is no record's is the tool's to refuse, with status 1.
       {{"--remove", "0"}, A::kRemove, F::kCsv, "", false, 0, false, ""},
-      {{"--export", "xls"}, A::kPlay, F::kCsv, "", false, 0, false, "csv or json, not 'xls'"},
+      {{"--export", "xls"}, A::kPlay, F::kCsv, "", false, 0, false, "xlsx, csv or json, not 'xls'"},
       {{"--export"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value"},
       {{"--export", "csv", "a", "b"}, A::kPlay, F::kCsv, "", false, 0, false, "unexpected"},
       {{"--remove", "x"}, A::kPlay, F::kCsv, "", false, 0, false, "number, not 'x'"},
@@ -58,7 +64,34 @@ TEST(CommandLine, AnswerToolOptions) {
       {{"--export", "csv", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
       {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' goes with --export csv"},
       {{"--export", "json", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
+      {{"--export", "xlsx", "a.xlsx"}, A::kExport, F::kXlsx, "a.xlsx", false, 0, false, ""},
+      {{"--export", "xlsx", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
+      {{"--export", "csv", "--as-typed"}, A::kExport, F::kCsv, "", false, 0, false, "", true},
+      {{"--as-typed", "--export", "json"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--as-typed' goes with --export csv"},
+      {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--import", "a.dat"}, A::kImport, F::kCsv, "", false, 0, false, ""},
+      {{"--import"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value (FILE)"},
+      {{"--import="}, A::kPlay, F::kCsv, "", false, 0, false, "'--import' needs a file"},
+      {{"--import", "a", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
+      {{"--import", "a", "--import", "b"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--remove", "3", "--remove", "2"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--remove=3", "--remove", "3"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--export", "csv", "--export", "json", "b"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--export' given twice"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -77,11 +110,14 @@ TEST(CommandLine, AnswerToolOptions) {
       EXPECT_EQ(p.options.bom, c.bom);
       EXPECT_EQ(p.options.removeNumber, c.number);
       EXPECT_EQ(p.options.yes, c.yes);
+      EXPECT_EQ(p.options.asTyped, c.asTyped);
+      EXPECT_EQ(p.options.importFile, c.action == A::kImport ? "a.dat" : "");
     } else {
       EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
     }
   }
-  for (const char* o : {"--export csv|json", "[FILE]", "--bom", "--list", "--remove N", "--yes"})
+  for (const char* o : {"--export FORMAT", "xlsx, csv", "[FILE]", "--bom", "--as-typed", "--list",
+                        "--remove N", "--yes", "--import FILE"})
     EXPECT_NE(helpText().find(o), std::string::npos) << o;
 }
 
@@ -175,8 +211,148 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   }
 }
 
+// A record of `name` whose answers all read `answers`.
+AnswerRecord recordOf(const Text& name, const Text& answers) {
+  AnswerRecord r;
+  r.fill(answers);
+  r[0] = name;
+  return r;
+}
+
+// X, Matti ("first"), Matti ("second"); the question is about player 2, the
+// first Matti, and `meanwhile` runs while it waits for the answer.
+TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
+  struct Case {
+    std::string what;
+    std::function<void(MemoryFileSystem&)> meanwhile;
+    std::string errors;            // empty: removed
+    std::vector<Text> namesAfter;  // the first answers after the names, in order
+    std::vector<Text> answersAfter;
+  };
+  const Case cases[] = {
+      {"nothing", [](FileSystem&) {}, "", {"X", "Matti"}, {"x", "second"}},
+      {"another player saved",
+       [](MemoryFileSystem& f) { ASSERT_TRUE(appendRecord(f, recordOf("Liisa", "new"))); },
+       "",
+       {"X", "Matti", "Liisa"},
+       {"x", "second", "new"}},
+      {"player 1 removed: the other Matti is now number 2",
+       [](MemoryFileSystem& f) { ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone); },
+       "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
+       "meanwhile\n",
+       {"Matti", "Matti"},
+       {"first", "second"}},
+      {"the last answer of the first Matti edited",
+       [](MemoryFileSystem& f) {
+         std::string& bytes = f.files["vastot.dat"];
+         const size_t last = bytes.rfind("first\r\n");
+         bytes.replace(last, 5, "firsT");
+       },
+       "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
+       "meanwhile\n",
+       {"X", "Matti", "Matti"},
+       {"x", "first", "second"}},
+      {"player 1 removed, and only one Matti there",
+       [](MemoryFileSystem& f) {
+         ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone);
+         ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone);
+         ASSERT_TRUE(appendRecord(f, recordOf("Pekka", "p")));
+       },
+       "nothing removed: player 2 is now \"Pekka\"; the file changed meanwhile\n",
+       {"Matti", "Pekka"},
+       {"second", "p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    for (const auto& [name, answers] :
+         {std::pair<Text, Text>{"X", "x"}, {"Matti", "first"}, {"Matti", "second"}})
+      ASSERT_TRUE(appendRecord(files, recordOf(name, answers)));
+    FakeConsole fake("k");
+    fake.whileAsking = [&] { c.meanwhile(files); };
+    ToolConsole console = fake.console();
+    AnswerToolRequest o;
+    o.removeNumber = 2;
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+              c.errors.empty() ? 0 : 1);
+    EXPECT_NE(fake.asked.find("Remove player 2 \"Matti\"?"), std::string::npos) << fake.asked;
+    EXPECT_EQ(fake.errors, c.errors);
+    std::vector<Text> names, answers;
+    scanRecords(
+        files, [] { return true; },
+        [&](const AnswerRecord& r) {
+          names.push_back(r[0]);
+          answers.push_back(r[1]);
+          return true;
+        });
+    EXPECT_EQ(names, c.namesAfter);
+    EXPECT_EQ(answers, c.answersAfter);
+  }
+}
+
 using test::GameRun;
 using test::runGame;
+
+// Runs the game in `dir` with its standard output a pipe whose reading end
+// is closed already; the status, and what went to standard error.
+GameRun runGameIntoClosedPipe(const test::TempDir& dir, const std::vector<std::string>& args) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {-1, "", "pipe failed"};
+  ::close(ends[0]);
+  const std::string err = dir.file("stderr.txt");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    ::dup2(ends[1], 1);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(e, 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), "", test::readFile(err)};
+}
+
+// Once the player is gone the status is 0, however the confirmation fares:
+// a retry on a failed status would remove the next player too.
+TEST(AnswerTools, ARemovalMadeSucceedsAlsoWhenItsConfirmationCannotBePrinted) {
+  struct Case {
+    std::string where;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{"/dev/full", "No space left on device"}, Case{"pipe", "Broken pipe"}}) {
+    SCOPED_TRACE(c.where);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(3));
+    GameRun r;
+    if (c.where == "pipe") {
+      r = runGameIntoClosedPipe(dir, {"--remove", "1", "--yes"});
+    } else {
+      const int raw = std::system(("cd '" + dir.path() + "' && env -u DISPLAY '" +
+                                   VISAMESTARI_GAME_BIN "' --remove 1 --yes </dev/null >" +
+                                   c.where + " 2>stderr.txt")
+                                      .c_str());
+      r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", test::readFile(dir.file("stderr.txt"))};
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "visamestari: removed player 1 \"p1\", but standard output could not be "
+              "written: " +
+                  c.reason + "\n");
+    EXPECT_EQ(runGame(dir, "--list").out, "1. p2\n2. p3\n");
+  }
+}
 
 TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   test::TempDir dir;
@@ -200,6 +376,16 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(test::readFile(dir.file("out.csv")), "\xEF\xBB\xBF" + csv);
+  r = runGame(dir, "--data-dir data --export xlsx out.xlsx");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::readFile(dir.file("out.xlsx")).substr(0, 4), "PK\x03\x04");  // a zip archive
+  r = runGame(dir, "--data-dir data --export xlsx");
+  EXPECT_EQ(r.status, 0);
+  // The same workbook but for the time it was made (docProps/core.xml).
+  EXPECT_EQ(r.out.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(r.out.size(), test::readFile(dir.file("out.xlsx")).size());
   r = runGame(dir, "--data-dir data --export json -");
   EXPECT_EQ(r.status, 0);
   const std::string json = "[\n{\"name\": \"p1\", \"answers\": [\"p1\", \"a1q2\"";
@@ -226,6 +412,9 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
       {"--data-dir data --export csv nowhere/out.csv", "cannot write nowhere/out.csv: No such"},
       {"--data-dir data --export csv data/vastot.dat", "data/vastot.dat is the answer file itself"},
       {"--data-dir data --export json ./data/../data/vastot.dat", "is the answer file itself"},
+      {"--data-dir data --export xlsx data", "cannot write data"},
+      {"--data-dir data --export xlsx data/vastot.dat", "is the answer file itself"},
+      {"--export xlsx none.xlsx", "vastot.dat does not exist"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.args);
@@ -235,11 +424,124 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::readFile(file), kept);
+    EXPECT_FALSE(test::fileExists(dir.file("none.xlsx")));
   }
   // A removal that was refused may have taken the lock, and left its file.
   auto names = test::directoryEntries(dir.file("data"));
   std::erase(names, "vastot.lck");
   EXPECT_EQ(names, std::vector<std::string>{"vastot.dat"});
+}
+
+// After playing from the menu the answers are in the user data folder; a
+// tool started in another folder says where they are.
+TEST(AnswerTools, FromATerminalTheyPointToTheMenusAnswers) {
+  test::TempDir dir, home;
+  const std::string data = home.file(".local/share/visamestari");
+  ASSERT_EQ(std::system(("mkdir -p '" + data + "'").c_str()), 0);
+  test::writeFile(data + "/vastot.dat", test::answerFileBytes(2));
+  const std::string env = "HOME='" + home.path() + "' XDG_DATA_HOME=";
+  const std::string hint =
+      "visamestari: there is no vastot.dat in this folder, but the game "
+      "started from the menu keeps its answers in " +
+      data + "/vastot.dat: add --user-data to use them\n";
+  GameRun r = runGame(dir, "--list", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, hint + "visamestari: no answers stored: vastot.dat does not exist\n");
+  r = runGame(dir, "--export csv out.csv", env);
+  EXPECT_EQ(r.err.substr(0, hint.size()), hint);
+  EXPECT_EQ(r.status, 1);
+  r = runGame(dir, "--user-data --list", env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n2. p2\n");
+  EXPECT_EQ(r.err, "");
+  // With answers of its own the folder is the one meant; no hint.
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(1));
+  r = runGame(dir, "--list", env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// Another machine's answers added to these: in their order, those already
+// stored left out, so that the same file imported again adds nothing.
+TEST(AnswerTools, ImportAddsTheNewRecordsInTheirOrder) {
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::taggedFileBytes("p", 3));
+  test::writeFile(dir.file("muut.dat"), test::taggedRecord("q1") + test::taggedRecord("p2") +
+                                            test::taggedRecord("q2") + "\r\n");
+  GameRun r = runGame(dir, "--import muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(
+      r.out,
+      "imported 2 players from muut.dat into vastot.dat; 1 player already stored, left out\n");
+  const std::string five = test::taggedFileBytes("p", 3).substr(0, 300 * 4) +
+                           test::taggedRecord("q1") + test::taggedRecord("q2") + "\r\n";
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), five);
+  r = runGame(dir, "--import=muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "imported 0 players from muut.dat into vastot.dat; 3 players already stored, left "
+            "out\n");
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), five);
+  // Into a folder without answers: they become its answer file.
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("tyhja") + "'").c_str()), 0);
+  r = runGame(dir, "--data-dir tyhja --import muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "imported 3 players from muut.dat into tyhja/vastot.dat; 0 players already stored, "
+            "left out\n");
+  EXPECT_EQ(test::readFile(dir.file("tyhja/vastot.dat")), test::readFile(dir.file("muut.dat")));
+}
+
+TEST(AnswerTools, ImportRefusesWhatTheGameCouldNotHaveWritten) {
+  const std::string one = test::taggedRecord("q1") + "\r\n";
+  std::string lf = one;
+  for (size_t i = 0; (i = lf.find("\r\n", i)) != std::string::npos;) lf.erase(i, 1);
+  std::string longName = "123456789\r\n" + one.substr(one.find("\r\n") + 2);
+  const struct {
+    const char* what;
+    std::string bytes;  // of muut.dat; empty: see `shell`
+    std::string shell;  // makes muut.dat instead
+    std::string err;
+  } cases[] = {
+      {"LF line ends", lf, "",
+       "muut.dat is not an answer file the game could have written: line 1: "
+       "a line that does not end in CR LF"},
+      {"a cut record", one.substr(0, one.size() - 2 - 4 * 3), "", "line 1: a record cut short"},
+      {"a name too long", longName, "", "line 1: a name longer than 8 bytes"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n") + std::string(300, '\0'), "",
+       "line 2: a byte the game cannot type"},
+      {"empty", "", "touch muut.dat", "it holds no record"},
+      {"too large", "", "truncate -s 65M muut.dat", "it is larger than 64 MiB"},
+      {"missing", "", "true", "nothing imported: cannot read muut.dat: No such file"},
+      {"a folder", "", "mkdir muut.dat", "nothing imported: cannot read muut.dat: "},
+  };
+  const std::string stored = test::taggedFileBytes("p", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), stored);
+    if (c.shell.empty())
+      test::writeFile(dir.file("muut.dat"), c.bytes);
+    else
+      ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + c.shell).c_str()), 0);
+    const GameRun r = runGame(dir, "--import muut.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::readFile(dir.file("vastot.dat")), stored);
+  }
+  // Nothing is added to a stored file that is not whole records.
+  test::TempDir dir;
+  const std::string damaged = stored + "x\r\n";
+  test::writeFile(dir.file("vastot.dat"), damaged);
+  test::writeFile(dir.file("muut.dat"), one);
+  const GameRun r = runGame(dir, "--import muut.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothing imported: vastot.dat is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), damaged);
 }
 
 // At a real terminal: util-linux's script(1) gives the game a pseudo-terminal
@@ -289,10 +591,20 @@ TEST(AnswerTools, DamagedFilesAreReportedNeverPassedOverInSilence) {
   // An earlier export is not emptied by a file that is no answer file.
   test::writeFile(dir.file("vastot.dat"), "ostoslista\r\nmaitoa\r\n");
   test::writeFile(dir.file("out.csv"), "earlier");
-  r = runGame(dir, "--export csv out.csv");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("vastot.dat is not an answer file"), std::string::npos) << r.err;
-  EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+  for (const char* format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("out.") + format;
+    test::writeFile(dir.file(out), "earlier");
+    r = runGame(dir, std::string("--export ") + format + " " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vastot.dat is not an answer file"), std::string::npos) << r.err;
+    EXPECT_EQ(test::readFile(dir.file(out)), "earlier");
+  }
+  auto names = test::directoryEntries(dir.path());
+  std::erase(names, "stdout.txt");
+  std::erase(names, "stderr.txt");
+  std::erase(names, "vastot.lck");  // the refused removal's
+  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "out.xlsx", "vastot.dat"}));
 }
 
 // A disk that fills up half-way (here a file-size limit, its signal ignored
@@ -302,18 +614,223 @@ TEST(AnswerTools, AnExportThatFailsHalfWayLeavesTheEarlierOne) {
   test::TempDir dir;
   test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(200));
   test::writeFile(dir.file("out.csv"), "earlier");
+  test::writeFile(dir.file("out.xlsx"), "earlier");
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("scratch") + "'").c_str()), 0);
   GameRun r = runGame(dir, "--export csv out.csv", "trap '' XFSZ; ulimit -f 64;");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write out.csv: File too large"), std::string::npos) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+  // The workbook is put together in a scratch file first, where the limit
+  // hits it.
+  r = runGame(dir, "--export xlsx out.xlsx", "trap '' XFSZ; ulimit -f 8; TMPDIR=$PWD/scratch");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write out.xlsx: the workbook could not be made"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.xlsx")), "earlier");
   auto names = test::directoryEntries(dir.path());
   std::erase(names, "stdout.txt");
   std::erase(names, "stderr.txt");
-  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "out.xlsx", "scratch", "vastot.dat"}));
+  EXPECT_EQ(test::directoryEntries(dir.file("scratch")), std::vector<std::string>{});
 
   r = runGame(dir, "--export csv out.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+  r = runGame(dir, "--export xlsx out.xlsx");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.xlsx")).substr(0, 2), "PK");
+}
+
+// An export over an existing file keeps who may read it: the answers hold
+// names and phone numbers. A new file gets what `>` would give it.
+TEST(AnswerTools, AnExportKeepsThePermissionsOfTheFileItReplacesAndNeverWidensThem) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string what;
+    std::string shellFirst;  // umask, or a user of its own
+    bool existing;
+    mode_t mode;  // of the existing file
+    gid_t group;  // of the existing file; (gid_t)-1: as it comes
+    mode_t modeAfter;
+    gid_t groupAfter;  // (gid_t)-1: not looked at
+  };
+  const gid_t any = static_cast<gid_t>(-1);
+  std::vector<Case> cases = {
+      {"a private file", "umask 022;", true, 0600, any, 0600, any},
+      {"a file only others may not read", "umask 000;", true, 0640, any, 0640, any},
+      {"a new file, umask 022", "umask 022;", false, 0, any, 0644, any},
+      {"a new file, umask 077", "umask 077;", false, 0, any, 0600, any},
+      {"a new file, umask 002", "umask 002;", false, 0, any, 0664, any},
+  };
+  if (root) {
+    cases.push_back({"a file of group 100", "umask 022;", true, 0640, 100, 0640, 100});
+    // Nobody may not give a file to group 100: its bits go instead.
+    cases.push_back({"a file of group 100, replaced by a user outside it",
+                     "umask 022; setpriv --reuid=65534 --regid=65534 --clear-groups", true, 0640,
+                     100, 0600, 65534});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+    const std::string out = dir.file("out.csv");
+    if (c.existing) {
+      test::writeFile(out, "earlier");
+      ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+      if (c.shellFirst.find("setpriv") != std::string::npos) {
+        ASSERT_EQ(::chown(out.c_str(), 65534, any), 0);
+      }
+      if (c.group != any) {
+        ASSERT_EQ(::chown(out.c_str(), any, c.group), 0);
+      }
+    }
+    const GameRun r = runGame(dir, "--export csv out.csv", c.shellFirst);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << std::oct << (st.st_mode & 07777);
+    if (c.groupAfter != any) {
+      EXPECT_EQ(st.st_gid, c.groupAfter);
+    }
+    EXPECT_EQ(test::readFile(out).substr(0, 8), "Pelaaja,");
+  }
+}
+
+// An export stopped half-way by a signal leaves the earlier file as it was and
+// nothing of its own; what a SIGKILL could leave never stops a later export.
+// strace(1) sends the signal as the game makes its first write to the file.
+TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace(1) is not installed";
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    SCOPED_TRACE(signal);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(300));
+    test::writeFile(dir.file("out.csv"), "earlier");
+    const GameRun r =
+        runGame(dir, "--export csv out.csv",
+                std::string("strace -f -o /dev/null -e trace=write -e inject=write:signal=") +
+                    signal + ":when=1");
+    EXPECT_GT(r.status, 128) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+    auto names = test::directoryEntries(dir.path());
+    std::erase(names, "stdout.txt");
+    std::erase(names, "stderr.txt");
+    EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+  }
+  // Files by any name beside the target are no obstacle.
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+  for (int n = 0; n < 100; ++n) test::writeFile(dir.file("out.csv.part" + std::to_string(n)), "x");
+  const GameRun r = runGame(dir, "--export csv out.csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+}
+
+// A line of many megabytes in an edited file costs every command no more
+// memory than any other line: the line is cut as the game's readers cut it,
+// and that is said. The game runs under an address-space limit that the
+// line itself would break (the sanitizers reserve more than that alone).
+TEST(AnswerTools, AnOverLongLineIsCutAndCostsNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+#else
+  test::TempDir dir;
+  constexpr size_t kLong = size_t{96} << 20;
+  {
+    // Record 1 has a long second answer; record 2 is plain.
+    std::FILE* f = std::fopen(dir.file("vastot.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("p1\r\n", f);
+    const std::string block(1 << 20, 'a');
+    for (size_t n = 0; n < kLong; n += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fputs("\r\n", f);
+    for (int q = 3; q <= 100; ++q) std::fputs("b\r\n", f);
+    const std::string two = test::answerFileBytes(2);
+    const std::string second = two.substr(two.find("p2\r\n"));
+    std::fwrite(second.data(), 1, second.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  const std::string limit = "ulimit -v " + std::to_string((kLong + (8u << 20)) >> 10) + ";";
+  const std::string kept(kLineKeptBytes, 'a');
+  const std::string warning =
+      "visamestari: warning: 1 line of vastot.dat is longer than 2400 bytes; as in the game, "
+      "only the first 2400 are taken\n";
+  struct Case {
+    std::string args;
+    std::string out;  // a part of standard output
+  };
+  const Case cases[] = {
+      {"--list", "1. p1\n2. p2\n"},
+      {"--export csv", "\r\np1," + kept + ",b,b,"},
+      {"--export json", "\"answers\": [\"p1\", \"" + kept + "\", \"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const GameRun r = runGame(dir, c.args, limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, warning);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_LT(r.out.size(), size_t{64} << 10);
+  }
+  // A removal copies the long line whole.
+  const GameRun r = runGame(dir, "--remove 2 --yes", limit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed player 2 \"p2\"; 1 player left\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("vastot.dat").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), 4 + kLong + 2 + 98 * 3 + 2);
+#endif
+}
+
+// A message names the file in its folder and says the reason the system
+// gave; a command that only reads makes no folder.
+TEST(AnswerTools, MessagesNameTheFolderAndTheRealReason) {
+  const bool root = ::geteuid() == 0;
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto folder = [&](const std::string& name, mode_t mode) {
+    ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+    test::writeFile(dir.file(name + "/vastot.dat"), test::answerFileBytes(2));
+    ASSERT_EQ(::chmod(dir.file(name).c_str(), mode), 0);
+  };
+  folder("ro", 0555);  // a folder that may be read but not written
+  ASSERT_EQ(::mkdir(dir.file("d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("d/vastot.dat").c_str(), 0755), 0);
+  folder("p", 0755);
+  ASSERT_EQ(::chmod(dir.file("p/vastot.dat").c_str(), 0600), 0);
+  const std::string home = dir.file("home");
+  const std::string userData = "unset XDG_DATA_HOME; HOME='" + home + "'";
+  struct Case {
+    std::string shellFirst, args, err;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {nobody, "--data-dir ro --remove 1 --yes",
+       "nothing removed: ro/vastot.lck: Permission denied", true},
+      {"", "--data-dir d --list", "cannot read d/vastot.dat: Is a directory", false},
+      {"", "--data-dir d --export csv", "cannot read d/vastot.dat: Is a directory", false},
+      {nobody, "--data-dir p --list", "cannot read p/vastot.dat: Permission denied", true},
+      {nobody, "--data-dir p --export json out.json", "cannot read p/vastot.dat: Permission denied",
+       true},
+      {userData, "--user-data --list",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+      {userData, "--user-data --export csv",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (c.needsRoot && !root) continue;  // another user's files need root to set up
+    const GameRun r = runGame(dir, c.args, c.shellFirst);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "visamestari: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(home)) << "a command that only reads made " << home;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.json")));
+  ASSERT_EQ(::chmod(dir.file("ro").c_str(), 0755), 0);  // for the clean-up
 }
 
 }  // namespace

@@ -40,11 +40,19 @@ class FaultFileSystem : public FileSystem {
   bool replace(const std::string& from, const std::string& to) override;
   bool syncDirectory() override;
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
+  // Passed on, not counted: it changes no file's content.
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    inner_.shareLockFile(name, like);
+  }
   // Called each time the lock was found taken by another program, before
   // the save's own wait.
   std::function<void()> onLockBusy;
+  // Its time is the inner file system's.
+  WaitClock::time_point waitClockNow() override { return inner_.waitClockNow(); }
+  void restBeforeRetry(std::chrono::microseconds rest) override { inner_.restBeforeRetry(rest); }
   // A failure it made says so; the inner file system's own ones pass through.
   std::string lastError() const override;
+  std::string shownName(const std::string& name) const override { return inner_.shownName(name); }
 
   // True when this operation is to fail.
   bool next(const std::string& what);

@@ -1,4 +1,5 @@
-// Beside the canvas: the stored vastot.dat downloads as it is; an uploaded
+// Beside the canvas: the stored vastot.dat downloads as it is and as a CSV
+// table; an uploaded
 // file is taken only when the game could have written it, and then added to
 // the stored answers or put in their place as the player chooses; anything
 // else is refused with its reason while the stored file stays. A view
@@ -85,6 +86,13 @@ for (const which of h.kBrowsers) {
       assert.match(replaced, /2 pelaajan vastaukset tallennettu/);
       assert.doesNotMatch(replaced, /korvasivat/);
       assert.deepEqual(await h.downloadFile(page), good, "the download is the file as it is");
+      // For a spreadsheet: the command line's CSV with its byte order mark.
+      const csv = (await h.downloadFile(page, "#download-csv")).toString("utf8");
+      assert.ok(csv.startsWith("\ufeffPelaaja,Anna puhelinnumerosi.,"), csv.slice(0, 80));
+      const rows = csv.split("\r\n");
+      assert.equal(rows.length, 4, "the header, two players and the end");
+      assert.ok(rows[1].startsWith("Päivä,vastaus 2,vastaus 3,"), rows[1]);
+      assert.ok(rows[2].startsWith("Öljy,vastaus 2,"), rows[2]);
       await offer("good");
       assert.match(await choose("#offer-add"), /0 pelaajan vastaukset lisätty.*2 jo tallennettua/);
       assert.deepEqual(await h.downloadFile(page), good);

@@ -402,8 +402,8 @@ export async function statusAfter(page, before, timeout = 15000) {
 
 // The answer file as the page's download gives it (null when none is
 // stored): the link's blob is caught in the page, in every browser alike.
-export async function downloadFile(page) {
-  const bytes = await page.evaluate(() => new Promise((resolve) => {
+export async function downloadFile(page, button = "#download") {
+  const bytes = await page.evaluate((button) => new Promise((resolve) => {
     const click = HTMLAnchorElement.prototype.click;
     const before = document.getElementById("status").textContent;
     let seen = null;
@@ -412,7 +412,7 @@ export async function downloadFile(page) {
       clearInterval(seen);
       fetch(this.href).then((r) => r.arrayBuffer()).then((b) => resolve(Array.from(new Uint8Array(b))));
     };
-    document.getElementById("download").click();
+    document.querySelector(button).click();
     seen = setInterval(() => {
       const now = document.getElementById("status").textContent;
       if (now !== before && now !== "") {
@@ -421,7 +421,7 @@ export async function downloadFile(page) {
         resolve(null);
       }
     }, 20);
-  }));
+  }), button);
   return bytes && Buffer.from(bytes);
 }
 

@@ -28,6 +28,7 @@ class ErrorNote {
     text_ = folder_ + name + ": " + reason;
   }
   const std::string& text() const { return text_; }
+  std::string shownName(const std::string& name) const { return folder_ + name; }
 
  private:
   std::string folder_;  // "" for the current directory, else "DIR/"
@@ -290,7 +291,13 @@ class PosixFileSystem : public FileSystem {
     // O_NONBLOCK only keeps a FIFO left at the name from holding the open.
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      // A lock file that is there serves read-only too; one that is not, and
+      // cannot be made, fails for the first reason, not for its absence.
+      const int cannotMake = errno;
+      fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+      if (fd < 0 && errno == ENOENT) errno = cannotMake;
+    }
     if (fd < 0) {
       note_.fail(name);
       return nullptr;
@@ -314,6 +321,36 @@ class PosixFileSystem : public FileSystem {
           break;
       }
     }
+  }
+
+  std::string shownName(const std::string& name) const override { return note_.shownName(name); }
+
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    struct stat model, folder;
+    if (::fstatat(dir_, ".", &folder, 0) != 0) return;
+    const bool hasModel = ::fstatat(dir_, like.c_str(), &model, 0) == 0 && S_ISREG(model.st_mode);
+    const LockFileSharing sharing = lockFileSharing(
+        hasModel ? std::optional<FileOwnership>({model.st_gid, model.st_mode}) : std::nullopt,
+        {folder.st_gid, folder.st_mode});
+    if (!sharing.group && sharing.groupBits == 0) return;
+    // Made here when missing, so that its bits are not left to the umask of
+    // whichever player saves first; lock() then finds it.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | kFlags, 0666);
+    if (fd < 0 && errno == EEXIST) fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return;
+    struct stat st;
+    // Only the owner may change them: another's lock file is as it is.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+      mode_t bits = sharing.groupBits;
+      // The group's bits must not go to whatever other group the file has.
+      if (sharing.group && st.st_gid != *sharing.group &&
+          ::fchown(fd, static_cast<uid_t>(-1), *sharing.group) != 0)
+        bits = 0;
+      const mode_t mode = (st.st_mode & 07777) | bits;
+      if (mode != (st.st_mode & 07777)) (void)::fchmod(fd, mode);
+    }
+    ::close(fd);
   }
 
   std::string lastError() const override {
@@ -344,6 +381,18 @@ void writeErrorsInsteadOfSignals() {
 }
 
 }  // namespace
+
+LockFileSharing lockFileSharing(const std::optional<FileOwnership>& guarded,
+                                const FileOwnership& folder) {
+  constexpr uint32_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+  if (guarded) {
+    const uint32_t bits = guarded->mode & kGroupReadWrite;
+    if (bits == 0) return {};
+    return {guarded->group, bits};
+  }
+  if ((folder.mode & S_ISGID) && (folder.mode & S_IWGRP)) return {folder.group, kGroupReadWrite};
+  return {};
+}
 
 std::unique_ptr<FileSystem> makePosixFileSystem() {
   writeErrorsInsteadOfSignals();

@@ -46,13 +46,10 @@ EM_JS(void, vm_page_answer,
         });
       });
 
-EM_JS(void, vm_page_checked, (const char* fault, double records, double line), {
-  Module.vmChecked = {fault : UTF8ToString(fault), records : records, line : line};
-});
+EM_JS(void, vm_page_checked, (const char* fault, double records, double line),
+      { Module.vmChecked = {fault : UTF8ToString(fault), records : records, line : line}; });
 
-EM_JS(void, vm_page_survey, (int underWay), {
-  Module.vmSurveyUnderWay = underWay != 0;
-});
+EM_JS(void, vm_page_survey, (int underWay), { Module.vmSurveyUnderWay = underWay != 0; });
 
 }  // namespace
 
@@ -77,8 +74,8 @@ PageRequest takePageRequest() {
   }
 }
 
-void answerPageRequest(const char* outcome, uint64_t count, uint64_t other,
-                       const std::string& why, const std::string& bytes) {
+void answerPageRequest(const char* outcome, uint64_t count, uint64_t other, const std::string& why,
+                       const std::string& bytes) {
   vm_page_answer(outcome, static_cast<double>(count), static_cast<double>(other), why.c_str(),
                  bytes.empty() ? nullptr : bytes.data(), bytes.size());
 }

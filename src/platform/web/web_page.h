@@ -20,8 +20,8 @@ PageRequest takePageRequest();
 // "missing", "refused", "damaged", "failed"), `count` the records it put in
 // place or added, `other` those an upload replaced or left out, `bytes` the
 // answer file of a download.
-void answerPageRequest(const char* outcome, uint64_t count, uint64_t other,
-                       const std::string& why, const std::string& bytes = {});
+void answerPageRequest(const char* outcome, uint64_t count, uint64_t other, const std::string& why,
+                       const std::string& bytes = {});
 
 // The answer to the page's check of an upload: the fault's word, the whole
 // records, the line at fault.

@@ -201,7 +201,8 @@ async function takeOffer(kind) {
   }
 }
 
-// The buttons never take the keyboard from the game.
+// The buttons never take the keyboard from the game (nor a touch screen's
+// keyboard from the field it types into).
 for (const b of document.querySelectorAll("button")) {
   b.addEventListener("mousedown", function (e) {
     e.preventDefault();
@@ -251,3 +252,86 @@ if (navigator.storage && navigator.storage.persist) {
     if (!kept) return navigator.storage.persist();
   }).catch(function () {});
 }
+
+// Touch screens: a tap on the game brings up the device's keyboard through
+// the hidden field, whose text goes to the game as keys: what the field
+// gained since the last look is typed, what it lost is taken back with
+// Backspace (a word that autocorrect or a suggestion replaced comes as its
+// Backspaces and its new characters). Each character is one key. A
+// physical keyboard's keys are taken by the game before they reach the
+// field, so nothing is typed twice.
+const typing = document.getElementById("typing");
+let typed = "";
+
+function gameKey(key) {
+  if (!Module._vm_web_key) return;
+  const at = Module._malloc(16);
+  try {
+    Module.stringToUTF8(key, at, 16);
+    Module._vm_web_key(at);
+  } finally {
+    Module._free(at);
+  }
+}
+
+function followField() {
+  const now = typing.value;
+  const was = Array.from(typed), is = Array.from(now);
+  let same = 0;
+  while (same < was.length && same < is.length && was[same] === is[same]) ++same;
+  for (let i = same; i < was.length; ++i) gameKey("Backspace");
+  for (let i = same; i < is.length; ++i) gameKey(is[i]);
+  typed = now;
+}
+
+function clearField() {
+  typing.value = "";
+  typed = "";
+}
+
+typing.addEventListener("beforeinput", function (e) {
+  if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") {
+    e.preventDefault();
+    followField();
+    gameKey("Enter");
+    clearField();
+  } else if (e.inputType === "deleteContentBackward" && typing.value === "") {
+    // Nothing left in the field: the game's answer may still have text.
+    gameKey("Backspace");
+  }
+});
+typing.addEventListener("input", function (e) {
+  if (e.isComposing) return;  // the word is typed once it is composed
+  followField();
+});
+typing.addEventListener("compositionend", followField);
+// A new line of text starts with every screen the field is left on.
+typing.addEventListener("blur", clearField);
+
+Module.canvas.addEventListener("click", function () {
+  typing.focus({ preventScroll: true });
+});
+for (const b of document.querySelectorAll("#keybar button")) {
+  b.addEventListener("click", function () {
+    if (b.dataset.key === "Enter" || b.dataset.key === "Escape") clearField();
+    gameKey(b.dataset.key);
+  });
+}
+
+// The picture takes what the bars leave of the visible height, which a
+// touch screen's keyboard shrinks: the editor's row stays in sight.
+function fitPicture() {
+  const root = document.documentElement.style;
+  const bars = document.getElementById("keybar").offsetHeight + document.getElementById("side").offsetHeight;
+  root.setProperty("--chrome", bars + "px");
+  const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
+  root.setProperty("--view", view + "px");
+}
+if (window.ResizeObserver) {
+  const watch = new ResizeObserver(fitPicture);
+  watch.observe(document.getElementById("keybar"));
+  watch.observe(document.getElementById("side"));
+}
+if (window.visualViewport) window.visualViewport.addEventListener("resize", fitPicture);
+window.addEventListener("resize", fitPicture);
+fitPicture();

@@ -89,9 +89,22 @@ class WebBackend : public Backend {
     }
     emscripten_set_canvas_element_size("#canvas", kScreenWidth, kScreenHeight);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+    current_ = this;
+  }
+
+  // A key that the page's own controls give (the key bar, the text field of
+  // a touch screen's keyboard): a KeyboardEvent.key, one character or a name.
+  static void pageKey(std::string_view name) {
+    if (!current_) return;
+    WebKeyDown key;
+    key.key = name;
+    WebKeyOutcome out = mapWebKey(key);
+    for (auto& k : out.keys) current_->keys_.push_back(std::move(k));
+    if (!out.keys.empty()) vm_web_wake();
   }
 
   ~WebBackend() override {
+    current_ = nullptr;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
   }
 
@@ -226,6 +239,7 @@ class WebBackend : public Backend {
     vm_web_show(rgba_.data(), top, bottom);
   }
 
+  static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
   bool inTurn_ = false;
   const Framebuffer* fb_ = nullptr;
@@ -247,6 +261,15 @@ class WebBackend : public Backend {
 };
 
 }  // namespace
+
+}  // namespace vm
+
+// The page's key bar and text field hand their keys in here.
+extern "C" __attribute__((used, visibility("default"))) void vm_web_key(const char* key) {
+  vm::WebBackend::pageKey(key);
+}
+
+namespace vm {
 
 std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn) {
   return std::make_unique<WebBackend>(std::move(afterTurn));

@@ -12,7 +12,7 @@
 #   6 main
 #
 # The libraries of the machine stay in the one backend file that wraps each
-# of them: SDL, CUPS, libpng, the POSIX file calls and the browser's.
+# of them: SDL, CUPS, libpng, libcurl, the POSIX file calls and the browser's.
 #   tools/check_floors.sh [SOURCE_ROOT]
 set -u
 cd "${1:-.}" || exit 2
@@ -38,6 +38,7 @@ library_allowed() {
     SDL*) [ "$file" = src/platform/sdl/sdl_backend.cpp ] ;;
     cups/*) [ "$file" = src/platform/cups/cups_printer.cpp ] ;;
     png.h) [ "$file" = src/platform/headless/shot.cpp ] ;;
+    curl/*) [ "$file" = src/platform/dav/dav_room.cpp ] ;;
     emscripten*)
       [ "$file" = src/platform/web/web_backend.cpp ] || [ "$file" = src/platform/web/web_printer.cpp ] ||
         [ "$file" = src/platform/web/web_store.cpp ]

@@ -1,0 +1,32 @@
+#pragma once
+// A file system whose answer file lives in a shared room on a server: the
+// store reads and saves through it as through any other, and a save that
+// goes out over the network can end in ways a local one cannot.
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace vm {
+
+// How the last replace() of a room ended.
+enum class RoomWrite {
+  kNone,       // nothing sent yet
+  kStored,     // the server stored the new file
+  kConflict,   // refused because another program changed the file or holds
+               // its lock: worth another try
+  kUncertain,  // the file was sent, but no answer said whether it was stored
+  kFailed,     // not stored (refused, or it never reached the server)
+};
+
+class RoomFileSystem : public FileSystem {
+ public:
+  // How the last replace() ended, and how many bytes it sent.
+  virtual RoomWrite lastWrite() const = 0;
+  virtual uint64_t lastWriteBytes() const = 0;
+  // The room's address as it may be shown and logged: no user name or
+  // password in it.
+  virtual std::string shownAddress() const = 0;
+};
+
+}  // namespace vm

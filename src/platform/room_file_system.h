@@ -13,8 +13,8 @@ namespace vm {
 enum class RoomWrite {
   kNone,       // nothing sent yet
   kStored,     // the server stored the new file
-  kConflict,   // refused because another program changed the file or holds
-               // its lock: worth another try
+  kConflict,   // refused because another program holds the file's lock:
+               // worth another try
   kUncertain,  // the file was sent, but no answer said whether it was stored
   kFailed,     // not stored (refused, or it never reached the server)
 };

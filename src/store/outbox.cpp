@@ -162,9 +162,11 @@ bool Outbox::deliver(Entry& entry, std::string& why) {
       const uint64_t sent = room_.lastWriteBytes();
       const uint64_t at = sent >= bytes.size() + 2 ? sent - bytes.size() - 2 : 0;
       entry.after = entry.after ? std::min(*entry.after, at) : at;
-      return false;
     }
-    if (how != RoomWrite::kConflict || Steady::now() > deadline) return false;
+    // Tried again while the time lasts: after a write that may have been
+    // stored, the search above comes first.
+    if ((how != RoomWrite::kConflict && how != RoomWrite::kUncertain) || Steady::now() > deadline)
+      return false;
   }
 }
 

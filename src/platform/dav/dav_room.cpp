@@ -232,50 +232,59 @@ class DavRoom final : public RoomFileSystem {
     curl_easy_cleanup(curl_);
   }
 
+  // The copy is revalidated by its tag: a 304 costs no body. A file that
+  // changed is read again until the server confirms it unchanged since:
+  // a server may take a file's size and tag before it opens the file, and
+  // a file put in place between the two then comes as the new file cut to
+  // the old one's size, under the old tag. Under the room's lock nothing
+  // changes it, and the first answer stands.
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    result = OpenResult::kFailed;
     std::shared_ptr<Held>& cached = copies_[name];
-    std::vector<std::string> headers;
-    if (cached && !cached->tag.empty()) headers.push_back("If-None-Match: " + cached->tag);
-    auto fresh = std::make_shared<Held>();
-    if (!fresh->file) {
-      error_ = name + ": no temporary file for the room's copy";
-      result = OpenResult::kFailed;
-      return nullptr;
-    }
-    Exchange x;
-    Reply r;
-    x.reply = &r;
-    x.sink = fresh.get();
-    perform("GET", name, headers, x);
-    if (x.sinkFailed) {
-      error_ = name + ": the room's copy could not be written to a temporary file";
-      result = OpenResult::kFailed;
-      return nullptr;
-    }
-    if (!r.answered) {
-      failed(name, r);
-      result = OpenResult::kFailed;
-      return nullptr;
-    }
-    if (r.status == 304 && cached) {
-      // The same file; the server may by now give the strong form of its tag.
-      if (!r.tag.empty()) cached->tag = r.tag;
-    } else if (r.status == 200) {
+    std::shared_ptr<Held> candidate = cached;
+    for (int tries = 0; tries < kReadTries; ++tries) {
+      std::vector<std::string> headers;
+      if (candidate && !candidate->tag.empty())
+        headers.push_back("If-None-Match: " + candidate->tag);
+      auto fresh = std::make_shared<Held>();
+      if (!fresh->file) {
+        error_ = name + ": no temporary file for the room's copy";
+        return nullptr;
+      }
+      Exchange x;
+      Reply r;
+      x.reply = &r;
+      x.sink = fresh.get();
+      perform("GET", name, headers, x);
+      if (x.sinkFailed) {
+        error_ = name + ": the room's copy could not be written to a temporary file";
+        return nullptr;
+      }
+      if (!r.answered) {
+        failed(name, r);
+        return nullptr;
+      }
+      if (r.status == 404) {
+        cached.reset();
+        noteBase(name, nullptr);
+        result = OpenResult::kMissing;
+        return nullptr;
+      }
+      if (r.status == 304 && candidate) {
+        // The server may by now give the strong form of the tag.
+        if (!r.tag.empty()) candidate->tag = r.tag;
+        return opened(name, candidate, result);
+      }
+      if (r.status != 200) {
+        failed(name, r);
+        return nullptr;
+      }
       fresh->tag = r.tag;
-      cached = fresh;
-    } else if (r.status == 404) {
-      cached.reset();
-      noteBase(name, nullptr);
-      result = OpenResult::kMissing;
-      return nullptr;
-    } else {
-      failed(name, r);
-      result = OpenResult::kFailed;
-      return nullptr;
+      candidate = fresh;
+      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result);
     }
-    noteBase(name, cached.get());
-    result = OpenResult::kOk;
-    return std::make_unique<RoomInput>(cached);
+    error_ = shown_ + name + ": the room's file kept changing while it was read";
+    return nullptr;
   }
 
   std::unique_ptr<OutputFile> createFresh(const std::string& name, const std::string&) override {
@@ -408,6 +417,16 @@ class DavRoom final : public RoomFileSystem {
     std::string tag;
   };
 
+  static constexpr int kReadTries = 8;
+
+  std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
+                                    OpenResult& result) {
+    copies_[name] = copy;
+    noteBase(name, copy.get());
+    result = OpenResult::kOk;
+    return std::make_unique<RoomInput>(std::move(copy));
+  }
+
   void noteBase(const std::string& name, const Held* copy) {
     if (depth_ == 0) return;
     bases_[name] = Base{copy != nullptr, copy ? copy->tag : std::string()};
@@ -481,6 +500,10 @@ class DavRoom final : public RoomFileSystem {
         curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(x.upload ? x.upload->size : 0));
         headers.push_back("Content-Type: application/octet-stream");
+        // The body follows at once: under the lock the server has no reason
+        // to refuse it, and waiting for a "100 Continue" that a proxy may
+        // never pass on would cost a second on every save.
+        headers.push_back("Expect:");
       } else if (m != "GET") {
         curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method);
         if (body) {

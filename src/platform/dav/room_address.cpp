@@ -49,7 +49,12 @@ RoomWrite putOutcome(bool reached, bool answered, long status) {
   // Sent, and the answer lost on the way: the server may have stored it.
   if (!answered) return RoomWrite::kUncertain;
   if (status >= 200 && status < 300) return RoomWrite::kStored;
-  if (status == 412 || status == 423) return RoomWrite::kConflict;
+  // Under the lock only this program changes the file: a changed tag means
+  // that an earlier sending of this very file was stored, and the HTTP
+  // library sent it again after the connection died without an answer.
+  if (status == 412) return RoomWrite::kUncertain;
+  // The lock is gone (it timed out) and another player holds one now.
+  if (status == 423) return RoomWrite::kConflict;
   // A gateway's or the server's own failure may come after the file was
   // stored; a refusal of the request itself (4xx) comes before.
   if (status >= 500) return RoomWrite::kUncertain;

@@ -15,7 +15,8 @@ std::string roomAddressProblem(std::string_view url);
 // `url` without the user name and password that it may carry, fit to show.
 std::string withoutCredentials(std::string_view url);
 
-// How a PUT ended: `reached` when a connection to the server was made,
+// How a PUT made under the room's lock, with the tag of the file read
+// under it, ended: `reached` when a connection to the server was made,
 // `answered` when a whole answer came back with `status`.
 RoomWrite putOutcome(bool reached, bool answered, long status);
 

@@ -3,13 +3,16 @@
 // work could cost:
 // - entering a view for the first time (the count of the records, which
 //   notes where each starts) beside reading the same file once with plain
-//   64 KiB read() calls, and entering it again with the file unchanged;
+//   64 KiB read() calls, and entering it again with the file unchanged
+//   ("again_ratio" is that over the plain read);
 // - the reads of one key in the chooser at the last player (its name), and
 //   in the view by question at the last window of players on the last
 //   question, beside opening the file and one 8 KiB pread() where those
 //   records start.
 // Both of a pair run in turn in every iteration; "ratio" is the store's total
-// time over the baseline's.
+// time over the baseline's. The store is called through the files of a
+// Program over the real file system, the stack the game reads through, so
+// that a layer which loses the index's fast path shows in the figures.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,8 +25,11 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "game/program.h"
 #include "platform/file_system.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/printer.h"
 #include "store/answer_file.h"
 #include "store/record_index.h"
 
@@ -56,6 +62,20 @@ const Folder& folderOf(size_t records) {
   return *f;
 }
 
+// The folder's files as a program of the game sees them.
+struct ProgramFiles {
+  explicit ProgramFiles(const Folder& folder)
+      : posix(vm::makePosixFileSystem(folder.path)),
+        printer(vm::makeFailingPrinter()),
+        program(backend, *posix, *printer) {}
+  vm::FileSystem& files() { return program.files; }
+
+  std::unique_ptr<vm::FileSystem> posix;
+  vm::HeadlessBackend backend;
+  std::unique_ptr<vm::PrinterPort> printer;
+  vm::Program program;
+};
+
 // Opening the file and reading 8 KiB at `offset`: the least a key costs that
 // knows where its records are.
 size_t openAndPread(const std::string& path, uint64_t offset) {
@@ -75,16 +95,17 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 void BM_EnterView(benchmark::State& state) {
   const auto records = static_cast<uint64_t>(state.range(0));
   const Folder& folder = folderOf(records);
-  auto files = vm::makePosixFileSystem(folder.path);
+  ProgramFiles program(folder);
+  vm::FileSystem& files = program.files();
   double enterSeconds = 0, readSeconds = 0, againSeconds = 0;
   for (auto _ : state) {
     vm::answerFileIndex().clear();
     const auto t0 = Clock::now();
-    const vm::RecordCount counted = vm::countRecords(*files);
+    const vm::RecordCount counted = vm::countRecords(files);
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(plainRead(folder.file(vm::kAnswerFileName)));
     const auto t2 = Clock::now();
-    const vm::RecordCount again = vm::countRecords(*files);
+    const vm::RecordCount again = vm::countRecords(files);
     const auto t3 = Clock::now();
     check(counted.recordCount == records && again.recordCount == records, "record count");
     enterSeconds += seconds(t0, t1);
@@ -96,6 +117,7 @@ void BM_EnterView(benchmark::State& state) {
   state.counters["read_us"] = readSeconds / n * 1e6;
   state.counters["ratio"] = enterSeconds / readSeconds;
   state.counters["again_us"] = againSeconds / n * 1e6;
+  state.counters["again_ratio"] = againSeconds / readSeconds;
 }
 
 // `key` does the reads of a key press; `at` is where the records it reads
@@ -104,17 +126,18 @@ template <typename Key>
 void keyBesidePread(benchmark::State& state, uint64_t (*at)(const Folder&), Key&& key) {
   const auto records = static_cast<uint64_t>(state.range(0));
   const Folder& folder = folderOf(records);
-  auto files = vm::makePosixFileSystem(folder.path);
-  const vm::RecordCount counted = vm::countRecords(*files);
+  ProgramFiles program(folder);
+  vm::FileSystem& files = program.files();
+  const vm::RecordCount counted = vm::countRecords(files);
   check(counted.recordCount == records, "record count");
   const std::string path = folder.file(vm::kAnswerFileName);
   const uint64_t offset = at(folder);
-  check(key(*files, records), "key");
+  check(key(files, records), "key");
 
   double keySeconds = 0, preadSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    check(key(*files, records), "key");
+    check(key(files, records), "key");
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(openAndPread(path, offset));
     const auto t2 = Clock::now();

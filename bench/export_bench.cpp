@@ -36,7 +36,7 @@ void toolBesideRead(benchmark::State& state, Tool&& tool) {
     auto t0 = Clock::now();
     outBytes = 0;
     const vm::ScanReport r = tool(*files, outBytes);
-    check(r.outcome == vm::ScanOutcome::kRead && r.records == records, "tool");
+    check(r.outcome == vm::StoreOutcome::kDone && r.records == records, "tool");
     auto t1 = Clock::now();
     benchmark::DoNotOptimize(vm::bench::plainRead(path));
     auto t2 = Clock::now();

@@ -36,11 +36,11 @@ class ChunkedInput : public InputFile {
   size_t pos_ = 0;
 };
 
-class CountedInput : public InputFile {
+class CountedInput : public ForwardingInputFile {
  public:
   CountedInput(std::unique_ptr<InputFile> inner, std::shared_ptr<int> open,
                std::optional<size_t> failAfter)
-      : inner_(std::move(inner)), open_(std::move(open)), failAfter_(failAfter) {
+      : ForwardingInputFile(std::move(inner)), open_(std::move(open)), failAfter_(failAfter) {
     ++*open_;
   }
   ~CountedInput() override { --*open_; }
@@ -51,13 +51,10 @@ class CountedInput : public InputFile {
     if (k > 0) given_ += static_cast<size_t>(k);
     return k;
   }
-  std::optional<FileIdentity> identity() override { return inner_->identity(); }
   // A failure after `failAfter` bytes counts the bytes handed out, wherever
-  // they came from.
-  bool seek(uint64_t offset) override { return inner_->seek(offset); }
+  // they came from (a seek is passed on as it is).
 
  private:
-  std::unique_ptr<InputFile> inner_;
   std::shared_ptr<int> open_;
   std::optional<size_t> failAfter_;
   size_t given_ = 0;
@@ -225,7 +222,7 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   files.files[kAnswerFileName] = std::string(file);
   files.readChunk = chunk;
   const RecordCount counted = countRecords(files);
-  if (counted.result != CountResult::kCounted) return "a readable file was not counted";
+  if (counted.result != StoreOutcome::kDone) return "a readable file was not counted";
   if (counted.lineCount != expected.size() + 1) return "a wrong line count";
   if (counted.recordCount != (expected.size() + 1) / 100) return "a wrong record count";
 

@@ -3,112 +3,145 @@
 # the program and the replay runner. A file may include its own room and the
 # rooms of lower floors, never a room beside it or above it:
 #
-#   0 platform
-#   1 game, store
-#   2 survey, results, browser
-#   3 answers
-#   4 shell
-#   5 replay
-#   6 main
+#   0 platform (the portable layer)
+#   1 store
+#   2 game
+#   3 survey, results, browser
+#   4 answers
+#   5 shell
+#   6 replay
+#   7 main
 #
-# The libraries of the machine stay in the one backend file that wraps each
-# of them: SDL, CUPS, libpng, libcurl, the POSIX file calls and the browser's.
+# Beside the portable platform stand the folders of the machine's libraries,
+# src/platform/posix, sdl, cups, web, headless and dav. Each includes only the
+# portable platform and its own files, and only the mains (main/), the replay
+# runner and the tests include it, so that no room depends on a machine. The
+# machine's own headers stay in the folder that wraps them: SDL and X11 in
+# sdl/, CUPS in cups/, libpng in headless/, emscripten in web/, libcurl in
+# dav/, and the POSIX calls in posix/ and in the two folders that need a pipe
+# or a child process of their own (sdl/, cups/).
 #   tools/check_floors.sh [SOURCE_ROOT]
 set -u
 cd "${1:-.}" || exit 2
 
-floor() {
-  case "$1" in
-    platform) echo 0 ;;
-    game | store) echo 1 ;;
-    survey | results | browser) echo 2 ;;
-    answers) echo 3 ;;
-    shell) echo 4 ;;
-    replay) echo 5 ;;
-    main) echo 6 ;;
-    *) echo "" ;;
-  esac
-}
-
-# The one file (or files) that may include a library of the machine.
-library_allowed() {
-  header="$1"
-  file="$2"
-  case "$header" in
-    SDL*) [ "$file" = src/platform/sdl/sdl_backend.cpp ] ;;
-    cups/*) [ "$file" = src/platform/cups/cups_printer.cpp ] ;;
-    png.h) [ "$file" = src/platform/headless/shot.cpp ] ;;
-    curl/*) [ "$file" = src/platform/dav/dav_room.cpp ] ;;
-    emscripten*)
-      [ "$file" = src/platform/web/web_backend.cpp ] || [ "$file" = src/platform/web/web_printer.cpp ] ||
-        [ "$file" = src/platform/web/web_store.cpp ]
-      ;;
-    unistd.h | fcntl.h)
-      # The window's sleep is woken through a pipe when a signal comes; the
-      # answer tools ask whether standard input is a terminal; the printing
-      # runs in a child process that it talks to through pipes.
-      [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
-        [ "$file" = src/platform/sdl/sdl_backend.cpp ] || [ "$file" = src/platform/posix/terminal.cpp ] ||
-        [ "$file" = src/platform/cups/cups_printer.cpp ]
-      ;;
-    sys/*)
-      [ "$file" = src/platform/posix/posix_file_system.cpp ] || [ "$file" = src/platform/posix/data_folder.cpp ] ||
-        [ "$file" = src/platform/cups/cups_printer.cpp ]
-      ;;
-    *) true ;;
-  esac
-}
-
 dirs=src
 [ -d replay ] && dirs="src replay"
 files=$(find $dirs -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
-[ -n "$files" ] || { echo "no sources under $(pwd)/src"; exit 2; }
+[ -n "$files" ] || {
+  echo "no sources under $(pwd)/src"
+  exit 2
+}
 
-bad=0
-checked=0
-for file in $files; do
-  case "$file" in
-    src/*) room=$(echo "$file" | cut -d/ -f2) ;;
-    *) room=$(echo "$file" | cut -d/ -f1) ;;
-  esac
-  own=$(floor "$room")
-  if [ -z "$own" ]; then
-    echo "$file: room '$room' has no floor: add it to tools/check_floors.sh"
-    bad=1
-    continue
-  fi
-  includes=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\([<"][^>"]*[>"]\).*/\1/p' "$file")
-  for inc in $includes; do
-    checked=$((checked + 1))
-    name=$(echo "$inc" | cut -c2- | sed 's/.$//')
-    case "$inc" in
-      \<*)
-        if ! library_allowed "$name" "$file"; then
-          echo "$file: includes <$name>, which only its backend file may use"
-          bad=1
-        fi
-        continue
-        ;;
-    esac
-    case "$name" in
-      */*) target=$(echo "$name" | cut -d/ -f1) ;;
-      *)
-        echo "$file: includes \"$name\" without its room"
-        bad=1
-        continue
-        ;;
-    esac
-    [ "$target" = "$room" ] && continue
-    other=$(floor "$target")
-    if [ -z "$other" ]; then
-      echo "$file: includes \"$name\" from '$target', which is no room of the program"
-      bad=1
-    elif [ "$other" -ge "$own" ]; then
-      echo "$file: $room (floor $own) includes \"$name\" from $target (floor $other)"
-      bad=1
-    fi
-  done
-done
-[ "$checked" -gt 0 ] || { echo "no includes found"; exit 2; }
-[ "$bad" -eq 0 ] && echo "floors hold: $checked includes checked"
-exit "$bad"
+# One awk for every file: the check runs in the unit label, and a process
+# per include would cost seconds.
+# shellcheck disable=SC2086
+exec awk '
+BEGIN {
+  floor["platform"] = 0
+  floor["store"] = 1
+  floor["game"] = 2
+  floor["survey"] = 3; floor["results"] = 3; floor["browser"] = 3
+  floor["answers"] = 4
+  floor["shell"] = 5
+  floor["replay"] = 6
+  floor["main"] = 7
+  split("posix sdl cups web headless dav", m, " ")
+  for (i in m) machine["platform/" m[i]] = 1
+  # Who may include a machine folder besides itself (the tests are not
+  # checked here: they may include every room).
+  includesMachines["main"] = 1
+  includesMachines["replay"] = 1
+  bad = 0
+  checked = 0
+}
+
+# The room of a path below the source root ("src/..." or "replay/...") or of
+# an include ("store/answer_file.h"): its first folder, or the machine folder
+# for a path under platform/ that has one more folder.
+function roomOf(path, n, part) {
+  n = split(path, part, "/")
+  if (part[1] == "platform" && n > 2) return "platform/" part[2]
+  return part[1]
+}
+
+function fail(text) {
+  print FILENAME ": " text
+  bad = 1
+}
+
+# The machine folder (or folders) whose files alone may include a header of
+# the machine; empty for a header that any file may include.
+function ownerOf(header) {
+  if (header ~ /^SDL/ || header ~ /^X11\//) return " platform/sdl "
+  if (header ~ /^cups\//) return " platform/cups "
+  if (header == "png.h") return " platform/headless "
+  if (header ~ /^curl\//) return " platform/dav "
+  if (header ~ /^emscripten/) return " platform/web "
+  # The window wakes its sleep through a pipe when a signal comes; the
+  # printing runs in a child process that it talks to through pipes.
+  if (header ~ /^(unistd|fcntl|poll|dirent)\.h$/) return " platform/posix platform/sdl platform/cups "
+  if (header ~ /^sys\//) return " platform/posix platform/cups "
+  return ""
+}
+
+FNR == 1 {
+  path = FILENAME
+  if (path ~ /^src\//) path = substr(path, 5)
+  room = roomOf(path)
+  known = (room in floor) || (room in machine)
+  if (!known) fail("room \047" room "\047 has no floor: add it to tools/check_floors.sh")
+}
+
+known && /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
+  line = $0
+  sub(/^[ \t]*#[ \t]*include[ \t]*/, "", line)
+  quote = substr(line, 1, 1)
+  close_ = quote == "<" ? ">" : "\""
+  name = substr(line, 2)
+  end = index(name, close_)
+  if (end == 0) next
+  name = substr(name, 1, end - 1)
+  checked++
+
+  if (quote == "<") {
+    owners = ownerOf(name)
+    if (owners != "" && index(owners, " " room " ") == 0)
+      fail("includes <" name ">, which only" owners "may use")
+    next
+  }
+  if (index(name, "/") == 0) {
+    fail("includes \"" name "\" without its room")
+    next
+  }
+  target = roomOf(name)
+  if (target == room) next
+  if (target in machine) {
+    if (!(room in includesMachines))
+      fail("includes \"" name "\" from the machine folder " target \
+           ", which only main, replay, the tests and " target " itself may include")
+    next
+  }
+  if (!(target in floor)) {
+    fail("includes \"" name "\" from \047" target "\047, which is no room of the program")
+    next
+  }
+  if (room in machine) {
+    if (target != "platform")
+      fail("the machine folder " room " includes \"" name "\" from " target \
+           ": it includes only the portable platform and its own files")
+    next
+  }
+  if (floor[target] >= floor[room])
+    fail(room " (floor " floor[room] ") includes \"" name "\" from " target \
+         " (floor " floor[target] ")")
+}
+
+END {
+  if (checked == 0) {
+    print "no includes found"
+    exit 2
+  }
+  if (bad == 0) print "floors hold: " checked " includes checked"
+  exit bad
+}
+' $files

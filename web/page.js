@@ -101,13 +101,15 @@ async function upload(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const records = recordsOf(bytes);
   if (records === 0) {
-    say(file.name + " ei kelpaa: siinä ei ole yhtään kokonaista vastausta. " +
+    say(file.name + " ei kelpaa: siinä ei ole yhdenkään pelaajan kokonaisia vastauksia. " +
         "Tallennetut vastaukset pysyvät ennallaan.");
     return;
   }
+  let replaced = 0;
   try {
     await withAnswerLock(async function () {
       await syncStorage(true);
+      if (exists(kAnswerFile)) replaced = recordsOf(Module.FS.readFile(kAnswerFile));
       // A complete copy first, then one rename, as the game saves.
       Module.FS.writeFile(kUploadFile, bytes);
       Module.FS.rename(kUploadFile, kAnswerFile);
@@ -122,8 +124,11 @@ async function upload(file) {
     say("Tallentaminen ei onnistunut: " + e);
     return;
   }
-  say(file.name + ": " + records + (records === 1 ? " vastaus" : " vastausta") +
-      " tallennettu tähän selaimeen.");
+  // A record is one player's answers; the upload takes the place of all that
+  // was stored, so the line says what it replaced.
+  say(file.name + ": " + records + " pelaajan vastaukset tallennettu tähän selaimeen." +
+      (replaced > 0 ? " Ne korvasivat aiemmin tallennetut " + replaced + " pelaajan vastaukset."
+                    : ""));
 }
 
 // The buttons never take the keyboard from the game.

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "store/answer_file.h"
-#include "store/line_reader.h"
 
 namespace vm {
 
@@ -65,64 +64,6 @@ void appendJsonString(std::string& out, std::string_view s) {
     }
   }
   out.push_back('"');
-}
-
-ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
-                       const std::function<bool(const AnswerRecord&)>& record) {
-  using Status = LineReader::Status;
-  ScanReport report;
-  OpenResult opened;
-  auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) {
-    report.outcome = opened == OpenResult::kMissing ? ScanOutcome::kMissing : ScanOutcome::kFailed;
-    return report;
-  }
-  LineReader reader(*in);
-  AnswerRecord rec;
-  for (;;) {
-    size_t got = 0;
-    Status st = Status::kLine;
-    while (got < kQuestionCount && (st = reader.readLine(rec[got])) == Status::kLine) ++got;
-    if (st == Status::kError) {
-      report.outcome = ScanOutcome::kFailed;
-      return report;
-    }
-    const bool first = report.records == 0;
-    if (got < kQuestionCount) {
-      // The file has ended. A record lacking only its last line still counts
-      // (the closing empty line and one more make a record in the count);
-      // fewer lines are the closing line, or lines no reader counts.
-      const bool cut = got == kQuestionCount - 1;
-      const bool closing = got == 0 || (got == 1 && rec[0].empty());
-      if (first && !cut && got > 0) {
-        // Bytes, but not one record: not the game's file (as for a save).
-        report.outcome = ScanOutcome::kNotAnswerFile;
-        return report;
-      }
-      if (first && !start()) {
-        report.outcome = ScanOutcome::kStopped;
-        return report;
-      }
-      if (cut) {
-        rec[got].clear();
-        report.lastRecordCut = true;
-        if (!record(rec)) {
-          report.outcome = ScanOutcome::kStopped;
-          return report;
-        }
-        ++report.records;
-      } else if (!closing) {
-        report.linesAfterRecords = got;
-      }
-      report.outcome = ScanOutcome::kRead;
-      return report;
-    }
-    if ((first && !start()) || !record(rec)) {
-      report.outcome = ScanOutcome::kStopped;
-      return report;
-    }
-    ++report.records;
-  }
 }
 
 namespace {
@@ -231,9 +172,9 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
     return chunks.maybeFlush();
   };
   ScanReport report = scanRecords(files, start, record);
-  if (report.outcome == ScanOutcome::kRead) {
+  if (report.outcome == StoreOutcome::kDone) {
     if (format == ExportFormat::kJson) b += any ? "\n]\n" : "]\n";
-    if (!chunks.flush()) report.outcome = ScanOutcome::kStopped;
+    if (!chunks.flush()) report.outcome = StoreOutcome::kStopped;
   }
   return report;
 }

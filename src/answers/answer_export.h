@@ -1,8 +1,8 @@
 #pragma once
 // The stored answers taken out of the game: a CSV table for spreadsheets, a
-// JSON array for programs, the list of players. The answer file is read with
-// the browser's line reader and counted by its rule; the text becomes UTF-8
-// with every byte kept (visibleUnicodeFromCp850).
+// JSON array for programs, the list of players. The answer file is read by
+// the store's pass over its records (scanRecords), as the game counts them;
+// the text becomes UTF-8 with every byte kept (visibleUnicodeFromCp850).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -23,33 +23,6 @@ void appendCsvField(std::string& out, std::string_view utf8);
 // A JSON string of UTF-8 text, appended to `out`: the quotation mark and the
 // backslash escaped, and every control character (U+0000..U+001F, U+007F).
 void appendJsonString(std::string& out, std::string_view utf8);
-
-enum class ScanOutcome {
-  kRead,
-  kMissing,        // no answer file
-  kNotAnswerFile,  // bytes, but not one whole record
-  kFailed,         // the file could not be read
-  kStopped,        // a callback said stop (the output failed)
-};
-
-// What a pass over the answer file found.
-struct ScanReport {
-  ScanOutcome outcome = ScanOutcome::kFailed;
-  uint64_t records = 0;  // records handed on
-  // The last record is counted but lacks its last line; that answer is
-  // handed on empty.
-  bool lastRecordCut = false;
-  // Lines after the last counted record that are not the closing empty
-  // line: too few to count as a record, so no reader of the game shows them.
-  uint64_t linesAfterRecords = 0;
-};
-
-// Reads the answer file once, from the start. `start` is called once the file
-// is known to be an answer file (before the first record, also when it holds
-// none); then `record` for each record in file order. Either returning false
-// stops the pass with kStopped.
-ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
-                       const std::function<bool(const AnswerRecord&)>& record);
 
 enum class ExportFormat { kCsv, kJson };
 

@@ -25,29 +25,37 @@ std::string player(uint64_t number, const Text& name) {
   return std::to_string(number) + " \"" + visible(name) + "\"";
 }
 
+// The one line for an answer file that is missing or is none, for every
+// tool alike; empty for any other outcome.
+std::string fileProblem(StoreOutcome outcome, const std::string& where) {
+  if (outcome == StoreOutcome::kMissing) return "no answers stored: " + where + " does not exist";
+  if (outcome == StoreOutcome::kNotAnswerFile)
+    return where + " is not an answer file: it holds less than one record of " +
+           std::to_string(kLinesPerRecord) + " lines";
+  return "";
+}
+
 // The one line for a pass that did not read the file; empty when it did.
 std::string scanProblem(const ScanReport& r, const std::string& where) {
   switch (r.outcome) {
-    case ScanOutcome::kRead:
+    case StoreOutcome::kDone:
       return "";
-    case ScanOutcome::kMissing:
-      return "no answers stored: " + where + " does not exist";
-    case ScanOutcome::kNotAnswerFile:
-      return where + " is not an answer file: it holds less than one record of 100 lines";
-    case ScanOutcome::kFailed:
-      return "cannot read " + where;
-    case ScanOutcome::kStopped:
+    case StoreOutcome::kMissing:
+    case StoreOutcome::kNotAnswerFile:
+      return fileProblem(r.outcome, where);
+    case StoreOutcome::kStopped:
       return "the output could not be written";
+    default:
+      return "cannot read " + where;
   }
-  return "cannot read " + where;
 }
 
 // What a reader of the game would not show, said aloud: nothing is left
 // out silently.
 void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole& console) {
   if (r.lastRecordCut)
-    console.error("warning: the last record of " + where +
-                  " lacks its 100th line; that answer is left empty");
+    console.error("warning: the last record of " + where + " lacks its " +
+                  std::to_string(kLinesPerRecord) + "th line; that answer is left empty");
   if (r.linesAfterRecords > 0)
     console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
                   (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
@@ -70,38 +78,22 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     return 1;
   }
   // The output file is made only once the answer file has proved to be one,
-  // so a damaged answer file never empties an earlier export. An ordinary
-  // file is written beside its place and renamed over it at the end, so a
-  // write that fails half-way (a full disk) leaves an earlier export whole;
-  // a device or a pipe is written to as it is.
-  std::FILE* file = nullptr;
-  std::string written;  // the file being written, when it is not the target
+  // so a damaged answer file never empties an earlier export, and it takes
+  // the place of the earlier one only once whole, so a write that fails
+  // half-way (a full disk) or a program stopped leaves that one as it was.
+  std::unique_ptr<ReplacingFile> file;
   std::string writeError;
-  const auto status = std::filesystem::symlink_status(o.exportFile, ec);
-  const bool direct = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
   const ExportOutput toFile = [&](std::string_view piece) {
     if (!file) {
-      if (direct) {
-        file = std::fopen(o.exportFile.c_str(), "wb");
-      } else {
-        // "x": never over a file that somebody else has put there.
-        for (int n = 0; n < 100 && !file; ++n) {
-          written = o.exportFile + ".part" + std::to_string(n);
-          file = std::fopen(written.c_str(), "wbx");
-          if (!file && errno != EEXIST) break;
-        }
-      }
+      file = console.openFile ? console.openFile(o.exportFile, writeError) : nullptr;
       if (!file) {
-        writeError = o.exportFile + ": " + std::strerror(errno);
-        written.clear();
+        if (writeError.empty()) writeError = o.exportFile + ": no files can be written here";
         return false;
       }
     }
-    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
-      writeError = o.exportFile + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
+    if (file->write(piece.data(), piece.size())) return true;
+    writeError = file->error();
+    return false;
   };
   const ExportOutput toConsole = [&](std::string_view piece) {
     if (console.out(piece)) return true;
@@ -110,16 +102,9 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   };
   const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
                                      o.exportFile.empty() ? toConsole : toFile);
-  if (file && std::fclose(file) != 0 && writeError.empty())
-    writeError = o.exportFile + ": " + std::strerror(errno);
-  if (!written.empty()) {
-    if (writeError.empty() && r.outcome == ScanOutcome::kRead) {
-      std::filesystem::rename(written, o.exportFile, ec);
-      if (ec) writeError = o.exportFile + ": " + ec.message();
-    }
-    if (!writeError.empty() || r.outcome != ScanOutcome::kRead)
-      std::filesystem::remove(written, ec);
-  }
+  if (file && writeError.empty() && r.outcome == StoreOutcome::kDone && !file->commit())
+    writeError = file->error();
+  file.reset();  // what was not put in place goes
   if (!writeError.empty()) {
     console.error("cannot write " + writeError);
     return 1;
@@ -150,7 +135,8 @@ int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
 int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
               ToolConsole& console) {
   const uint64_t n = o.removeNumber;
-  std::optional<Text> asked;
+  std::optional<RecordDigest> asked;
+  Text askedName;
   if (!o.yes) {
     if (!console.inputIsTerminal) {
       console.error(
@@ -169,45 +155,60 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                     std::to_string(names.size()) + " (see --list)");
       return 1;
     }
-    const std::string who = player(n, names[n - 1]);
+    // The record shown is the one confirmed: its name and its digest come
+    // from one reading, and the removal compares the digest under the lock.
+    Text name;
+    RecordDigest digest;
+    if (!lookAtRecord(files, n, name, digest)) {
+      console.error("nothing removed: " + where + " changed while player " + std::to_string(n) +
+                    " was looked up; see --list");
+      return 1;
+    }
+    const std::string who = player(n, name);
     const auto answer = console.ask("Poistetaanko pelaaja " + who + "? / Remove player " + who +
                                     "? [k/y = kyllä/yes] ");
     if (!answer || !isYes(*answer)) {
       console.error("nothing removed");
       return 1;
     }
-    asked = names[n - 1];
+    asked = digest;
+    askedName = name;
   }
   const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
   switch (r.outcome) {
-    case RemoveOutcome::kRemoved: {
+    case StoreOutcome::kDone: {
       const uint64_t left = r.records - 1;
       const std::string line = "removed player " + player(n, r.name) + "; " + std::to_string(left) +
                                (left == 1 ? " player" : " players") + " left\n";
-      if (!console.out(line)) return 1;  // removed all the same; the status says the rest
+      // The status tells what happened to the answer file, and the player
+      // is gone: a confirmation that cannot be printed is said on the error
+      // stream, and the removal still counts as done.
+      if (!console.out(line))
+        console.error("removed player " + player(n, r.name) +
+                      ", but standard output could not be written: " + std::strerror(errno));
       return 0;
     }
-    case RemoveOutcome::kMissing:
-      console.error("no answers stored: " + where + " does not exist");
+    case StoreOutcome::kMissing:
+      console.error(fileProblem(r.outcome, where));
       break;
-    case RemoveOutcome::kNotAnswerFile:
-      console.error("nothing removed: " + where +
-                    " is not an answer file: it holds less than one record of 100 lines");
+    case StoreOutcome::kNotAnswerFile:
+      console.error("nothing removed: " + fileProblem(r.outcome, where));
       break;
-    case RemoveOutcome::kNoSuchRecord:
+    case StoreOutcome::kNoSuchRecord:
       console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
                     std::to_string(r.records) + " (see --list)");
       break;
-    case RemoveOutcome::kDamaged:
+    case StoreOutcome::kDamaged:
       console.error("nothing removed: " + where +
                     " is damaged (a record cut short, or lines after the last record); "
                     "see --list");
       break;
-    case RemoveOutcome::kOtherName:
-      console.error("nothing removed: player " + std::to_string(n) + " is now \"" +
+    case StoreOutcome::kChanged:
+      console.error("nothing removed: player " + std::to_string(n) + " is now " +
+                    (asked && r.name == askedName ? "another record of \"" : "\"") +
                     visible(r.name) + "\"; the file changed meanwhile");
       break;
-    case RemoveOutcome::kFailed:
+    default:
       console.error("nothing removed: " +
                     (r.why.empty() ? where + " could not be replaced" : r.why));
       break;

@@ -10,6 +10,7 @@
 
 #include "answers/answer_export.h"
 #include "platform/file_system.h"
+#include "platform/replacing_file.h"
 
 namespace vm {
 
@@ -36,6 +37,9 @@ struct ToolConsole {
   // Shows the question and reads one line of answer; nullopt at the end of
   // the input.
   std::function<std::optional<std::string>(const std::string&)> ask;
+  // Opens the replacement of an export's file; unset where no files can be
+  // written.
+  OpenReplacingFile openFile;
 };
 
 // The process's own standard output, error and input; whether that input is

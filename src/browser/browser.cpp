@@ -304,7 +304,7 @@ void enterBrowser(Program& p, Real selection) {
     const RecordCount counted = countRecords(p.files);
     s.lineCount = counted.lineCount;
     s.recordCount = counted.recordCount;
-    if (counted.result == CountResult::kCounted && s.recordCount <= kBrowsableRecords) {
+    if (counted.result == StoreOutcome::kDone && s.recordCount <= kBrowsableRecords) {
       s.blinkColor = palette::kLightCyan;
       end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
     }

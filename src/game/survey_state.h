@@ -10,6 +10,7 @@
 
 #include "platform/cp850.h"
 #include "platform/real.h"
+#include "store/answer_file.h"
 
 namespace vm {
 
@@ -22,7 +23,8 @@ struct Table {
   static constexpr size_t size() { return N; }
 };
 
-inline constexpr size_t kQuestionCount = 100;
+// One question for each line of a stored record: the first asks the name.
+inline constexpr size_t kQuestionCount = kLinesPerRecord;
 inline constexpr size_t kLetterCount = 29;
 
 struct SurveyState {

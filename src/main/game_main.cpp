@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/replacing_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
@@ -31,6 +33,10 @@ int fail(int status, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed stderr would otherwise become the
+  // window system's connection, and an error line would be written into it.
+  if (!vm::openClosedStandardStreams())
+    return fail(1, "standard streams are closed and /dev/null cannot be opened");
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const vm::ParsedCommandLine parsed = vm::parseCommandLine(args);
   if (!parsed.error.empty()) return fail(vm::kUsageErrorStatus, parsed.error);
@@ -95,7 +101,14 @@ int main(int argc, char** argv) {
 
   // The answer tools are done before any display is looked at.
   if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action)) {
+    // A removal prints its confirmation only once it is made: a reader that
+    // has gone away (a closed pipe) must make that print fail, not end the
+    // program with a signal that reads as if nothing was done.
+    if (*tool == vm::AnswerTool::kRemove) std::signal(SIGPIPE, SIG_IGN);
     vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
+    console.openFile = [](const std::string& path, std::string& error) {
+      return vm::openReplacingFile(path, error);
+    };
     if (room) {
       vm::Outbox(*room, *room, *device, report).send();
       return vm::runAnswerTool(*tool, options, *room, answerFile, console);

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/terminal.h"
 #include "replay/replay.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file, so that none takes a standard stream's
+  // number. Should /dev/null be missing, the run goes on as it would have.
+  (void)vm::openClosedStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = vm::replay::parseOptions(args);
   if (!parsed.options) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "answers/upload_check.h"
 #include "platform/file_system.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/stored_file_system.h"
@@ -15,6 +14,7 @@
 #include "platform/web/web_store.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
+#include "store/answer_file.h"
 
 // The page (web/page.js) asks this before it puts a file that the player
 // uploads in place of the stored one: the whole records in it, 0 to refuse.

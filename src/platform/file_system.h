@@ -1,12 +1,15 @@
 #pragma once
 // The file operations that the answer file needs. The game logic only sees
 // these interfaces; the POSIX implementation and the test doubles sit behind.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace vm {
 
@@ -40,6 +43,21 @@ class InputFile {
   }
 };
 
+// An input file around another that passes every call on; the ones that
+// wrap a file override what they change. Deriving from it keeps the record
+// index's fast path (identity and seek) through every wrapper: one that
+// forwarded only read would make each key read the file from its start.
+class ForwardingInputFile : public InputFile {
+ public:
+  explicit ForwardingInputFile(std::unique_ptr<InputFile> inner) : inner_(std::move(inner)) {}
+  long read(char* buf, size_t n) override { return inner_->read(buf, n); }
+  std::optional<FileIdentity> identity() override { return inner_->identity(); }
+  bool seek(uint64_t offset) override { return inner_->seek(offset); }
+
+ protected:
+  std::unique_ptr<InputFile> inner_;
+};
+
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -67,6 +85,10 @@ class FileLock {
 
 // Asked between tries while another program holds a lock: false gives up.
 using LockWait = std::function<bool()>;
+
+// The clock that a wait for another program is measured on: one that only
+// moves forward.
+using WaitClock = std::chrono::steady_clock;
 
 class FileSystem {
  public:
@@ -96,6 +118,13 @@ class FileSystem {
   // handed out) ran into, as one line that names the file and the reason
   // ("vastot.tmp: No space left on device"); empty when nothing is known.
   virtual std::string lastError() const { return {}; }
+  // The time of a wait for a lock, and a rest of `rest` between two tries:
+  // the machine's steady clock and a sleep, unless the file system keeps a
+  // time of its own (a test's, in which seconds of waiting take none).
+  virtual WaitClock::time_point waitClockNow() { return WaitClock::now(); }
+  virtual void restBeforeRetry(std::chrono::microseconds rest) {
+    std::this_thread::sleep_for(rest);
+  }
 };
 
 // A file system around another that passes every operation on; the ones
@@ -120,6 +149,8 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.lock(name, keepWaiting);
   }
   std::string lastError() const override { return inner_.lastError(); }
+  WaitClock::time_point waitClockNow() override { return inner_.waitClockNow(); }
+  void restBeforeRetry(std::chrono::microseconds rest) override { inner_.restBeforeRetry(rest); }
 
  protected:
   FileSystem& inner_;

@@ -4,17 +4,16 @@ namespace vm {
 
 namespace {
 
-class ResponsiveInput : public InputFile {
+class ResponsiveInput : public ForwardingInputFile {
  public:
   ResponsiveInput(std::unique_ptr<InputFile> inner, ResponsiveFileSystem& files)
-      : inner_(std::move(inner)), files_(files) {}
+      : ForwardingInputFile(std::move(inner)), files_(files) {}
   long read(char* buf, size_t n) override {
     files_.beforeRead();
     return inner_->read(buf, n);
   }
 
  private:
-  std::unique_ptr<InputFile> inner_;
   ResponsiveFileSystem& files_;
 };
 

@@ -72,8 +72,8 @@ const Option kOptions[] = {
        return std::string();
      },
      true},
-    {"--version", "", "", "näytä versio ja lisenssi ja lopeta",
-     "show the version and the licence and exit",
+    {"--version", "", "", "näytä versio ja lisenssit ja lopeta",
+     "show the version and the licences and exit",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.action = StartAction::kVersion;
        return std::string();
@@ -89,7 +89,7 @@ const Option kOptions[] = {
        o.windowMode = WindowMode::kWindow;
        return std::string();
      }},
-    {"--data-dir", "", "DIR", "vastaukset (vastot.dat) kansioon DIR",
+    {"--data-dir", "", "DIR", "tallenna vastaukset (vastot.dat) kansioon DIR",
      "keep the answers (vastot.dat) in the folder DIR",
      [](CommandLine& o, std::string_view value, MoreArguments&) {
        if (value.empty()) return std::string("option '--data-dir' needs a folder");
@@ -110,7 +110,7 @@ const Option kOptions[] = {
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
      }},
-    {"--bom", "", "", "CSV:n alkuun BOM-merkki taulukko-ohjelmille",
+    {"--bom", "", "", "aloita CSV BOM-merkillä taulukko-ohjelmia varten",
      "start the CSV with a byte order mark (BOM)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.bom = true;
@@ -143,8 +143,8 @@ const Option kOptions[] = {
        o.roomUrl = std::string(value);
        return std::string();
      }},
-    {"--user-data", "", "", "vastaukset omaan datakansioon, kuten valikosta",
-     "answers in your own data folder, as from the menu",
+    {"--user-data", "", "", "tallenna vastaukset omaan datakansioosi",
+     "keep the answers in your own data folder",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.dataPlace = DataPlace::kUserData;
        o.dataDir.clear();
@@ -223,8 +223,8 @@ std::string helpText() {
   constexpr size_t kHelpColumn = 24;
   std::string t;
   t += "Visamestari " VISAMESTARI_VERSION
-       " - sata kysymystä, luonneanalyysi ja kaikkien vastaukset.\n"
-       "A survey of 100 questions, a character reading and everyone's answers.\n"
+       " kysyy sata kysymystä ja analysoi sinut leikillään.\n"
+       "It asks 100 questions and then analyses you, tongue in cheek.\n"
        "\n"
        "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
        "\n";
@@ -253,13 +253,19 @@ std::string helpText() {
     t += "\n";
   }
   t += "\n"
-       "Vastaukset tallentuvat tiedostoon vastot.dat nykyiseen kansioon, ellei\n"
-       "--data-dir tai --user-data ($XDG_DATA_HOME/visamestari) kerro muuta.\n"
-       "The answers go to vastot.dat in the current directory unless --data-dir\n"
-       "or --user-data ($XDG_DATA_HOME/visamestari) says otherwise.\n"
+       "Vastaukset tallentuvat nykyisen kansion tiedostoon vastot.dat, paitsi jos\n"
+       "valitset toisen kansion (--data-dir) tai oman datakansiosi (--user-data:\n"
+       "$XDG_DATA_HOME/visamestari). Valikosta käynnistetty peli käyttää omaa\n"
+       "datakansiotasi. Seuraavat pelaajat voivat lukea kaikki tallennetut vastaukset.\n"
+       "The answers go to vastot.dat in the current directory, unless you choose\n"
+       "another folder (--data-dir) or your own data folder (--user-data:\n"
+       "$XDG_DATA_HOME/visamestari). The game started from the menu uses your own\n"
+       "data folder. The players after you can read every stored answer.\n"
        "\n"
-       "Alt+Enter: koko näyttö / ikkuna, full screen / window.\n"
-       "Lisää / more: man 6 visamestari\n";
+       "Alt+Enter vaihtaa koko näytön ja ikkunan välillä.\n"
+       "Alt+Enter switches between full screen and a window.\n"
+       "Lisätietoja saat komennolla man 6 visamestari.\n"
+       "More in the manual: man 6 visamestari\n";
   return t;
 }
 

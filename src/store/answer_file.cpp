@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <new>
-#include <thread>
 
+#include "platform/memory_file_system.h"
 #include "store/line_reader.h"
 #include "store/record_index.h"
 
@@ -93,18 +94,18 @@ constexpr auto kLongestLockRetry = std::chrono::milliseconds(4);
 // Takes the lock of every change, waiting up to kLockWaitSeconds for another
 // program's save; the file system's own wait (a window that stays live)
 // runs between the tries. The wait is for another program, so it is
-// measured on the steady clock of the machine.
+// measured on the file system's wait clock, which is the machine's steady
+// clock unless a test keeps time itself.
 std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
-  using Steady = std::chrono::steady_clock;
-  const auto start = Steady::now();
+  const auto deadline = files.waitClockNow() + std::chrono::seconds(kLockWaitSeconds);
   std::chrono::microseconds rest = kFirstLockRetry;
   bool gaveUp = false;
   auto lock = files.lock(kLockFileName, [&] {
-    if (Steady::now() - start > std::chrono::seconds(kLockWaitSeconds)) {
+    if (files.waitClockNow() > deadline) {
       gaveUp = true;
       return false;
     }
-    std::this_thread::sleep_for(rest);
+    files.restBeforeRetry(rest);
     rest = std::min<std::chrono::microseconds>(rest * 2, kLongestLockRetry);
     return true;
   });
@@ -169,6 +170,29 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   return true;
 }
 
+// One record as a removal compares it: its digest, and its name on the way.
+class RecordSeen {
+ public:
+  explicit RecordSeen(Text& name) : name_(name) { name_.clear(); }
+  // Takes the record's pieces as copyLines hands them: every line with CR
+  // LF, so the name is what comes before the first CR.
+  bool add(const char* p, size_t n) {
+    digest.add(p, n);
+    if (inName_) {
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
+      const size_t line = cr ? static_cast<size_t>(cr - p) : n;
+      name_.append(p, std::min(line, kLineKeptBytes - std::min(kLineKeptBytes, name_.size())));
+      inName_ = cr == nullptr;
+    }
+    return true;
+  }
+  RecordDigest digest;
+
+ private:
+  Text& name_;
+  bool inName_ = true;
+};
+
 std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
   OpenResult result;
   return files.openRead(kAnswerFileName, result);
@@ -208,15 +232,96 @@ bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_
 
 }  // namespace
 
+void RecordDigest::add(const char* data, size_t n) {
+  bytes_ += n;
+  for (size_t i = 0; i < n; ++i) {
+    hash_ ^= static_cast<unsigned char>(data[i]);
+    hash_ *= 0x100000001b3;
+  }
+}
+
+bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& digest) {
+  auto in = openAnswerFile(files);
+  if (!in || number < 1) return false;
+  LineReader reader(*in);
+  RecordSeen seen(name);
+  if (!skip(reader, (number - 1) * kLinesPerRecord) ||
+      reader.copyLines(kLinesPerRecord, [&](const char* p, size_t n) { return seen.add(p, n); }) !=
+          LineReader::Status::kLine)
+    return false;
+  digest = seen.digest;
+  return true;
+}
+
 RecordCount countRecords(FileSystem& files) {
   OpenResult opened;
   auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) return {opened == OpenResult::kMissing ? CountResult::kMissing : CountResult::kFailed};
+  if (!in) return {opened == OpenResult::kMissing ? StoreOutcome::kMissing : StoreOutcome::kFailed};
   LineReader reader(*in, kPassBuffer);
   uint64_t lines = 0;
   if (answerFileIndex().countLines(*in, reader, lines) == LineReader::Status::kError)
-    return {CountResult::kFailed};
-  return {CountResult::kCounted, lines + 1, (lines + 1) / kLinesPerRecord};
+    return {StoreOutcome::kFailed};
+  return {StoreOutcome::kDone, lines + 1, (lines + 1) / kLinesPerRecord};
+}
+
+ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
+                       const std::function<bool(const AnswerRecord&)>& record) {
+  using Status = LineReader::Status;
+  ScanReport report;
+  OpenResult opened;
+  auto in = files.openRead(kAnswerFileName, opened);
+  if (!in) {
+    report.outcome =
+        opened == OpenResult::kMissing ? StoreOutcome::kMissing : StoreOutcome::kFailed;
+    return report;
+  }
+  LineReader reader(*in);
+  AnswerRecord rec;
+  const size_t lines = rec.size();
+  for (;;) {
+    size_t got = 0;
+    Status st = Status::kLine;
+    while (got < lines && (st = reader.readLine(rec[got])) == Status::kLine) ++got;
+    if (st == Status::kError) {
+      report.outcome = StoreOutcome::kFailed;
+      return report;
+    }
+    const bool first = report.records == 0;
+    if (got < lines) {
+      // The file has ended. A record lacking only its last line still counts
+      // (the closing empty line and one more make a record in the count);
+      // fewer lines are the closing line, or lines no reader counts.
+      const bool cut = got == lines - 1;
+      const bool closing = got == 0 || (got == 1 && rec[0].empty());
+      // The whole file is these `got` lines: counted as got + 1.
+      if (first && holdsNoWholeRecord(got + 1)) {
+        report.outcome = StoreOutcome::kNotAnswerFile;
+        return report;
+      }
+      if (first && !start()) {
+        report.outcome = StoreOutcome::kStopped;
+        return report;
+      }
+      if (cut) {
+        rec[got].clear();
+        report.lastRecordCut = true;
+        if (!record(rec)) {
+          report.outcome = StoreOutcome::kStopped;
+          return report;
+        }
+        ++report.records;
+      } else if (!closing) {
+        report.linesAfterRecords = got;
+      }
+      report.outcome = StoreOutcome::kDone;
+      return report;
+    }
+    if ((first && !start()) || !record(rec)) {
+      report.outcome = StoreOutcome::kStopped;
+      return report;
+    }
+    ++report.records;
+  }
 }
 
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why) {
@@ -243,10 +348,9 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
     // L lines count as L + 1, and floor((L + 1) / 100) records.
     const uint64_t lineCount = copied.lines + 1;
     const uint64_t records = lineCount / kLinesPerRecord;
-    // A file that holds bytes but not one whole record is something else's
-    // data, or a damaged file: it is kept, and the save refused. Only an
-    // empty file (no line at all, so lineCount is 1) is replaced.
-    if (records == 0 && lineCount != 1) {
+    // Something else's data, or a damaged file: it is kept, and the save
+    // refused. Only an empty file is replaced.
+    if (holdsNoWholeRecord(lineCount)) {
       reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
       return false;
     }
@@ -259,23 +363,22 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
   return changeAnswerFile(files, count, content, reason, why);
 }
 
-RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName) {
+RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest* expected) {
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
     const RecordCount counted = countRecords(files);
-    if (counted.result != CountResult::kCounted) {
-      r.outcome = counted.result == CountResult::kMissing ? RemoveOutcome::kMissing
-                                                          : RemoveOutcome::kFailed;
+    if (counted.result != StoreOutcome::kDone) {
+      r.outcome = counted.result;
       return false;
     }
     r.records = counted.recordCount;
-    if (r.records == 0 && counted.lineCount != 1) {
-      r.outcome = RemoveOutcome::kNotAnswerFile;
+    if (holdsNoWholeRecord(counted.lineCount)) {
+      r.outcome = StoreOutcome::kNotAnswerFile;
       return false;
     }
     if (number < 1 || number > r.records) {
-      r.outcome = RemoveOutcome::kNoSuchRecord;
+      r.outcome = StoreOutcome::kNoSuchRecord;
       return false;
     }
     return true;
@@ -288,16 +391,18 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
     // closing line, is not what the count made of it: nothing is removed
     // from it, since the save would drop what follows the records.
     const auto whole = [&](Status st) {
-      if (st == Status::kEnd) r.outcome = RemoveOutcome::kDamaged;
+      if (st == Status::kEnd) r.outcome = StoreOutcome::kDamaged;
       return st == Status::kLine && writer.ok();
     };
     if (!whole(copyRecords(reader, number - 1, writer))) return false;
-    if (!whole(reader.readLine(r.name))) return false;
-    if (expectedName && r.name != *expectedName) {
-      r.outcome = RemoveOutcome::kOtherName;
+    RecordSeen seen(r.name);
+    if (!whole(reader.copyLines(kLinesPerRecord,
+                                [&](const char* p, size_t n) { return seen.add(p, n); })))
+      return false;
+    if (expected && !(seen.digest == *expected)) {
+      r.outcome = StoreOutcome::kChanged;
       return false;
     }
-    if (!whole(reader.skipLines(kLinesPerRecord - 1))) return false;
     if (!whole(copyRecords(reader, r.records - number, writer))) return false;
     // Nothing may follow but the closing empty line.
     Text closing;
@@ -305,7 +410,7 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
     if (st == Status::kLine && closing.empty()) st = reader.skipLine();
     if (st == Status::kError) return false;
     if (st == Status::kLine) {
-      r.outcome = RemoveOutcome::kDamaged;
+      r.outcome = StoreOutcome::kDamaged;
       return false;
     }
     // No record left: an empty file, which a save replaces as it would a
@@ -313,7 +418,7 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expect
     if (r.records > 1) writer.line(Text());
     return true;
   };
-  if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = RemoveOutcome::kRemoved;
+  if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = StoreOutcome::kDone;
   return r;
 }
 
@@ -351,6 +456,58 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
   const bool read = readLineFrom(index, *in, reader, first, count, line, row);
   index.confirm(*in);
   return read;
+}
+
+uint64_t recordsOfOfferedFile(std::string_view bytes) {
+  MemoryFileSystem files;
+  files.files[kAnswerFileName] = std::string(bytes);
+  const RecordCount counted = countRecords(files);
+  if (counted.result != StoreOutcome::kDone || counted.recordCount == 0) return 0;
+  AnswerRecord last;
+  if (!readRecord(files, counted.recordCount, last)) return 0;
+  return counted.recordCount;
+}
+
+StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why) {
+  bytes.clear();
+  std::string lockWhy;
+  const auto lock = lockAnswerFile(files, lockWhy);
+  if (!lock) {
+    if (why) *why = lockWhy;
+    return StoreOutcome::kFailed;
+  }
+  OpenResult opened;
+  auto in = files.openRead(kAnswerFileName, opened);
+  if (!in) {
+    if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
+    if (why) *why = kAnswerFileName + ": the file cannot be opened";
+    return StoreOutcome::kFailed;
+  }
+  char buf[64 * 1024];
+  for (;;) {
+    const long n = in->read(buf, sizeof buf);
+    if (n == 0) return StoreOutcome::kDone;
+    if (n < 0) {
+      bytes.clear();
+      if (why) *why = kAnswerFileName + ": the file cannot be read";
+      return StoreOutcome::kFailed;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64_t* records,
+                               std::string* why) {
+  const uint64_t whole = recordsOfOfferedFile(bytes);
+  if (records) *records = whole;
+  if (whole == 0) return StoreOutcome::kNotAnswerFile;
+  const auto count = [] { return true; };
+  const auto content = [&](LineWriter& writer) {
+    writer.bytes(bytes.data(), bytes.size());
+    return writer.ok();
+  };
+  return changeAnswerFile(files, count, content, "", why) ? StoreOutcome::kDone
+                                                          : StoreOutcome::kFailed;
 }
 
 }  // namespace vm

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/cp850.h"
 #include "platform/file_system.h"
@@ -21,6 +22,8 @@ inline const std::string kTempFileName = "vastot.tmp";
 inline const std::string kLockFileName = "vastot.lck";
 // How long a change waits for another program's save before it gives up.
 inline constexpr int kLockWaitSeconds = 10;
+// The one length of a record: the file's format, from which the game takes
+// its number of questions (one answer per line).
 inline constexpr int kLinesPerRecord = 100;
 // Of a longer line the readers keep only this much (the whole 80 x 30 text
 // grid: no screen shows more of it); the rest is stepped over, so that a
@@ -31,10 +34,30 @@ inline constexpr size_t kLineKeptBytes = 80 * 30;
 // of them the player's name.
 using AnswerRecord = std::array<Text, kLinesPerRecord>;
 
-enum class CountResult { kCounted, kMissing, kFailed };
+// What a count, a pass or a change of the answer file came to; each says
+// which of these it can give.
+enum class StoreOutcome {
+  kDone,           // counted, read to the end, or changed
+  kMissing,        // no answer file
+  kNotAnswerFile,  // bytes, but not one whole record (see holdsNoWholeRecord)
+  kFailed,         // a file operation failed
+  kStopped,        // a pass whose callback said stop (its output failed)
+  kNoSuchRecord,   // the number is not one of a stored record
+  kDamaged,        // a record cut short, or lines after the last record
+  kChanged,        // the record is not the one a person was shown any more
+};
+
+// The one rule by which every reader and writer tells the game's file from
+// something else: a file that holds bytes but not one whole record, by the
+// game's count of L + 1 for L lines, is no answer file. It is never replaced
+// and nothing is read from it; an empty file (a count of 1) is one with no
+// record yet.
+constexpr bool holdsNoWholeRecord(uint64_t lineCount) {
+  return lineCount / kLinesPerRecord == 0 && lineCount != 1;
+}
 
 struct RecordCount {
-  CountResult result = CountResult::kMissing;
+  StoreOutcome result = StoreOutcome::kMissing;
   // L + 1 for a file of L lines, as the game counts them; 0 when the file
   // was not counted.
   uint64_t lineCount = 0;
@@ -43,9 +66,31 @@ struct RecordCount {
   uint64_t recordCount = 0;
 };
 
-// Counts the lines of the answer file. A missing file says kMissing, an
-// unreadable one kFailed; both count 0.
+// Counts the lines of the answer file: kDone; a missing file says kMissing,
+// an unreadable one kFailed, and both count 0. A file that is no answer file
+// is counted too (the game shows its 0 records).
 RecordCount countRecords(FileSystem& files);
+
+// What a pass over the answer file found.
+struct ScanReport {
+  // kDone, kMissing, kNotAnswerFile, kFailed or kStopped.
+  StoreOutcome outcome = StoreOutcome::kFailed;
+  uint64_t records = 0;  // records handed on
+  // The last record is counted but lacks its last line; that answer is
+  // handed on empty.
+  bool lastRecordCut = false;
+  // Lines after the last counted record that are not the closing empty
+  // line: too few to count as a record, so no reader of the game shows them.
+  uint64_t linesAfterRecords = 0;
+};
+
+// Reads the answer file once, from the start, record by record, as the
+// game's count sees it. `start` is called once the file is known to be an
+// answer file (before the first record, also when it holds none); then
+// `record` for each record in file order. Either returning false stops the
+// pass with kStopped.
+ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
+                       const std::function<bool(const AnswerRecord&)>& record);
 
 // Counts the records and writes `record` as a new one after them, through a
 // fresh "vastot.tmp" that is synced to the disk and then renamed over
@@ -66,28 +111,41 @@ RecordCount countRecords(FileSystem& files);
 // the old file or the new one, never a part.
 bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* why = nullptr);
 
-enum class RemoveOutcome {
-  kRemoved,
-  kMissing,        // no answer file
-  kNotAnswerFile,  // bytes, but not one whole record
-  kNoSuchRecord,   // the number is not one of a stored record
-  kDamaged,        // a record cut short, or lines after the last record
-  kOtherName,      // record `number` is not the expected player's any more
-  kFailed,         // a file operation failed
-};
 struct RemoveResult {
-  RemoveOutcome outcome = RemoveOutcome::kFailed;
+  // kDone (removed), kMissing, kNotAnswerFile, kNoSuchRecord, kDamaged,
+  // kChanged (record `number` is not the one expected) or kFailed.
+  StoreOutcome outcome = StoreOutcome::kFailed;
   uint64_t records = 0;  // records counted before the removal
   Text name;             // line 1 of the removed record
   std::string why;       // with kFailed: one line, the file and the reason
 };
 
+// A record as a removal tells it from every other: the count and a digest
+// (64-bit FNV-1a) of its bytes, each line with CR LF. Two players of one
+// name, or one player whose answers were edited, differ in it.
+class RecordDigest {
+ public:
+  void add(const char* data, size_t n);
+  friend bool operator==(const RecordDigest&, const RecordDigest&) = default;
+
+ private:
+  uint64_t bytes_ = 0;
+  uint64_t hash_ = 0xcbf29ce484222325;
+};
+
+// What record `number` (from 1) holds as a person is asked about it: its name
+// (at most kLineKeptBytes of it) and its digest, from one reading. False
+// when the file cannot be read or has no such record.
+bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& digest);
+
 // Removes record `number` (from 1) and nothing else, with the save's lock
-// and its atomic replacement. Unless it says kRemoved, "vastot.dat" is byte
+// and its atomic replacement. Unless it says kDone, "vastot.dat" is byte
 // for byte as it was. A file whose only record goes becomes empty. With
-// `expectedName`, the record is removed only if its name is that one (the
-// number that a person chose may since belong to someone else).
-RemoveResult removeRecord(FileSystem& files, uint64_t number, const Text* expectedName = nullptr);
+// `expected`, the record is removed only if it is still byte for byte the one
+// of that digest (the number that a person chose may since belong to someone
+// else, of the same name or not); `name` then says whose it is now.
+RemoveResult removeRecord(FileSystem& files, uint64_t number,
+                          const RecordDigest* expected = nullptr);
 
 // Line `line` (1 to 100) of record `number` (from 1); false when the file
 // cannot be opened or read, or ends first.
@@ -104,5 +162,27 @@ bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out);
 using RecordRow = std::function<void(const Text& name, const Text& lineText)>;
 bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
                        const RecordRow& row);
+
+// The answer file moved whole between the program and the outside (the
+// browser page's download and upload).
+
+// The whole records of an answer file offered from outside; 0 when the game
+// cannot take it in place of its own: no whole record, or a last counted
+// record that cannot be read to its end.
+uint64_t recordsOfOfferedFile(std::string_view bytes);
+
+// The stored answer file, byte for byte, read under the lock of every change
+// (never in the middle of another program's save, and loaded afresh where
+// the folder is kept elsewhere): kDone with `bytes`, kMissing, or kFailed
+// with `why` (when given) naming the file and the reason.
+StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why = nullptr);
+
+// Puts `bytes`, an answer file from outside, in place of the stored one in
+// the one way the file is ever changed (see appendRecord). kDone, with
+// `records` (when given) the whole records it holds; kNotAnswerFile for
+// bytes that recordsOfOfferedFile refuses; kFailed with `why`. Unless it says
+// kDone, "vastot.dat" is byte for byte as it was.
+StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes,
+                               uint64_t* records = nullptr, std::string* why = nullptr);
 
 }  // namespace vm

@@ -16,17 +16,17 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Mikä on kengännumerosi?"_cp,                                               // 8
     "Mitä sinulle kuuluu tänään, ihan oikeasti?"_cp,                            // 9
     "Montako hammasta sinulla on juuri nyt?"_cp,                                // 10
-    "Osaatko laulaa?"_cp,                                                       // 11
+    "Mitä virnuilet?"_cp,                                                       // 11
     "Monestiko sanoit tänään \"no niin\"?"_cp,                                  // 12
     "Kumpi väistää, sinä vai hirvi?"_cp,                                        // 13
     "Kumpi on parempi, makkara vai nakki?"_cp,                                  // 14
     "Kuka kutoi villasukkasi? Kiititkö?"_cp,                                    // 15
     "Ajattelitko mitään ennen tätä kysymystä?"_cp,                              // 16
     "Montako ikkunaa huoneessasi on? Entä pestyä?"_cp,                          // 17
-    "Milloin viimeksi kaaduit polkupyörällä?"_cp,                               // 18
+    "Etsitkö puhelinta, joka on kädessäsi?"_cp,                                 // 18
     "Mikä eläin olisit, jos eläimet päättäisivät?"_cp,                          // 19
     "Onko lompakossasi muutakin kuin kuitteja?"_cp,                             // 20
-    "Mitä teet, kun kukaan ei näe?"_cp,                                         // 21
+    "Monestiko sytytät valot sähkökatkolla?"_cp,                                // 21
     "Kuinka usein väität peseväsi hampaasi?"_cp,                                // 22
     "Mikä vitsi saa tietokoneenkin nauramaan?"_cp,                              // 23
     "Osaatko luetella aakkoset takaperin?"_cp,                                  // 24
@@ -34,7 +34,7 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Mitä sanoisit presidentille hississä?"_cp,                                 // 26
     "Kuorsaatko vai väittävätkö muut vain niin?"_cp,                            // 27
     "Kuinka kauas kävelisit ilmaisen kahvin perässä?"_cp,                       // 28
-    "Kumman kätesi peukalo on isompi?"_cp,                                      // 29
+    "Mihin avainnippusi pienin avain käy?"_cp,                                  // 29
     "Onko tänään liian kuuma vai liian kylmä?"_cp,                              // 30
     "Kuinka vanha on jääkaappisi vanhin asukas?"_cp,                            // 31
     "Mikä oli ensimmäinen sanasi tänä aamuna?"_cp,                              // 32
@@ -42,18 +42,18 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Monessako asteessa sauna on vasta haalea?"_cp,                             // 34
     "Pelkäätkö hämähäkkejä? Entä ne sinua?"_cp,                                 // 35
     "Miten juhlisit kolmea oikeaa lotossa?"_cp,                                 // 36
-    "Oletko koskaan syönyt kärpäsen vahingossa?"_cp,                            // 37
+    "Montako kärpästä olet nielaissut pyöräillessäsi?"_cp,                      // 37
     "Mikä ruoka ei menisi alas edes rahasta?"_cp,                               // 38
-    "Kuinka kauan pystyt pidättämään hengitystä?"_cp,                           // 39
+    "Mitä jätit tänään huomiseksi?"_cp,                                         // 39
     "Kumpi on viisaampi, sinä vai naapurin kissa?"_cp,                          // 40
-    "Luuleeko naapurisi, että teet nyt töitä?"_cp,                              // 41
+    "Luuleeko pomosi, että teet nyt töitä?"_cp,                                 // 41
     "Kumpi tuli ensin, muna vai kana? Perustele."_cp,                           // 42
     "Haukotuttaako jo?"_cp,                                                     // 43
     "Mikä on tämän kyselyn lisäksi turhin keksintö?"_cp,                        // 44
-    "Osaatko viheltää sormet suussa?"_cp,                                       // 45
+    "Mahtuuko pussipussiin vielä pussi?"_cp,                                    // 45
     "Mitä laulat suihkussa, kun kukaan ei kuule?"_cp,                           // 46
     "Mitä äidinkielenopettaja sanoisi pilkuistasi?"_cp,                         // 47
-    "Mikä on paras arpajaisvoittosi?"_cp,                                       // 48
+    "Mitä vastaat, kun tarjoilija kysyy, maistuiko?"_cp,                        // 48
     "Montako kertaa olet jo vilkaissut kelloa?"_cp,                             // 49
     "Olet nyt puolivälissä. Miltä tuntuu?"_cp,                                  // 50
     "Mille naurat, vaikka ei pitäisi?"_cp,                                      // 51
@@ -62,10 +62,10 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Paljonko painat nyt, kahvin jälkeen?"_cp,                                  // 54
     "Onko sinulla joskus ollut viikset?"_cp,                                    // 55
     "Pesitkö taas nenäliinan housujen taskussa?"_cp,                            // 56
-    "Montako perunaa jaksat syödä kerralla?"_cp,                                // 57
+    "Monesko \"häh?\" on jo noloa?"_cp,                                         // 57
     "Onko onnennumerosi tuonut onnea?"_cp,                                      // 58
     "Puhutko kasveille? Vastaavatko ne?"_cp,                                    // 59
-    "Mitä tekisit, jos heräisit kissana?"_cp,                                   // 60
+    "Osuuko kesä tänä vuonna lauantaille?"_cp,                                  // 60
     "Kuka on toiseksi hauskin tuntemasi ihminen?"_cp,                           // 61
     "Jos olisit kodinkone, olisitko mieluummin pyykkikone vai pölynimuri?"_cp,  // 62
     "Minkä lahjan annoit nopeimmin eteenpäin?"_cp,                              // 63
@@ -73,7 +73,7 @@ const std::array<std::string_view, kQuestionCount> kQuestionTexts = {
     "Kokeile nyt nuolla kyynärpäätäsi. Onnistuiko?"_cp,                         // 65
     "Kuuluuko ananas pizzaan?"_cp,                                              // 66
     "Oletko koskaan eksynyt omalla pihallasi?"_cp,                              // 67
-    "Kumpi on hauskempi, maanantai vai tiistai?"_cp,                            // 68
+    "Montako ruuvia jäi kaapistasi yli?"_cp,                                    // 68
     "Mikä on kurkun jälkeen kaunein sana?"_cp,                                  // 69
     "Kuinka hyvin osaat matkia lehmää?"_cp,                                     // 70
     "Tiedätkö mihin pilkkua oikeastaan tarvitaan?"_cp,                          // 71

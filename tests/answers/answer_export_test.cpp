@@ -129,7 +129,7 @@ TEST(AnswerExport, CsvHasTheHeaderAndOneRowPerRecordWhateverTheLineEnds) {
     f.files.readChunk = 7;  // line ends split across reads
     ScanReport r;
     EXPECT_EQ(f.exportAs(ExportFormat::kCsv, false, &r), expectedCsv(false));
-    EXPECT_EQ(r.outcome, ScanOutcome::kRead);
+    EXPECT_EQ(r.outcome, StoreOutcome::kDone);
     EXPECT_EQ(r.records, 2u);
     EXPECT_FALSE(r.lastRecordCut);
     EXPECT_EQ(r.linesAfterRecords, 0u);
@@ -162,24 +162,24 @@ TEST(AnswerExport, FilesThatAreNotWholeAreCountedAsTheBrowserCountsThem) {
     const char* what;
     std::string bytes;
     bool missing;
-    ScanOutcome outcome;
+    StoreOutcome outcome;
     uint64_t records;
     bool cut;
     uint64_t after;
   };
   const Case cases[] = {
-      {"whole", two, false, ScanOutcome::kRead, 2, false, 0},
-      {"no closing line", body, false, ScanOutcome::kRead, 2, false, 0},
-      {"empty", "", false, ScanOutcome::kRead, 0, false, 0},
-      {"missing", "", true, ScanOutcome::kMissing, 0, false, 0},
-      {"one line", "Matti\r\n", false, ScanOutcome::kNotAnswerFile, 0, false, 0},
-      {"a lone closing line", "\r\n", false, ScanOutcome::kNotAnswerFile, 0, false, 0},
-      {"98 lines", lines(98), false, ScanOutcome::kNotAnswerFile, 0, false, 0},
+      {"whole", two, false, StoreOutcome::kDone, 2, false, 0},
+      {"no closing line", body, false, StoreOutcome::kDone, 2, false, 0},
+      {"empty", "", false, StoreOutcome::kDone, 0, false, 0},
+      {"missing", "", true, StoreOutcome::kMissing, 0, false, 0},
+      {"one line", "Matti\r\n", false, StoreOutcome::kNotAnswerFile, 0, false, 0},
+      {"a lone closing line", "\r\n", false, StoreOutcome::kNotAnswerFile, 0, false, 0},
+      {"98 lines", lines(98), false, StoreOutcome::kNotAnswerFile, 0, false, 0},
       // 99 lines are a record that lacks its last answer, for the count.
-      {"one record cut", lines(99), false, ScanOutcome::kRead, 1, true, 0},
-      {"two records and 99 lines", body + lines(99), false, ScanOutcome::kRead, 3, true, 0},
-      {"lines after", body + "x\r\ny\r\n", false, ScanOutcome::kRead, 2, false, 2},
-      {"a closing line that is not empty", body + "x\r\n", false, ScanOutcome::kRead, 2, false, 1},
+      {"one record cut", lines(99), false, StoreOutcome::kDone, 1, true, 0},
+      {"two records and 99 lines", body + lines(99), false, StoreOutcome::kDone, 3, true, 0},
+      {"lines after", body + "x\r\ny\r\n", false, StoreOutcome::kDone, 2, false, 2},
+      {"a closing line that is not empty", body + "x\r\n", false, StoreOutcome::kDone, 2, false, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +199,7 @@ TEST(AnswerExport, FilesThatAreNotWholeAreCountedAsTheBrowserCountsThem) {
       out.append(p);
       return true;
     });
-    if (c.outcome != ScanOutcome::kRead) {
+    if (c.outcome != StoreOutcome::kDone) {
       EXPECT_EQ(out, "");
     } else {
       EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(1 + c.records));
@@ -224,7 +224,7 @@ TEST(AnswerExport, AFailingReadOrOutputStopsTheExport) {
   long calls = 0;
   const ScanReport r = exportAnswers(f.files, ExportFormat::kJson, false, f.questions,
                                      [&](std::string_view) { return ++calls < 1; });
-  EXPECT_EQ(r.outcome, ScanOutcome::kStopped);
+  EXPECT_EQ(r.outcome, StoreOutcome::kStopped);
   EXPECT_EQ(calls, 1);
 
   test::FaultFileSystem faulty(f.files);
@@ -234,7 +234,7 @@ TEST(AnswerExport, AFailingReadOrOutputStopsTheExport) {
         out.append(p);
         return true;
       });
-  EXPECT_EQ(failed.outcome, ScanOutcome::kFailed);
+  EXPECT_EQ(failed.outcome, StoreOutcome::kFailed);
   EXPECT_EQ(out, "");
 }
 

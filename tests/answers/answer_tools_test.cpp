@@ -3,7 +3,11 @@
 #include "answers/answer_tools.h"
 #include "shell/command_line.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -165,7 +169,7 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
     MemoryFileSystem files;
     files.files["vastot.dat"] = three;
     FakeConsole fake("k");
-    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, RemoveOutcome::kRemoved); };
+    fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, StoreOutcome::kDone); };
     ToolConsole console = fake.console();
     EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
     EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");
@@ -175,8 +179,148 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   }
 }
 
+// A record of `name` whose answers all read `answers`.
+AnswerRecord recordOf(const Text& name, const Text& answers) {
+  AnswerRecord r;
+  r.fill(answers);
+  r[0] = name;
+  return r;
+}
+
+// X, Matti ("first"), Matti ("second"); the question is about player 2, the
+// first Matti, and `meanwhile` runs while it waits for the answer.
+TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
+  struct Case {
+    std::string what;
+    std::function<void(MemoryFileSystem&)> meanwhile;
+    std::string errors;            // empty: removed
+    std::vector<Text> namesAfter;  // the first answers after the names, in order
+    std::vector<Text> answersAfter;
+  };
+  const Case cases[] = {
+      {"nothing", [](FileSystem&) {}, "", {"X", "Matti"}, {"x", "second"}},
+      {"another player saved",
+       [](MemoryFileSystem& f) { ASSERT_TRUE(appendRecord(f, recordOf("Liisa", "new"))); },
+       "",
+       {"X", "Matti", "Liisa"},
+       {"x", "second", "new"}},
+      {"player 1 removed: the other Matti is now number 2",
+       [](MemoryFileSystem& f) { ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone); },
+       "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
+       "meanwhile\n",
+       {"Matti", "Matti"},
+       {"first", "second"}},
+      {"the last answer of the first Matti edited",
+       [](MemoryFileSystem& f) {
+         std::string& bytes = f.files["vastot.dat"];
+         const size_t last = bytes.rfind("first\r\n");
+         bytes.replace(last, 5, "firsT");
+       },
+       "nothing removed: player 2 is now another record of \"Matti\"; the file changed "
+       "meanwhile\n",
+       {"X", "Matti", "Matti"},
+       {"x", "first", "second"}},
+      {"player 1 removed, and only one Matti there",
+       [](MemoryFileSystem& f) {
+         ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone);
+         ASSERT_EQ(removeRecord(f, 1).outcome, StoreOutcome::kDone);
+         ASSERT_TRUE(appendRecord(f, recordOf("Pekka", "p")));
+       },
+       "nothing removed: player 2 is now \"Pekka\"; the file changed meanwhile\n",
+       {"Matti", "Pekka"},
+       {"second", "p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    for (const auto& [name, answers] :
+         {std::pair<Text, Text>{"X", "x"}, {"Matti", "first"}, {"Matti", "second"}})
+      ASSERT_TRUE(appendRecord(files, recordOf(name, answers)));
+    FakeConsole fake("k");
+    fake.whileAsking = [&] { c.meanwhile(files); };
+    ToolConsole console = fake.console();
+    AnswerToolRequest o;
+    o.removeNumber = 2;
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+              c.errors.empty() ? 0 : 1);
+    EXPECT_NE(fake.asked.find("Remove player 2 \"Matti\"?"), std::string::npos) << fake.asked;
+    EXPECT_EQ(fake.errors, c.errors);
+    std::vector<Text> names, answers;
+    scanRecords(
+        files, [] { return true; },
+        [&](const AnswerRecord& r) {
+          names.push_back(r[0]);
+          answers.push_back(r[1]);
+          return true;
+        });
+    EXPECT_EQ(names, c.namesAfter);
+    EXPECT_EQ(answers, c.answersAfter);
+  }
+}
+
 using test::GameRun;
 using test::runGame;
+
+// Runs the game in `dir` with its standard output a pipe whose reading end
+// is closed already; the status, and what went to standard error.
+GameRun runGameIntoClosedPipe(const test::TempDir& dir, const std::vector<std::string>& args) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {-1, "", "pipe failed"};
+  ::close(ends[0]);
+  const std::string err = dir.file("stderr.txt");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    ::dup2(ends[1], 1);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(e, 2);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(VISAMESTARI_GAME_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), "", test::readFile(err)};
+}
+
+// Once the player is gone the status is 0, however the confirmation fares:
+// a retry on a failed status would remove the next player too.
+TEST(AnswerTools, ARemovalMadeSucceedsAlsoWhenItsConfirmationCannotBePrinted) {
+  struct Case {
+    std::string where;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{"/dev/full", "No space left on device"}, Case{"pipe", "Broken pipe"}}) {
+    SCOPED_TRACE(c.where);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(3));
+    GameRun r;
+    if (c.where == "pipe") {
+      r = runGameIntoClosedPipe(dir, {"--remove", "1", "--yes"});
+    } else {
+      const int raw = std::system(("cd '" + dir.path() + "' && env -u DISPLAY '" +
+                                   VISAMESTARI_GAME_BIN "' --remove 1 --yes </dev/null >" +
+                                   c.where + " 2>stderr.txt")
+                                      .c_str());
+      r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", test::readFile(dir.file("stderr.txt"))};
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "visamestari: removed player 1 \"p1\", but standard output could not be "
+              "written: " +
+                  c.reason + "\n");
+    EXPECT_EQ(runGame(dir, "--list").out, "1. p2\n2. p3\n");
+  }
+}
 
 TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   test::TempDir dir;
@@ -312,6 +456,93 @@ TEST(AnswerTools, AnExportThatFailsHalfWayLeavesTheEarlierOne) {
   EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
 
   r = runGame(dir, "--export csv out.csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+}
+
+// An export over an existing file keeps who may read it: the answers hold
+// names and phone numbers. A new file gets what `>` would give it.
+TEST(AnswerTools, AnExportKeepsThePermissionsOfTheFileItReplacesAndNeverWidensThem) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string what;
+    std::string shellFirst;  // umask, or a user of its own
+    bool existing;
+    mode_t mode;  // of the existing file
+    gid_t group;  // of the existing file; (gid_t)-1: as it comes
+    mode_t modeAfter;
+    gid_t groupAfter;  // (gid_t)-1: not looked at
+  };
+  const gid_t any = static_cast<gid_t>(-1);
+  std::vector<Case> cases = {
+      {"a private file", "umask 022;", true, 0600, any, 0600, any},
+      {"a file only others may not read", "umask 000;", true, 0640, any, 0640, any},
+      {"a new file, umask 022", "umask 022;", false, 0, any, 0644, any},
+      {"a new file, umask 077", "umask 077;", false, 0, any, 0600, any},
+      {"a new file, umask 002", "umask 002;", false, 0, any, 0664, any},
+  };
+  if (root) {
+    cases.push_back({"a file of group 100", "umask 022;", true, 0640, 100, 0640, 100});
+    // Nobody may not give a file to group 100: its bits go instead.
+    cases.push_back({"a file of group 100, replaced by a user outside it",
+                     "umask 022; setpriv --reuid=65534 --regid=65534 --clear-groups", true, 0640,
+                     100, 0600, 65534});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+    const std::string out = dir.file("out.csv");
+    if (c.existing) {
+      test::writeFile(out, "earlier");
+      ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+      if (c.shellFirst.find("setpriv") != std::string::npos) {
+        ASSERT_EQ(::chown(out.c_str(), 65534, any), 0);
+      }
+      if (c.group != any) {
+        ASSERT_EQ(::chown(out.c_str(), any, c.group), 0);
+      }
+    }
+    const GameRun r = runGame(dir, "--export csv out.csv", c.shellFirst);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << std::oct << (st.st_mode & 07777);
+    if (c.groupAfter != any) {
+      EXPECT_EQ(st.st_gid, c.groupAfter);
+    }
+    EXPECT_EQ(test::readFile(out).substr(0, 8), "Pelaaja,");
+  }
+}
+
+// An export stopped half-way by a signal leaves the earlier file as it was and
+// nothing of its own; what a SIGKILL could leave never stops a later export.
+// strace(1) sends the signal as the game makes its first write to the file.
+TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace(1) is not installed";
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    SCOPED_TRACE(signal);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(300));
+    test::writeFile(dir.file("out.csv"), "earlier");
+    const GameRun r =
+        runGame(dir, "--export csv out.csv",
+                std::string("strace -f -o /dev/null -e trace=write -e inject=write:signal=") +
+                    signal + ":when=1");
+    EXPECT_GT(r.status, 128) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+    auto names = test::directoryEntries(dir.path());
+    std::erase(names, "stdout.txt");
+    std::erase(names, "stderr.txt");
+    EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+  }
+  // Files by any name beside the target are no obstacle.
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+  for (int n = 0; n < 100; ++n) test::writeFile(dir.file("out.csv.part" + std::to_string(n)), "x");
+  const GameRun r = runGame(dir, "--export csv out.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
 }

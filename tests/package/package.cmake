@@ -15,10 +15,14 @@ if(NOT VISAMESTARI_SANITIZE)
   add_test(NAME package.metainfo
            COMMAND appstreamcli validate --no-net --pedantic
                    ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml)
+  add_test(NAME package.metainfo_languages
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/metainfo_languages.py
+                   ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml)
   add_test(NAME package.man_page
            COMMAND sh -c "mandoc -T lint \"$1\" && man -l \"$1\" >/dev/null" sh
                    ${_vm_dest}/usr/share/man/man6/visamestari.6.gz)
-  set_tests_properties(package.desktop_entry package.metainfo package.man_page PROPERTIES
+  set_tests_properties(package.desktop_entry package.metainfo package.metainfo_languages
+                       package.man_page PROPERTIES
                        FIXTURES_REQUIRED package_installed LABELS package TIMEOUT 60)
   add_test(NAME package.deb
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh deb ${CMAKE_BINARY_DIR}

@@ -306,7 +306,46 @@ TEST(AnswerFile, ReadsRecordsLinesAndOneLineOfEachRecord) {
   memory.files.clear();
   Text line;
   EXPECT_FALSE(readRecordLine(files, 1, 1, line));
-  EXPECT_EQ(countRecords(files).result, CountResult::kMissing);
+  EXPECT_EQ(countRecords(files).result, StoreOutcome::kMissing);
+}
+
+// Every reader and writer tells the game's file from something else by the
+// same rule: a count, a pass, a save and a removal agree on each shape, and
+// what is no answer file is left as it is.
+TEST(AnswerFile, EveryReaderAndWriterTellsAnAnswerFileByOneRule) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool answerFile;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"one line", "Matti\r\n", false},
+      {"a lone closing line", "\r\n", false},
+      {"98 lines", repeatLine("x", 98), false},
+      {"99 lines: a record lacking its last", repeatLine("x", 99), true},
+      {"one record", taggedFileBytes("p", 1), true},
+      {"bytes without a line end", "abc", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.files[kAnswerFileName] = c.bytes;
+    const RecordCount counted = countRecords(files);
+    ASSERT_EQ(counted.result, StoreOutcome::kDone);
+    EXPECT_EQ(holdsNoWholeRecord(counted.lineCount), !c.answerFile);
+    const ScanReport scanned = scanRecords(
+        files, [] { return true; }, [](const AnswerRecord&) { return true; });
+    EXPECT_EQ(scanned.outcome == StoreOutcome::kNotAnswerFile, !c.answerFile);
+    EXPECT_EQ(removeRecord(files, 1).outcome == StoreOutcome::kNotAnswerFile, !c.answerFile);
+    std::string why;
+    const bool saved = appendRecord(files, test::taggedRecordOf("uusi"), &why);
+    if (!c.answerFile) {
+      EXPECT_FALSE(saved);
+      EXPECT_NE(why.find("no whole record"), std::string::npos) << why;
+      EXPECT_EQ(files.files[kAnswerFileName], c.bytes);
+    }
+  }
 }
 
 }  // namespace

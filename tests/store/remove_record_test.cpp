@@ -82,7 +82,7 @@ TEST(RemoveRecord, TakesOutThatRecordAndKeepsTheOthersInOrder) {
     writeFile(dir.file("vastot.dat"), bytes);
     auto files = makePosixFileSystem(dir.path());
     const RemoveResult r = removeRecord(*files, c.number);
-    EXPECT_EQ(r.outcome, RemoveOutcome::kRemoved);
+    EXPECT_EQ(r.outcome, StoreOutcome::kDone);
     EXPECT_EQ(r.records, static_cast<uint64_t>(c.records));
     EXPECT_EQ(r.name, tag("p", c.number));
     auto expected = tagsOf("p", 1, static_cast<int>(c.number) - 1);
@@ -110,23 +110,23 @@ TEST(RemoveRecord, RefusesBadNumbersAndDamagedFilesLeavingThemAsTheyWere) {
     std::string bytes;  // empty with `missing`
     bool missing;
     uint64_t number;
-    RemoveOutcome outcome;
+    StoreOutcome outcome;
   };
   const Case cases[] = {
-      {"no file", "", true, 1, RemoveOutcome::kMissing},
-      {"number 0", three, false, 0, RemoveOutcome::kNoSuchRecord},
-      {"past the last", three, false, 4, RemoveOutcome::kNoSuchRecord},
-      {"empty file", "", false, 1, RemoveOutcome::kNoSuchRecord},
-      {"not an answer file", "hello\r\nworld\r\n", false, 1, RemoveOutcome::kNotAnswerFile},
-      {"a lone closing line", "\r\n", false, 1, RemoveOutcome::kNotAnswerFile},
+      {"no file", "", true, 1, StoreOutcome::kMissing},
+      {"number 0", three, false, 0, StoreOutcome::kNoSuchRecord},
+      {"past the last", three, false, 4, StoreOutcome::kNoSuchRecord},
+      {"empty file", "", false, 1, StoreOutcome::kNoSuchRecord},
+      {"not an answer file", "hello\r\nworld\r\n", false, 1, StoreOutcome::kNotAnswerFile},
+      {"a lone closing line", "\r\n", false, 1, StoreOutcome::kNotAnswerFile},
       // 399 lines count as 4 records, the last one without its 100th line.
       {"last record cut", body + test::taggedRecord("p4").substr(0, 99 * 4), false, 1,
-       RemoveOutcome::kDamaged},
+       StoreOutcome::kDamaged},
       {"removing the cut one", body + test::taggedRecord("p4").substr(0, 99 * 4), false, 4,
-       RemoveOutcome::kDamaged},
-      {"lines after the records", body + "x\r\ny\r\n", false, 2, RemoveOutcome::kDamaged},
-      {"closing line not empty", body + "x\r\n", false, 2, RemoveOutcome::kDamaged},
-      {"a line after the closing one", three + "\r\n", false, 3, RemoveOutcome::kDamaged},
+       StoreOutcome::kDamaged},
+      {"lines after the records", body + "x\r\ny\r\n", false, 2, StoreOutcome::kDamaged},
+      {"closing line not empty", body + "x\r\n", false, 2, StoreOutcome::kDamaged},
+      {"a line after the closing one", three + "\r\n", false, 3, StoreOutcome::kDamaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,7 +151,7 @@ std::vector<std::string> operationsOfARemoval(const std::string& bytes, uint64_t
   writeFile(dir.file("vastot.dat"), bytes);
   auto inner = makePosixFileSystem(dir.path());
   FaultFileSystem files(*inner);
-  EXPECT_EQ(removeRecord(files, number).outcome, RemoveOutcome::kRemoved);
+  EXPECT_EQ(removeRecord(files, number).outcome, StoreOutcome::kDone);
   return files.log();
 }
 
@@ -175,12 +175,12 @@ TEST(RemoveRecord, EachFailingOperationKeepsTheFileOrRemovesTheRecord) {
       const bool survivable = failed == "syncDirectory";
       const bool once = mode == FaultFileSystem::Mode::kOnce;
       if (survivable && (once || failed == "syncDirectory")) {
-        EXPECT_EQ(r.outcome, RemoveOutcome::kRemoved);
+        EXPECT_EQ(r.outcome, StoreOutcome::kDone);
         auto expected = tagsOf("p", 1, 149);
         for (const auto& t : tagsOf("p", 151, 300)) expected.push_back(t);
         EXPECT_EQ(storedTags(dir), expected);
       } else {
-        EXPECT_EQ(r.outcome, RemoveOutcome::kFailed);
+        EXPECT_EQ(r.outcome, StoreOutcome::kFailed);
         EXPECT_EQ(readFile(dir.file("vastot.dat")), bytes);
       }
       if (once) {
@@ -209,7 +209,7 @@ TEST(RemoveRecord, KilledBeforeEachOperation) {
       auto inner = makePosixFileSystem(dir.path());
       FaultFileSystem files(*inner);
       test::killBeforeOperation(files, k);
-      return removeRecord(files, 2).outcome == RemoveOutcome::kRemoved ? 0 : 1;
+      return removeRecord(files, 2).outcome == StoreOutcome::kDone ? 0 : 1;
     });
     ASSERT_GT(pid, 0);
     const int status = test::waitChild(pid);
@@ -250,7 +250,7 @@ TEST(RemoveRecord, WhileOtherGamesSave) {
       auto files = makePosixFileSystem(dir.path());
       for (int i = 1; i <= kRemovals; ++i) {
         const RemoveResult r = removeRecord(*files, 1);
-        if (r.outcome != RemoveOutcome::kRemoved || r.name != tag("vanha", i)) return 1;
+        if (r.outcome != StoreOutcome::kDone || r.name != tag("vanha", i)) return 1;
       }
       return 0;
     }));

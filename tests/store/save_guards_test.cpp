@@ -177,6 +177,21 @@ TEST(SaveLock, TwoSavesAtOnceTakeTurnsWhereTheFolderCannotBeLocked) {
   }
 }
 
+// A file system whose wait clock moves only by the rests taken between the
+// tries of a lock: ten seconds of waiting take no time, and the wait ends on
+// the clock, not on a count of tries.
+class RestingFileSystem : public FaultFileSystem {
+ public:
+  using FaultFileSystem::FaultFileSystem;
+  WaitClock::time_point waitClockNow() override { return now; }
+  void restBeforeRetry(std::chrono::microseconds rest) override {
+    now += rest;
+    ++rests;
+  }
+  WaitClock::time_point now{};
+  long rests = 0;
+};
+
 // A lock that another program holds (as `flock vastot.lck sleep 100` does) is
 // waited for with the program live, a close ends the wait at once, and after
 // ten seconds the save gives up; the old file stays as it was either way.
@@ -191,7 +206,7 @@ TEST(SaveLock, AHeldLockIsWaitedForBoundedlyAndAnEndIsHonoured) {
   for (const bool close : {true, false}) {
     SCOPED_TRACE(close ? "closed while waiting" : "waiting to the end");
     auto inner = makePosixFileSystem(dir.path());
-    FaultFileSystem files(*inner);
+    RestingFileSystem files(*inner);
     Player p(files);
     long tries = 0;
     files.onLockBusy = [&] {
@@ -202,10 +217,16 @@ TEST(SaveLock, AHeldLockIsWaitedForBoundedlyAndAnEndIsHonoured) {
       EXPECT_THROW(save(p), ProgramEnd);
       EXPECT_EQ(tries, 3);
     } else {
-      EXPECT_FALSE(save(p));
-      const auto waited = Steady::now() - start;
+      std::string why;
+      EXPECT_FALSE(appendRecord(p.program.files, p.program.state.AnswerTable.items, &why));
+      EXPECT_EQ(why, "vastot.lck: another program's save held the lock too long");
+      // Given up on the clock once ten seconds had passed, and not before;
+      // every rest was one try of the lock.
+      const auto waited = files.now - WaitClock::time_point{};
       EXPECT_GE(waited, std::chrono::seconds(10));
-      EXPECT_LT(waited, std::chrono::seconds(30));  // a hang guard
+      EXPECT_LT(waited, std::chrono::seconds(10) + std::chrono::milliseconds(10));
+      EXPECT_EQ(files.rests + 1, tries);
+      EXPECT_LT(Steady::now() - start, std::chrono::seconds(30));  // a hang guard
       EXPECT_GT(p.backend.idles, 0);
     }
     EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";

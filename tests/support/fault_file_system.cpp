@@ -17,22 +17,20 @@ namespace vm::test {
 
 namespace {
 
-class FaultInput : public InputFile {
+class FaultInput : public ForwardingInputFile {
  public:
   FaultInput(std::unique_ptr<InputFile> inner, FaultFileSystem& fs)
-      : inner_(std::move(inner)), fs_(fs) {}
+      : ForwardingInputFile(std::move(inner)), fs_(fs) {}
   long read(char* buf, size_t n) override {
     if (fs_.next("read")) return -1;
     return inner_->read(buf, n);
   }
-  std::optional<FileIdentity> identity() override { return inner_->identity(); }
   bool seek(uint64_t offset) override {
     if (fs_.next("seek")) return false;
     return inner_->seek(offset);
   }
 
  private:
-  std::unique_ptr<InputFile> inner_;
   FaultFileSystem& fs_;
 };
 

@@ -43,6 +43,9 @@ class FaultFileSystem : public FileSystem {
   // Called each time the lock was found taken by another program, before
   // the save's own wait.
   std::function<void()> onLockBusy;
+  // Its time is the inner file system's.
+  WaitClock::time_point waitClockNow() override { return inner_.waitClockNow(); }
+  void restBeforeRetry(std::chrono::microseconds rest) override { inner_.restBeforeRetry(rest); }
   // A failure it made says so; the inner file system's own ones pass through.
   std::string lastError() const override;
 

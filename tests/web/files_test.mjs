@@ -71,11 +71,14 @@ test("download, upload, and a refused upload", () =>
 
     assert.match(await upload(badPath), /kuva\.dat ei kelpaa/);
     assert.equal(await h.pageFile(page, "vastot.dat"), null, "nothing stored");
-    assert.match(await upload(goodPath), /2 vastausta tallennettu/);
+    const first = await upload(goodPath);
+    assert.match(first, /2 pelaajan vastaukset tallennettu/);
+    assert.doesNotMatch(first, /korvasivat/, "nothing was stored to replace");
     assert.deepEqual(await h.pageFile(page, "vastot.dat"), good);
     assert.deepEqual(await downloaded(), good, "the download is the file as it is");
     assert.match(await upload(badPath), /ei kelpaa/);
     assert.deepEqual(await downloaded(), good, "the refused upload left the stored file");
+    assert.match(await upload(goodPath), /Ne korvasivat aiemmin tallennetut 2 pelaajan vastaukset/);
 
     // The game reads the uploaded answers, and the buttons took no key.
     await h.press(page, "2");

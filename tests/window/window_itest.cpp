@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,7 +208,7 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
 }
 
 TEST_F(WindowTest, SignalsAndTheCloseButtonEndTheProgramCleanly) {
-  for (const int sig : {SIGTERM, SIGINT, 0}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, 0}) {
     SCOPED_TRACE(sig ? strsignal(sig) : "close button");
     // At the real pace, so that the end comes while the intro sleeps.
     Game g(dir, {"VISAMESTARI_SEED=1"});
@@ -320,6 +321,61 @@ TEST_F(WindowTest, CloseDuringASurveyEndsCleanlyAndStoresNothing) {
   EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"stderr.txt", "vastot.dat"}));
 }
 
+// Started with its standard streams closed (as some launchers start a
+// program), the game has /dev/null on them, so that neither its X
+// connection nor anything else takes the number of stderr: a save that
+// fails writes its error line to nowhere, not into the connection, and the
+// game goes on to its failure message, the analysis and a clean end.
+TEST_F(WindowTest, WithClosedStandardStreamsAFailedSaveLeavesTheWindowWorking) {
+  // A folder at the temporary file's name: the save cannot make its copy.
+  const auto failingSaveIn = [](const TempDir& d) {
+    ASSERT_EQ(::mkdir(d.file("vastot.tmp").c_str(), 0755), 0);
+  };
+  const Answers answers = makeAnswers("suljettu", [](int n) { return numbered("v", n); });
+  TempDir rendered;
+  failingSaveIn(rendered);
+  const ReplayResult r = runScript(rendered,
+                                   "{shot title}" + kIntroKeys + "{shot menu}" +
+                                       surveyKeys(answers) + "{shot failed}x{shot analysis}",
+                                   withSeed(1));
+  ASSERT_EQ(r.status, 3);
+  ASSERT_EQ(r.row("failed", 7).find("Tallentaminen ei onnistunut!"), 9u) << r.row("failed", 7);
+
+  struct Case {
+    const char* what;
+    Game::Streams streams;
+    int firstClosed;
+  };
+  const Case cases[] = {{"stdout and stderr closed", Game::Streams::kOutputsClosed, 1},
+                        {"all three closed", Game::Streams::kAllClosed, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    failingSaveIn(d);
+    Game g(d, {"VISAMESTARI_SEED=1", kHeadlessPace}, {}, {}, c.streams);
+    const Window w = g.waitForWindow();
+    ASSERT_NE(w, 0u);
+    for (int fd = c.firstClosed; fd <= 2; ++fd) {
+      const std::filesystem::path link =
+          "/proc/" + std::to_string(g.pid()) + "/fd/" + std::to_string(fd);
+      std::error_code ec;
+      EXPECT_EQ(std::filesystem::read_symlink(link, ec), "/dev/null") << link;
+    }
+    ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
+    xdotool("key Return Return");
+    ASSERT_EQ(waitForScreen(g, w, r, "menu"), 0);
+    xdotool("key Return");
+    typeAnswers(answers);
+    ASSERT_EQ(waitForScreen(g, w, r, "failed"), 0);
+    xdotool("key x");
+    ASSERT_EQ(waitForScreen(g, w, r, "analysis"), 0);
+    g.sendClose();
+    EXPECT_EQ(g.exitStatus(20s), 0);
+    EXPECT_EQ(g.findWindow(), 0u) << "the window is still there";
+    EXPECT_FALSE(fileExists(d.file("vastot.dat")));
+  }
+}
+
 // A close or a signal that comes while the 100th answer is being saved: the
 // save is never cut short. The program ends with status 0, and the answer
 // file holds the old records, with the new one behind them whenever the save
@@ -343,7 +399,10 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
                         {0, 50},
                         {SIGTERM, 200},
                         {SIGTERM, kWhenTheSaveRuns},
-                        {0, kWhenTheSaveRuns}};
+                        {0, kWhenTheSaveRuns},
+                        // A hangup (the terminal closed) is an end like TERM.
+                        {SIGHUP, 0},
+                        {SIGHUP, kWhenTheSaveRuns}};
   const std::string before = taggedFileBytes("vanha", kOldRecords);
   const Answers answers = makeAnswers("uusi", [](int) { return std::string("uusi"); });
   const Answers typedBeforeTheLast(answers.begin(), answers.end() - 1);
@@ -374,7 +433,7 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const std::string label =
-        std::string(c.signal ? "SIGTERM " : "close ") +
+        (c.signal ? "SIG" + std::string(sigabbrev_np(c.signal)) + " " : std::string("close ")) +
         (c.delayMs == kWhenTheSaveRuns  ? std::string("once the save runs")
          : c.delayMs == kBeforeTheEnter ? std::string("just before the Enter")
                                         : std::to_string(c.delayMs) + " ms after the Enter");

@@ -109,7 +109,7 @@ int ignoreXErrors(Display*, XErrorEvent*) {
 }
 
 Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::string> args,
-           std::string binary) {
+           std::string binary, Streams streams) {
   if (binary.empty()) binary = VISAMESTARI_GAME_BIN;
   std::vector<char*> argv{binary.data()};
   for (auto& a : args) argv.push_back(a.data());
@@ -119,8 +119,17 @@ Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::st
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(120);
+    // As a program started from a terminal has it, whatever the test run
+    // was started under (nohup, say).
+    signal(SIGHUP, SIG_DFL);
     const int fd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) dup2(fd, 2);
+    if (streams != Streams::kStderrToFile) {
+      close(fd);
+      for (int standard = streams == Streams::kAllClosed ? 0 : 1; standard <= 2; ++standard)
+        close(standard);
+    } else if (fd >= 0) {
+      dup2(fd, 2);
+    }
     for (const auto& e : env) {
       const auto eq = e.find('=');
       if (eq == std::string::npos)

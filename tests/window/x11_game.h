@@ -51,12 +51,18 @@ struct XCloser {
 // server.
 class Game {
  public:
+  // How the game's standard streams are when it starts: stdin and stdout
+  // those of the test, stderr a file (errors() reads it); or, as a launcher
+  // may start it, stdout and stderr closed, or all three.
+  enum class Streams { kStderrToFile, kOutputsClosed, kAllClosed };
+
   // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
   // go on the game's command line; `binary` is the game of this build when
   // empty.
   explicit Game(const TempDir& dir,
                 std::vector<std::string> env = {"VISAMESTARI_SEED=1", kHeadlessPace},
-                std::vector<std::string> args = {}, std::string binary = {});
+                std::vector<std::string> args = {}, std::string binary = {},
+                Streams streams = Streams::kStderrToFile);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;

@@ -103,6 +103,12 @@ void catchEndSignals() {
   sa.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal or a logout ends the program as a TERM would: the
+  // survey just typed is still saved. Started under nohup (the hangup
+  // ignored), it stays ignored.
+  struct sigaction hangup {};
+  if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 // The window system composes dead keys (´ then e gives é) by the tables of

@@ -4,6 +4,7 @@
 // goes out over the network can end in ways a local one cannot.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -27,6 +28,14 @@ class RoomFileSystem : public FileSystem {
   // The room's address as it may be shown and logged: no user name or
   // password in it.
   virtual std::string shownAddress() const = 0;
+
+  // Locks of the room that this program took and could not release (the
+  // server did not answer), as the server names them; until they are
+  // released or time out, every other player waits.
+  virtual std::vector<std::string> unreleasedLocks() const = 0;
+  // Releases such locks, taken by an earlier run on this device; those
+  // that cannot be released yet are tried again later.
+  virtual void releaseLocks(const std::vector<std::string>& locks) = 0;
 };
 
 }  // namespace vm

@@ -177,10 +177,51 @@ void Outbox::tellWaiting(size_t count, const std::string& why) {
           (why.empty() ? std::string() : ": " + why));
 }
 
+// Lines of the held locks' file: the room, a tab, the lock's token.
+void Outbox::takeOverLocks() {
+  if (locksTaken_) return;
+  locksTaken_ = true;
+  OpenResult opened;
+  auto in = device_.openRead(kHeldLocksName, opened);
+  if (!in) return;
+  LineReader reader(*in);
+  const std::string prefix = room_.shownAddress() + "\t";
+  Text line;
+  std::vector<std::string> mine;
+  while (reader.readLine(line) == LineReader::Status::kLine)
+    if (line.rfind(prefix, 0) == 0) mine.push_back(line.substr(prefix.size()));
+  locksKept_ = mine;
+  if (!mine.empty()) room_.releaseLocks(mine);
+  keepUnreleasedLocks();
+}
+
+void Outbox::keepUnreleasedLocks() {
+  const std::vector<std::string> now = room_.unreleasedLocks();
+  if (now == locksKept_) return;
+  // The other rooms' lines stay as they are.
+  std::string text;
+  OpenResult opened;
+  if (auto in = device_.openRead(kHeldLocksName, opened)) {
+    LineReader reader(*in);
+    const std::string prefix = room_.shownAddress() + "\t";
+    Text line;
+    while (reader.readLine(line) == LineReader::Status::kLine)
+      if (line.rfind(prefix, 0) != 0) text += line + "\n";
+  }
+  for (const std::string& token : now) text += room_.shownAddress() + "\t" + token + "\n";
+  auto out = device_.createFresh(kHeldLocksTempName, kHeldLocksName);
+  if (out && out->write(text.data(), text.size()) && out->sync() && out->close() &&
+      device_.replace(kHeldLocksTempName, kHeldLocksName))
+    locksKept_ = now;
+  else if (out && out->isAt(kHeldLocksTempName))
+    device_.remove(kHeldLocksTempName);
+}
+
 void Outbox::send() {
   std::string why;
   const auto lock = lockOutbox(why);
   if (!lock) return;
+  takeOverLocks();
   std::vector<Entry> entries;
   if (!readEntries(entries, why)) {
     if (report_) report_(why);
@@ -206,6 +247,7 @@ void Outbox::send() {
     still.push_back(std::move(e));
   }
   if (changed && !writeEntries(still, why) && report_) report_(why);
+  keepUnreleasedLocks();
   const size_t waitingHere = static_cast<size_t>(
       std::count_if(still.begin(), still.end(), [&](const Entry& e) { return e.room == room; }));
   tellWaiting(waitingHere, why);
@@ -225,9 +267,11 @@ bool Outbox::save(const AnswerRecord& record, std::string* why) {
   send();
   Entry entry{room_.shownAddress(), std::nullopt, record};
   std::string reason;
-  if (deliver(entry, reason)) return true;
+  const bool delivered = deliver(entry, reason);
   std::string kept;
   const auto lock = lockOutbox(kept);
+  if (lock) keepUnreleasedLocks();
+  if (delivered) return true;
   std::vector<Entry> entries;
   if (lock && readEntries(entries, kept)) {
     entries.push_back(entry);

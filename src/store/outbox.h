@@ -21,6 +21,9 @@ namespace vm {
 inline const std::string kOutboxFileName = "outbox.dat";
 inline const std::string kOutboxTempName = "outbox.tmp";
 inline const std::string kOutboxLockName = "outbox.lck";
+// The rooms' locks that a run could not release, released by the next one.
+inline const std::string kHeldLocksName = "outbox.locks";
+inline const std::string kHeldLocksTempName = "outbox.locks.tmp";
 
 // A record as a save writes it: 100 lines, each with CR LF.
 std::string recordBytes(const AnswerRecord& record);
@@ -67,11 +70,17 @@ class Outbox {
   bool writeEntries(const std::vector<Entry>& entries, std::string& why);
   std::unique_ptr<FileLock> lockOutbox(std::string& why);
   void tellWaiting(size_t count, const std::string& why);
+  // Hands the room the locks an earlier run left, or keeps those that this
+  // run leaves, beside the outbox.
+  void takeOverLocks();
+  void keepUnreleasedLocks();
 
   FileSystem& files_;
   RoomFileSystem& room_;
   FileSystem& device_;
   Report report_;
+  bool locksTaken_ = false;
+  std::vector<std::string> locksKept_;
 };
 
 }  // namespace vm

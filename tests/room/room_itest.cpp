@@ -36,7 +36,9 @@ std::string serverPort() {
   return port;
 }
 
-std::string origin(const std::string& port) { return "http://127.0.0.1:" + port; }
+std::string origin(const std::string& port) {
+  return "http://127.0.0.1:" + port;
+}
 
 struct HttpReply {
   long status = 0;
@@ -116,8 +118,8 @@ pid_t startPlayer(const Player& player, const std::string& room, const std::stri
   const std::string scriptFile = player.dir.file("script.txt");
   writeFile(scriptFile, script);
   const std::string cmd = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
-                          player.dir.file("data") + "' exec '" VISAMESTARI_REPLAY_BIN "' " +
-                          extra + " --room '" + room + "' '" + scriptFile + "' 2>>stderr";
+                          player.dir.file("data") + "' exec '" VISAMESTARI_REPLAY_BIN "' " + extra +
+                          " --room '" + room + "' '" + scriptFile + "' 2>>stderr";
   const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
@@ -174,18 +176,19 @@ void expectEverySurveyOnce(const std::string& room, int players, int surveys) {
   std::printf("room: %d of %d surveys kept, %d duplicated\n", kept, players * surveys, duplicated);
 }
 
-// Starts every player with a start alone until no outbox holds anything;
-// a lock that a stopped server kept (180 s) may hold them up for a while.
+// Starts every player at once with a start alone (which sends the outbox
+// and releases the locks that an earlier run could not) until no outbox
+// holds anything. A lock that the server granted as it stopped, unseen by
+// the player, holds them up until it times out (180 s).
 void sendOutboxes(std::vector<Player>& players, const std::string& room) {
   const auto deadline = Clock::now() + std::chrono::seconds(240);
   for (;;) {
     bool waiting = false;
-    for (Player& p : players) {
-      if (p.waiting() == 0) continue;
-      waiting = true;
-      EXPECT_EQ(finish(startPlayer(p, room, kStartOnly)), 0);
-    }
+    for (Player& p : players) waiting = waiting || p.waiting() > 0;
     if (!waiting) return;
+    std::vector<pid_t> pids;
+    for (Player& p : players) pids.push_back(startPlayer(p, room, kStartOnly));
+    for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
     ASSERT_LT(Clock::now(), deadline) << "the outboxes were not sent";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
@@ -217,14 +220,16 @@ TEST(RoomPlayers, EightSaveTwentyEachAtOnceWhileTheFileIsRead) {
       ASSERT_TRUE(in || opened == vm::OpenResult::kMissing) << files->lastError();
       std::string bytes;
       char buf[65536];
-      for (long n; in && (n = in->read(buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+      for (long n; in && (n = in->read(buf, sizeof buf)) > 0;)
+        bytes.append(buf, static_cast<size_t>(n));
       ASSERT_TRUE(wholeAnswerFile(bytes)) << "poll " << polls << ": " << bytes.size() << " bytes";
       ++polls;
       pollsWithRecords += !bytes.empty();
     }
   });
   std::vector<pid_t> pids;
-  for (int p = 0; p < 8; ++p) pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 20)));
+  for (int p = 0; p < 8; ++p)
+    pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 20)));
   for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
   done = true;
   reader.join();
@@ -240,7 +245,8 @@ TEST(RoomFaults, ServerStoppedAndStartedAgainMidSaves) {
   const std::string room = newRoom("restart");
   std::vector<Player> players(4);
   std::vector<pid_t> pids;
-  for (int p = 0; p < 4; ++p) pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 15)));
+  for (int p = 0; p < 4; ++p)
+    pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 15)));
   // Stopped once some surveys are in, started again once one of them waits.
   const auto guard = Clock::now() + std::chrono::seconds(120);
   while (http("GET", room + "vastot.dat").body.size() < 4000 && Clock::now() < guard)
@@ -257,7 +263,8 @@ TEST(RoomFaults, ServerStoppedAndStartedAgainMidSaves) {
   fixture("restart");
   for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
   bool told = false;
-  for (const Player& p : players) told = told || p.errors().find("in the outbox") != std::string::npos;
+  for (const Player& p : players)
+    told = told || p.errors().find("in the outbox") != std::string::npos;
   EXPECT_TRUE(told) << "stderr says that surveys wait";
   sendOutboxes(players, room);
   expectEverySurveyOnce(room, 4, 15);
@@ -267,12 +274,11 @@ TEST(RoomFaults, AnswersLostAfterTheServerStoredTheFile) {
   const std::string room = newRoom("lost");
   TempDir proxyDir;
   const std::string portFile = proxyDir.file("port");
-  const std::string cmd = "exec python3 '" VISAMESTARI_ROOM_PROXY "' '" + portFile + "' " +
-                          serverPort();
+  const std::string cmd =
+      "exec python3 '" VISAMESTARI_ROOM_PROXY "' '" + portFile + "' " + serverPort();
   const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
   pid_t proxy = -1;
-  ASSERT_EQ(posix_spawn(&proxy, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
-            0);
+  ASSERT_EQ(posix_spawn(&proxy, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   const auto guard = Clock::now() + std::chrono::seconds(20);
   while (!vm::test::fileExists(portFile) && Clock::now() < guard)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -348,13 +354,11 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
 TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
   const std::string room = newRoom("list");
   Player writer;
-  ASSERT_EQ(finish(startPlayer(writer, room,
-                               vm::test::kIntroKeys + surveyKeys(7, 1) + "4{Enter}")),
+  ASSERT_EQ(finish(startPlayer(writer, room, vm::test::kIntroKeys + surveyKeys(7, 1) + "4{Enter}")),
             0);
   TempDir home;
   const std::string env = "HOME='" + home.path() + "' XDG_DATA_HOME='" + home.path() + "/data' ";
-  const std::string listed =
-      home.file("list.out");
+  const std::string listed = home.file("list.out");
   ASSERT_EQ(std::system((env + "'" VISAMESTARI_GAME_BIN "' --room '" + room + "' --list >'" +
                          listed + "' 2>&1")
                             .c_str()),
@@ -362,8 +366,10 @@ TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
   EXPECT_NE(readFile(listed).find("p7"), std::string::npos) << readFile(listed);
   // A server that is not there: the message names the room, not the secret.
   const std::string failed = home.file("fail.out");
-  std::system((env + "'" VISAMESTARI_GAME_BIN "' --room 'http://pelaaja:salainen@127.0.0.1:1/h/' "
-                     "--list >'" + failed + "' 2>&1")
+  std::system((env +
+               "'" VISAMESTARI_GAME_BIN "' --room 'http://pelaaja:salainen@127.0.0.1:1/h/' "
+               "--list >'" +
+               failed + "' 2>&1")
                   .c_str());
   EXPECT_NE(readFile(failed).find("http://127.0.0.1:1/h/"), std::string::npos) << readFile(failed);
   EXPECT_EQ(readFile(failed).find("salainen"), std::string::npos) << readFile(failed);

@@ -398,6 +398,13 @@ class DavRoom final : public RoomFileSystem {
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }
   std::string shownAddress() const override { return shown_; }
+  std::vector<std::string> unreleasedLocks() const override { return staleTokens_; }
+  void releaseLocks(const std::vector<std::string>& locks) override {
+    for (const std::string& token : locks)
+      if (std::find(staleTokens_.begin(), staleTokens_.end(), token) == staleTokens_.end())
+        staleTokens_.push_back(token);
+    releaseStale();
+  }
 
   void unlock() {
     if (--depth_ > 0) return;

@@ -383,11 +383,13 @@ TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
   EXPECT_NE(readFile(listed).find("p7"), std::string::npos) << readFile(listed);
   // A server that is not there: the message names the room, not the secret.
   const std::string failed = home.file("fail.out");
-  std::system((env +
-               "'" VISAMESTARI_GAME_BIN "' --room 'http://pelaaja:salainen@127.0.0.1:1/h/' "
-               "--list >'" +
-               failed + "' 2>&1")
-                  .c_str());
+  EXPECT_NE(
+      std::system((env +
+                   "'" VISAMESTARI_GAME_BIN "' --room 'http://pelaaja:salainen@127.0.0.1:1/h/' "
+                   "--list >'" +
+                   failed + "' 2>&1")
+                      .c_str()),
+      0);
   EXPECT_NE(readFile(failed).find("http://127.0.0.1:1/h/"), std::string::npos) << readFile(failed);
   EXPECT_EQ(readFile(failed).find("salainen"), std::string::npos) << readFile(failed);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/memory_file_system.h"
 #include "store/line_reader.h"
@@ -472,6 +474,65 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
   return read;
 }
 
+namespace {
+
+// The lines of checkOfferedFile, at any size.
+OfferCheck checkLines(std::string_view bytes) {
+  OfferCheck c;
+  uint64_t lines = 0;
+  bool closed = false;  // the closing empty line has been read
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const auto fault = [&](OfferFault f) {
+      c.fault = f;
+      c.line = lines + 1;
+      c.records = 0;
+      return c;
+    };
+    if (closed) return fault(OfferFault::kCutRecord);
+    size_t end = at;
+    while (end < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[end]);
+      if (b < 0x20 || b > 0xA5) break;
+      ++end;
+    }
+    if (end == bytes.size() || (bytes[end] != '\r' && bytes[end] != '\n'))
+      return fault(end == bytes.size() ? OfferFault::kLineEnd : OfferFault::kByte);
+    if (bytes[end] != '\r' || end + 1 >= bytes.size() || bytes[end + 1] != '\n')
+      return fault(OfferFault::kLineEnd);
+    const size_t length = end - at;
+    const bool name = lines % kLinesPerRecord == 0;
+    if (length == 0) {
+      if (!name) return fault(OfferFault::kEmptyLine);
+      closed = true;
+    } else if (name && length > kNameLineBytes) {
+      return fault(OfferFault::kNameTooLong);
+    } else if (!name && length > kAnswerLineBytes) {
+      return fault(OfferFault::kLineTooLong);
+    }
+    if (!closed) ++lines;
+    at = end + 2;
+  }
+  if (lines % kLinesPerRecord != 0) {
+    c.fault = OfferFault::kCutRecord;
+    c.line = lines - lines % kLinesPerRecord + 1;
+    return c;
+  }
+  if (lines == 0) {
+    c.fault = OfferFault::kNoRecord;
+    return c;
+  }
+  c.records = lines / kLinesPerRecord;
+  return c;
+}
+
+}  // namespace
+
+OfferCheck checkOfferedFile(std::string_view bytes) {
+  if (bytes.size() > kLargestOfferedFile) return {OfferFault::kTooLarge, 0, 0};
+  return checkLines(bytes);
+}
+
 uint64_t recordsOfOfferedFile(std::string_view bytes) {
   MemoryFileSystem files;
   files.files[kAnswerFileName] = std::string(bytes);
@@ -522,6 +583,93 @@ StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64
   };
   return changeAnswerFile(files, count, content, "", why) ? StoreOutcome::kDone
                                                           : StoreOutcome::kFailed;
+}
+
+namespace {
+
+// The records of a file that checkOfferedFile takes, each with its CR LFs.
+std::vector<std::string_view> recordsOf(std::string_view bytes) {
+  std::vector<std::string_view> out;
+  size_t start = 0, at = 0;
+  int lines = 0;
+  while (at < bytes.size()) {
+    const size_t end = bytes.find("\r\n", at);
+    if (end == at) break;  // the closing empty line
+    at = end + 2;
+    if (++lines == kLinesPerRecord) {
+      out.push_back(bytes.substr(start, at - start));
+      start = at;
+      lines = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
+  AddResult r;
+  if (checkOfferedFile(bytes).fault != OfferFault::kNone) {
+    r.outcome = StoreOutcome::kNotAnswerFile;
+    return r;
+  }
+  const std::vector<std::string_view> offered = recordsOf(bytes);
+  std::string stored;
+  bool damaged = false;
+  const auto count = [&] {
+    OpenResult opened;
+    auto in = files.openRead(kAnswerFileName, opened);
+    if (!in) {
+      if (opened == OpenResult::kMissing) return true;
+      r.why = kAnswerFileName + ": the file cannot be opened";
+      return false;
+    }
+    char buf[64 * 1024];
+    for (;;) {
+      const long n = in->read(buf, sizeof buf);
+      if (n == 0) break;
+      if (n < 0) {
+        r.why = kAnswerFileName + ": the file cannot be read";
+        return false;
+      }
+      stored.append(buf, static_cast<size_t>(n));
+    }
+    // Records go only after whole records of the game's own form: anything
+    // else would be cut or shifted by the records added behind it.
+    const OfferFault fault = checkLines(stored).fault;
+    damaged = fault != OfferFault::kNone && fault != OfferFault::kNoRecord;
+    return !damaged;
+  };
+  const auto content = [&](LineWriter& writer) {
+    const std::vector<std::string_view> kept = recordsOf(stored);
+    std::unordered_set<std::string_view> known(kept.begin(), kept.end());
+    r.added = r.skipped = 0;
+    for (const auto rec : kept) writer.bytes(rec.data(), rec.size());
+    for (const auto rec : offered) {
+      if (known.count(rec) != 0) {
+        ++r.skipped;
+        continue;
+      }
+      writer.bytes(rec.data(), rec.size());
+      ++r.added;
+    }
+    writer.line(Text());
+    return writer.ok();
+  };
+  std::string why;
+  if (changeAnswerFile(files, count, content, "", &why)) {
+    r.outcome = StoreOutcome::kDone;
+    return r;
+  }
+  r.added = r.skipped = 0;
+  if (damaged) {
+    r.outcome = StoreOutcome::kDamaged;
+    r.why = kAnswerFileName + ": the stored file is not whole records, so nothing is added to it";
+  } else {
+    r.outcome = StoreOutcome::kFailed;
+    if (r.why.empty()) r.why = why;
+  }
+  return r;
 }
 
 }  // namespace vm

@@ -77,6 +77,11 @@ TEST(CommandLine, AnswerToolOptions) {
        "'--as-typed' goes with --export csv"},
       {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--import", "a.dat"}, A::kImport, F::kCsv, "", false, 0, false, ""},
+      {{"--import"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value (FILE)"},
+      {{"--import="}, A::kPlay, F::kCsv, "", false, 0, false, "'--import' needs a file"},
+      {{"--import", "a", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
+      {{"--import", "a", "--import", "b"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
       {{"--remove", "3", "--remove", "2"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
       {{"--remove=3", "--remove", "3"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
       {{"--export", "csv", "--export", "json", "b"},
@@ -106,12 +111,13 @@ TEST(CommandLine, AnswerToolOptions) {
       EXPECT_EQ(p.options.removeNumber, c.number);
       EXPECT_EQ(p.options.yes, c.yes);
       EXPECT_EQ(p.options.asTyped, c.asTyped);
+      EXPECT_EQ(p.options.importFile, c.action == A::kImport ? "a.dat" : "");
     } else {
       EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
     }
   }
   for (const char* o : {"--export FORMAT", "xlsx, csv", "[FILE]", "--bom", "--as-typed", "--list",
-                        "--remove N", "--yes"})
+                        "--remove N", "--yes", "--import FILE"})
     EXPECT_NE(helpText().find(o), std::string::npos) << o;
 }
 
@@ -454,6 +460,88 @@ TEST(AnswerTools, FromATerminalTheyPointToTheMenusAnswers) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1. p1\n");
   EXPECT_EQ(r.err, "");
+}
+
+// Another machine's answers added to these: in their order, those already
+// stored left out, so that the same file imported again adds nothing.
+TEST(AnswerTools, ImportAddsTheNewRecordsInTheirOrder) {
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::taggedFileBytes("p", 3));
+  test::writeFile(dir.file("muut.dat"), test::taggedRecord("q1") + test::taggedRecord("p2") +
+                                            test::taggedRecord("q2") + "\r\n");
+  GameRun r = runGame(dir, "--import muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(
+      r.out,
+      "imported 2 players from muut.dat into vastot.dat; 1 player already stored, left out\n");
+  const std::string five = test::taggedFileBytes("p", 3).substr(0, 300 * 4) +
+                           test::taggedRecord("q1") + test::taggedRecord("q2") + "\r\n";
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), five);
+  r = runGame(dir, "--import=muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "imported 0 players from muut.dat into vastot.dat; 3 players already stored, left "
+            "out\n");
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), five);
+  // Into a folder without answers: they become its answer file.
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("tyhja") + "'").c_str()), 0);
+  r = runGame(dir, "--data-dir tyhja --import muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "imported 3 players from muut.dat into tyhja/vastot.dat; 0 players already stored, "
+            "left out\n");
+  EXPECT_EQ(test::readFile(dir.file("tyhja/vastot.dat")), test::readFile(dir.file("muut.dat")));
+}
+
+TEST(AnswerTools, ImportRefusesWhatTheGameCouldNotHaveWritten) {
+  const std::string one = test::taggedRecord("q1") + "\r\n";
+  std::string lf = one;
+  for (size_t i = 0; (i = lf.find("\r\n", i)) != std::string::npos;) lf.erase(i, 1);
+  std::string longName = "123456789\r\n" + one.substr(one.find("\r\n") + 2);
+  const struct {
+    const char* what;
+    std::string bytes;  // of muut.dat; empty: see `shell`
+    std::string shell;  // makes muut.dat instead
+    std::string err;
+  } cases[] = {
+      {"LF line ends", lf, "",
+       "muut.dat is not an answer file the game could have written: line 1: "
+       "a line that does not end in CR LF"},
+      {"a cut record", one.substr(0, one.size() - 2 - 4 * 3), "", "line 1: a record cut short"},
+      {"a name too long", longName, "", "line 1: a name longer than 8 bytes"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n") + std::string(300, '\0'), "",
+       "line 2: a byte the game cannot type"},
+      {"empty", "", "touch muut.dat", "it holds no record"},
+      {"too large", "", "truncate -s 65M muut.dat", "it is larger than 64 MiB"},
+      {"missing", "", "true", "nothing imported: cannot read muut.dat: No such file"},
+      {"a folder", "", "mkdir muut.dat", "nothing imported: cannot read muut.dat: "},
+  };
+  const std::string stored = test::taggedFileBytes("p", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), stored);
+    if (c.shell.empty())
+      test::writeFile(dir.file("muut.dat"), c.bytes);
+    else
+      ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + c.shell).c_str()), 0);
+    const GameRun r = runGame(dir, "--import muut.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::readFile(dir.file("vastot.dat")), stored);
+  }
+  // Nothing is added to a stored file that is not whole records.
+  test::TempDir dir;
+  const std::string damaged = stored + "x\r\n";
+  test::writeFile(dir.file("vastot.dat"), damaged);
+  test::writeFile(dir.file("muut.dat"), one);
+  const GameRun r = runGame(dir, "--import muut.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothing imported: vastot.dat is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), damaged);
 }
 
 // At a real terminal: util-linux's script(1) gives the game a pseudo-terminal

@@ -703,6 +703,8 @@ TEST(AnswerTools, AnExportKeepsThePermissionsOfTheFileItReplacesAndNeverWidensTh
 TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace(1) is not installed";
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace(1) may not trace here (no ptrace in this container)";
   // The export's file named as it is, and through a symlink (the file it
   // points to is replaced, and the link kept).
   for (const std::string target : {"out.csv", "link.csv"}) {

@@ -16,6 +16,8 @@ var Module = {
   ],
   // The first picture comes once the stored answers are loaded.
   onFrame: function () {
+    if (Module.firstFrameAt === undefined) fitPicture();
+    else drawScreen();
     if (Module.firstFrameAt !== undefined) return;
     Module.firstFrameAt = performance.now();
     document.getElementById("download").disabled = false;
@@ -26,6 +28,7 @@ var Module = {
     // The program has ended, and a suspended survey with it.
     Module.vmSurveyUnderWay = false;
     Module.canvas.hidden = true;
+    document.getElementById("screen").hidden = true;
     document.getElementById("ended").hidden = false;
     Module.ended = true;
   },
@@ -308,7 +311,7 @@ typing.addEventListener("compositionend", followField);
 // A new line of text starts with every screen the field is left on.
 typing.addEventListener("blur", clearField);
 
-Module.canvas.addEventListener("click", function () {
+document.getElementById("screen").addEventListener("click", function () {
   typing.focus({ preventScroll: true });
 });
 for (const b of document.querySelectorAll("#keybar button")) {
@@ -319,13 +322,59 @@ for (const b of document.querySelectorAll("#keybar button")) {
 }
 
 // The picture takes what the bars leave of the visible height, which a
-// touch screen's keyboard shrinks: the editor's row stays in sight.
+// touch screen's keyboard shrinks, so the editor's row stays in sight. It is
+// placed as the window version places it (the program's plan, for device
+// pixels): a whole multiple as it is, any other size enlarged by a whole
+// factor without filtering and then fitted with smoothing.
+const screen = document.getElementById("screen");
+const screenContext = screen.getContext("2d", { alpha: false });
+
+function drawScreen() {
+  screenContext.imageSmoothingEnabled = false;
+  screenContext.drawImage(Module.canvas, 0, 0, screen.width, screen.height);
+}
+
 function fitPicture() {
-  const root = document.documentElement.style;
   const bars = document.getElementById("keybar").offsetHeight + document.getElementById("side").offsetHeight;
-  root.setProperty("--chrome", bars + "px");
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
-  root.setProperty("--view", view + "px");
+  const width = document.documentElement.clientWidth;
+  const height = Math.max(1, view - bars);
+  if (!Module._vm_web_plan) {
+    screen.style.width = Math.min(width, height * 4 / 3) + "px";
+    screen.style.height = Math.min(width * 3 / 4, height) + "px";
+    return;
+  }
+  const dpr = window.devicePixelRatio || 1;
+  Module._vm_web_plan(Math.floor(width * dpr), Math.floor(height * dpr));
+  let plan = Module.vmPlan;
+  if (plan.width < 640) {
+    // Below its own size the picture would lose rows: the bars go below it
+    // instead, where the page scrolls to them.
+    Module._vm_web_plan(Math.floor(width * dpr), Math.floor(view * dpr));
+    if (Module.vmPlan.width >= 640) plan = Module.vmPlan;
+  }
+  // The browser's last step filters linearly over half a pixel of the
+  // enlarged picture: enlarged enough, that stays away from the middle of
+  // every picture pixel, which keeps its exact colour.
+  const ratio = plan.width / 640;
+  const factor = plan.linear && ratio > 1 ? Math.min(8, Math.max(plan.prescale, Math.floor(ratio / (ratio - 1)) + 1))
+                                          : plan.prescale;
+  if (screen.width !== 640 * factor) {
+    screen.width = 640 * factor;
+    screen.height = 480 * factor;
+  }
+  // On whole device pixels, so that the browser shifts nothing by a part
+  // of one.
+  const portrait = width < height;
+  const top = portrait ? 0 : plan.y;
+  const stage = document.getElementById("stage");
+  stage.style.height = (portrait ? plan.height : Math.max(plan.height, Math.floor(height * dpr))) / dpr + "px";
+  screen.style.left = plan.x / dpr + "px";
+  screen.style.top = top / dpr + "px";
+  screen.style.width = plan.width / dpr + "px";
+  screen.style.height = plan.height / dpr + "px";
+  screen.style.imageRendering = plan.linear ? "auto" : "pixelated";
+  drawScreen();
 }
 if (window.ResizeObserver) {
   const watch = new ResizeObserver(fitPicture);
@@ -335,3 +384,8 @@ if (window.ResizeObserver) {
 if (window.visualViewport) window.visualViewport.addEventListener("resize", fitPicture);
 window.addEventListener("resize", fitPicture);
 fitPicture();
+
+document.getElementById("fullscreen").addEventListener("click", function () {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+});

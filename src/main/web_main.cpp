@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/memory_file_system.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/scaling.h"
 #include "platform/stored_file_system.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_page.h"
@@ -110,6 +111,15 @@ extern "C" __attribute__((used, visibility("default"))) void vm_web_check_upload
                                                                                  size_t size) {
   const vm::OfferCheck c = vm::checkOfferedFile(std::string_view(bytes, size));
   vm::answerPageCheck(faultName(c.fault), c.records, c.line);
+}
+
+// The page places the picture as the window does: for an area of `width` x
+// `height` device pixels, where the picture goes and its whole first
+// enlargement (Module.vmPlan).
+extern "C" __attribute__((used, visibility("default"))) void vm_web_plan(int width, int height) {
+  const vm::Scaling plan = vm::planScaling(width, height);
+  vm::tellPagePlan(plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height,
+                   plan.prescale, plan.linear);
 }
 
 // The largest upload the page reads at all.

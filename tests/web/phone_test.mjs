@@ -104,8 +104,8 @@ for (const which of h.kBrowsers) {
         }));
         assert.equal(keys.length, 8);
         for (const k of keys) assert.ok(k >= 44, `a key of ${k} px`);
-        const pic = await page.$eval("#canvas", (c) => c.getBoundingClientRect().toJSON());
-        if (width < height) assert.ok(Math.abs(pic.width - width) < 1, "portrait: full width");
+        const pic = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
+        if (width < height) assert.ok(width - pic.width < 4, `portrait: full width (${pic.width})`);
         else assert.ok(pic.bottom <= height && pic.height > height * 0.6, "landscape: the height");
         await page.close();
       }
@@ -116,7 +116,7 @@ for (const which of h.kBrowsers) {
       const screen = async (name, boxes = []) =>
         assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
       await screen("title");
-      await tap(page, "#canvas");
+      await tap(page, "#screen");
       assert.equal(await page.evaluate(() => document.activeElement.id), "typing", "the field has focus");
       await bar(page, "Enter");
       await screen("welcome");

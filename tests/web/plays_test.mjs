@@ -54,21 +54,19 @@ test("the page plays as the replay runner draws it", () =>
     assert.ok(seen.some(([k]) => k === "Backspace") && seen.some(([k]) => k === "ArrowDown"));
 
     const look = await page.evaluate(() => {
-      const c = document.getElementById("canvas");
+      const c = document.getElementById("screen");
       const box = c.getBoundingClientRect();
       return { w: c.width, h: c.height, cw: box.width, ch: box.height,
-               vw: innerWidth, vh: innerHeight,
-               rendering: getComputedStyle(c).imageRendering };
+               vw: innerWidth, vh: innerHeight };
     });
-    assert.deepEqual([look.w, look.h], [640, 480]);
-    assert.equal(look.cw * 3, look.ch * 4, "4:3");
+    assert.equal(look.w * 3, look.h * 4, "4:3");
+    assert.ok(Math.abs(look.cw * 3 - look.ch * 4) < 4, "4:3");
     assert.ok(look.cw === look.vw || look.ch > look.vh - 60, `largest fit: ${JSON.stringify(look)}`);
-    assert.equal(look.rendering, "pixelated");
 
     await h.press(page, "4");
     await h.press(page, "Enter");
     await page.waitForSelector("#ended:not([hidden])", { timeout: 10000 });
-    assert.equal(await page.$eval("#canvas", (c) => c.hidden), true);
+    assert.equal(await page.$eval("#screen", (c) => c.hidden), true);
     assert.equal(await asks(), false, "the program has ended");
     await Promise.all([page.waitForNavigation(), page.click("#again")]);
     assert.equal(await h.waitForScreen(page, r.shot("title")), 0, "started again");

@@ -52,8 +52,8 @@ EM_JS(void, vm_web_ended, (), {
 EM_JS(void, vm_web_toggle_fullscreen, (), {
   if (document.fullscreenElement)
     document.exitFullscreen();
-  else if (Module.canvas.requestFullscreen)
-    Module.canvas.requestFullscreen().catch(function(){});
+  else if (document.documentElement.requestFullscreen)
+    document.documentElement.requestFullscreen().catch(function(){});
 });
 
 }  // namespace

@@ -49,6 +49,11 @@ EM_JS(void, vm_page_answer,
 EM_JS(void, vm_page_checked, (const char* fault, double records, double line),
       { Module.vmChecked = {fault : UTF8ToString(fault), records : records, line : line}; });
 
+EM_JS(void, vm_page_plan, (int x, int y, int width, int height, int prescale, int linear), {
+  Module.vmPlan =
+      {x : x, y : y, width : width, height : height, prescale : prescale, linear : linear != 0};
+});
+
 EM_JS(void, vm_page_survey, (int underWay), { Module.vmSurveyUnderWay = underWay != 0; });
 
 }  // namespace
@@ -82,6 +87,10 @@ void answerPageRequest(const char* outcome, uint64_t count, uint64_t other, cons
 
 void answerPageCheck(const char* fault, uint64_t records, uint64_t line) {
   vm_page_checked(fault, static_cast<double>(records), static_cast<double>(line));
+}
+
+void tellPagePlan(int x, int y, int width, int height, int prescale, bool linear) {
+  vm_page_plan(x, y, width, height, prescale, linear ? 1 : 0);
 }
 
 void tellPageSurvey(bool underWay) {

@@ -27,6 +27,10 @@ void answerPageRequest(const char* outcome, uint64_t count, uint64_t other, cons
 // records, the line at fault.
 void answerPageCheck(const char* fault, uint64_t records, uint64_t line);
 
+// Where the page puts the picture, in device pixels, and how (see
+// planScaling).
+void tellPagePlan(int x, int y, int width, int height, int prescale, bool linear);
+
 // Whether a survey is under way, for the page's question before it is left.
 void tellPageSurvey(bool underWay);
 

@@ -14,6 +14,11 @@ var Module = {
       if (seed !== null) Module.ENV.VISAMESTARI_SEED = seed;
     },
   ],
+  // The program's calls can be made from here on.
+  onRuntimeInitialized: function () {
+    Module.vmReady = true;
+    fitPicture();
+  },
   // The first picture comes once the stored answers are loaded.
   onFrame: function () {
     if (Module.firstFrameAt === undefined) fitPicture();
@@ -267,7 +272,7 @@ const typing = document.getElementById("typing");
 let typed = "";
 
 function gameKey(key) {
-  if (!Module._vm_web_key) return;
+  if (!Module.vmReady) return;
   const at = Module._malloc(16);
   try {
     Module.stringToUTF8(key, at, 16);
@@ -339,7 +344,7 @@ function fitPicture() {
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
   const width = document.documentElement.clientWidth;
   const height = Math.max(1, view - bars);
-  if (!Module._vm_web_plan) {
+  if (!Module.vmReady) {
     screen.style.width = Math.min(width, height * 4 / 3) + "px";
     screen.style.height = Math.min(width * 3 / 4, height) + "px";
     return;

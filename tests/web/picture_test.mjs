@@ -44,10 +44,6 @@ for (const which of h.kBrowsers) {
         else assert.equal(bad, 0, `${width} x ${height} at ${scale}: ${W} x ${H} device pixels`);
         assert.ok(W >= 640 && H >= 480, `${width} x ${height}: no row or column dropped`);
       }
-      // Under WebDriver BiDi the viewport's pixel ratio change reports an
-      // error of its own; it is told here, the page's are held to in the
-      // other suites.
-      if (which === "firefox") for (const e of errors) t.diagnostic(`firefox: ${e}`);
-      else assert.deepEqual(errors, []);
+      assert.deepEqual(errors, []);
     }));
 }

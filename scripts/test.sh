@@ -7,7 +7,8 @@
 #   build-web    the browser build (scripts/web.sh), for the web tests
 #   build        GCC, Release (preset ci): every test, whatever its label,
 #                the web tests against build-web in headless Chromium
-#   build-asan   ASan + UBSan (preset ci-asan): the C++ suites again
+#   build-asan   ASan + UBSan (preset ci-asan): the C++ suites again, only
+#                their programs built
 #   build-clang  clang (preset ci-clang): the unit tests, and a short run of
 #                each fuzzer
 #
@@ -21,7 +22,8 @@ status=0
 failed=()
 started=$SECONDS
 
-# Labels of the suites that the sanitizer build runs as well.
+# Labels of the suites that the sanitizer build runs as well; it builds only
+# the test programs (the target test_programs) and what they run.
 SANITIZED_LABELS='unit|stress|fuzz|window|cups'
 # The clang build: only these targets and labels, to keep it cheap.
 CLANG_TARGETS=(unit_tests fuzz_answer_file fuzz_browser fuzz_script)
@@ -63,7 +65,7 @@ run() {
 echo "== build-web (emscripten), $(elapsed) in"
 scripts/web.sh build-web -DVISAMESTARI_WERROR=ON >/dev/null || failed+=("build-web: build")
 run build ci ""
-run build-asan ci-asan "$SANITIZED_LABELS"
+run build-asan ci-asan "$SANITIZED_LABELS" test_programs
 run build-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"
 
 echo "== done in $(elapsed)"

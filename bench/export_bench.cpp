@@ -1,8 +1,10 @@
-// The answer tools over large files: the CSV and JSON export and the list of
-// players, each set beside reading the same file once with plain 64 KiB
-// read() calls. Both run in turn in every iteration; "ratio" is the tool's
-// total time over the plain read's. The output is counted, not written, so
-// the figure is the export's own cost.
+// The answer tools over large files: the workbook, CSV and JSON export and
+// the list of players, each set beside reading the same file once with plain
+// 64 KiB read() calls. Both run in turn in every iteration; "ratio" is the
+// tool's total time over the plain read's. The output is counted, not
+// written, so the figure is the export's own cost; the workbook's includes
+// its scratch file in the temporary folder, where the zip archive is put
+// together.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "answers/answer_export.h"
+#include "answers/xlsx_export.h"
 #include "bench_files.h"
 #include "platform/file_system.h"
 #include "platform/posix/posix_file_system.h"
@@ -76,6 +79,22 @@ void BM_ExportCsv(benchmark::State& state) {
 void BM_ExportJson(benchmark::State& state) {
   exportAs(state, vm::ExportFormat::kJson);
 }
+void BM_ExportXlsx(benchmark::State& state) {
+  const vm::QuestionTexts q = questions();
+  toolBesideRead(state, [&](vm::FileSystem& files, size_t& bytes) {
+    std::string error;
+    const vm::ScanReport r = vm::exportXlsx(
+        files, q,
+        [&](std::string_view piece) {
+          bytes += piece.size();
+          benchmark::DoNotOptimize(piece.data());
+          return true;
+        },
+        error);
+    check(error.empty(), "xlsx");
+    return r;
+  });
+}
 void BM_ListPlayers(benchmark::State& state) {
   toolBesideRead(state, [](vm::FileSystem& files, size_t& bytes) {
     std::vector<vm::Text> names;
@@ -86,6 +105,12 @@ void BM_ListPlayers(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExportCsv)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXlsx)
     ->Arg(10)
     ->Arg(1000)
     ->Arg(10000)

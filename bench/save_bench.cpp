@@ -87,6 +87,9 @@ class NoSyncFileSystem : public vm::FileSystem {
                                      const vm::LockWait& keepWaiting) override {
     return inner_.lock(name, keepWaiting);
   }
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    inner_.shareLockFile(name, like);
+  }
 
  private:
   class Output : public vm::OutputFile {

@@ -5,7 +5,8 @@
 # scripts/test-packages.txt as well, with --web those of the browser build
 # (scripts/web-packages.txt). With BUILD_DIR "-" it only installs;
 # with --target it builds only those targets. One line per step; make's
-# progress is kept to one line.
+# progress is kept to one line. All of it goes to standard error, so that
+# standard output is left to what is run after it (scripts/play.sh).
 # Where there is no apt-get (not Debian or a relative of it) nothing is
 # installed: it names the packages and stops. VISAMESTARI_NO_INSTALL=1 skips
 # the installing where the packages come some other way.
@@ -48,7 +49,7 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
+  echo "installing: ${missing[*]}" >&2
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || {
@@ -73,19 +74,19 @@ progress() {
   while IFS= read -r line; do
     if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
       pct=${BASH_REMATCH[1]}
-      if [ -t 1 ]; then
-        printf '\r%s: %3d%%' "$label" "$pct"
+      if [ -t 2 ]; then
+        printf '\r%s: %3d%%' "$label" "$pct" >&2
         shown=$pct
       elif [ $((pct / 25)) -gt $((shown < 0 ? -1 : shown / 25)) ]; then
-        echo "$label: $pct%"
+        echo "$label: $pct%" >&2
         shown=$pct
       fi
     elif [[ $line != "Consolidate compiler generated dependencies"* ]]; then
-      [ -t 1 ] && [ "$shown" -ge 0 ] && printf '\r\033[K'
-      echo "$line"
+      [ -t 2 ] && [ "$shown" -ge 0 ] && printf '\r\033[K' >&2
+      echo "$line" >&2
     fi
   done
-  [ -t 1 ] && [ "$shown" -ge 0 ] && printf '\n'
+  [ -t 2 ] && [ "$shown" -ge 0 ] && printf '\n' >&2
   return 0
 }
 
@@ -93,13 +94,13 @@ install_missing
 [ "$BUILD_DIR" = "-" ] && exit 0
 
 JOBS="${VISAMESTARI_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-echo "configuring $BUILD_DIR${*:+ ($*)}"
+echo "configuring $BUILD_DIR${*:+ ($*)}" >&2
 cmake -S . -B "$BUILD_DIR" "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
   cat "$BUILD_DIR.configure.log" >&2
   exit 1
 }
 rm -f "$BUILD_DIR.configure.log"
-echo "building $BUILD_DIR${targets[*]:+ (${targets[*]})}"
+echo "building $BUILD_DIR${targets[*]:+ (${targets[*]})}" >&2
 cmake --build "$BUILD_DIR" -j"$JOBS" ${targets[@]:+--target "${targets[@]}"} 2>&1 |
   progress "building $BUILD_DIR"
 exit "${PIPESTATUS[0]}"

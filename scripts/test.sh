@@ -4,13 +4,14 @@
 # with warnings as errors and runs CTest in each. The window tests start and
 # stop an Xvfb of their own, the printing tests a cupsd of their own.
 #
-#   build-web    the browser build (scripts/web.sh), for the web tests
-#   build        GCC, Release (preset ci): every test, whatever its label,
-#                the web tests against build-web in headless Chromium
-#   build-asan   ASan + UBSan (preset ci-asan): the C++ suites again, only
-#                their programs built
-#   build-clang  clang (preset ci-clang): the unit tests, and a short run of
-#                each fuzzer
+#   build-web       the browser build (preset web, scripts/web.sh), for the
+#                   web tests
+#   build-ci        GCC, Release (preset ci): every test, whatever its label,
+#                   the web tests against build-web in headless Chromium
+#   build-ci-asan   ASan + UBSan (preset ci-asan): the C++ suites again, only
+#                   their programs built
+#   build-ci-clang  clang (preset ci-clang): the unit tests, and a short run
+#                   of each fuzzer
 #
 # A new suite is a CTest test with a label of its own in the normal build:
 # it runs there without any change here. Its Debian packages go into
@@ -64,9 +65,9 @@ run() {
 # play its page in Chromium.
 echo "== build-web (emscripten), $(elapsed) in"
 scripts/web.sh build-web -DVISAMESTARI_WERROR=ON >/dev/null || failed+=("build-web: build")
-run build ci ""
-run build-asan ci-asan "$SANITIZED_LABELS" test_programs
-run build-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"
+run build-ci ci ""
+run build-ci-asan ci-asan "$SANITIZED_LABELS" test_programs
+run build-ci-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"
 
 echo "== done in $(elapsed)"
 if [ ${#failed[@]} -gt 0 ]; then

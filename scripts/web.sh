@@ -17,13 +17,14 @@ if [ -d /usr/share/nodejs ]; then
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 fi
 
-echo "configuring $BUILD_DIR"
-emcmake cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
+echo "configuring $BUILD_DIR" >&2
+# The web preset (Release, emscripten's toolchain), in BUILD_DIR.
+emcmake cmake --preset web -B "$BUILD_DIR" "$@" >"$BUILD_DIR.configure.log" 2>&1 || {
   cat "$BUILD_DIR.configure.log" >&2
   exit 1
 }
 rm -f "$BUILD_DIR.configure.log"
-echo "building $BUILD_DIR"
+echo "building $BUILD_DIR" >&2
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
 cat <<END

@@ -6,7 +6,19 @@
 
 namespace vm {
 
-void appendCsvField(std::string& out, std::string_view s) {
+bool startsLikeFormula(std::string_view s) {
+  return !s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos;
+}
+
+void appendCsvField(std::string& out, std::string_view field, bool asTyped) {
+  std::string neutralised;
+  std::string_view s = field;
+  if (!asTyped && startsLikeFormula(field)) {
+    // Pushed and appended: GCC 12 warns falsely about assigning "'".
+    neutralised.push_back('\'');
+    neutralised.append(field);
+    s = neutralised;
+  }
   // U+00A0 (code page 850's 0xFF) is a blank too, to the eye and to the
   // spreadsheets that trim fields.
   const auto blankAt = [&](size_t i) {
@@ -113,7 +125,8 @@ class Chunks {
 }  // namespace
 
 ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
-                         const QuestionTexts& questions, const ExportOutput& out) {
+                         const QuestionTexts& questions, const ExportOutput& out, bool asTyped) {
+  if (format == ExportFormat::kXlsx) return ScanReport{};  // not a text: see exportXlsx
   Chunks chunks(out);
   std::string& b = chunks.buf();
   bool any = false;
@@ -125,7 +138,7 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
         b.push_back(',');
         std::string text;
         appendVisibleUtf8(text, questions[q - 1]);
-        appendCsvField(b, text);
+        appendCsvField(b, text, asTyped);
       }
       b += "\r\n";
     } else {
@@ -138,13 +151,14 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
     if (format == ExportFormat::kCsv) {
       for (size_t q = 0; q < kQuestionCount; ++q) {
         if (q > 0) b.push_back(',');
-        if (plainAscii(rec[q], kCsvLongWay) && !blankEnds(rec[q])) {
+        if (plainAscii(rec[q], kCsvLongWay) && !blankEnds(rec[q]) &&
+            (asTyped || !startsLikeFormula(rec[q]))) {
           b += rec[q];
           continue;
         }
         text.clear();
         appendVisibleUtf8(text, rec[q]);
-        appendCsvField(b, text);
+        appendCsvField(b, text, asTyped);
       }
       b += "\r\n";
     } else {

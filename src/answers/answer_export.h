@@ -16,15 +16,23 @@
 
 namespace vm {
 
+// Whether a spreadsheet would take a field that starts like `utf8` for a
+// formula (or a command): it starts with "=", "+", "-", "@", a tab or a
+// carriage return.
+bool startsLikeFormula(std::string_view utf8);
+
 // One CSV field (RFC 4180), appended to `out`: quoted when it holds a comma, a
 // quotation mark, a line break or a blank at either end, with every quotation
-// mark inside doubled; otherwise as it is.
-void appendCsvField(std::string& out, std::string_view utf8);
+// mark inside doubled; otherwise as it is. Unless `asTyped`, a field that
+// starts like a formula gets an apostrophe in front, so that a spreadsheet
+// shows it as text and never runs it (the answers come from other people).
+void appendCsvField(std::string& out, std::string_view utf8, bool asTyped = false);
 // A JSON string of UTF-8 text, appended to `out`: the quotation mark and the
 // backslash escaped, and every control character (U+0000..U+001F, U+007F).
 void appendJsonString(std::string& out, std::string_view utf8);
 
-enum class ExportFormat { kCsv, kJson };
+// kXlsx is written by exportXlsx (answers/xlsx_export.h), the others here.
+enum class ExportFormat { kCsv, kJson, kXlsx };
 
 // The texts above the CSV columns, one per question (question 1 is headed
 // "Pelaaja"), in code page 850.
@@ -35,10 +43,13 @@ using ExportOutput = std::function<bool(std::string_view)>;
 
 // Writes the answer file as CSV (a header row, then one row per record: the
 // name and answers 2..100; CR LF after every row; with `bom`, a UTF-8 byte
-// order mark first) or as JSON (an array of {"name": ..., "answers": [the 100
-// answers]}). Nothing is written unless the file is an answer file.
+// order mark first; fields that start like a formula neutralised unless
+// `asTyped`) or as JSON (an array of {"name": ..., "answers": [the 100
+// answers]}, always as typed). Nothing is written unless the file is an
+// answer file.
 ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
-                         const QuestionTexts& questions, const ExportOutput& out);
+                         const QuestionTexts& questions, const ExportOutput& out,
+                         bool asTyped = false);
 
 // The players' names in file order, in code page 850.
 ScanReport listPlayers(FileSystem& files, std::vector<Text>& names);

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "answers/xlsx_export.h"
+#include "platform/terminal_text.h"
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 
@@ -100,8 +102,14 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     writeError = std::string("standard output: ") + std::strerror(errno);
     return false;
   };
-  const ScanReport r = exportAnswers(files, o.exportFormat, o.bom, questionTexts(),
-                                     o.exportFile.empty() ? toConsole : toFile);
+  const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
+  std::string workbookError;
+  const ScanReport r =
+      o.exportFormat == ExportFormat::kXlsx
+          ? exportXlsx(files, questionTexts(), sink, workbookError)
+          : exportAnswers(files, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+  if (writeError.empty() && !workbookError.empty())
+    writeError = (o.exportFile.empty() ? "standard output" : o.exportFile) + ": " + workbookError;
   if (file && writeError.empty() && r.outcome == StoreOutcome::kDone && !file->commit())
     writeError = file->error();
   file.reset();  // what was not put in place goes
@@ -253,12 +261,13 @@ ToolConsole processConsole(bool inputIsTerminal) {
     return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() &&
            std::fflush(stdout) == 0;
   };
+  // One line each, whatever a name or a file name in it holds.
   c.error = [](const std::string& line) {
-    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+    std::fprintf(stderr, "visamestari: %s\n", escapedLine(line).c_str());
   };
   c.inputIsTerminal = inputIsTerminal;
   c.ask = [](const std::string& prompt) -> std::optional<std::string> {
-    std::fputs(prompt.c_str(), stderr);
+    std::fputs(escapedLine(prompt).c_str(), stderr);
     std::fflush(stderr);
     std::string line;
     int ch;

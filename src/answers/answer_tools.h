@@ -22,6 +22,7 @@ struct AnswerToolRequest {
   ExportFormat exportFormat = ExportFormat::kCsv;
   std::string exportFile;
   bool bom = false;
+  bool asTyped = false;       // --as-typed: CSV fields that start like a formula as they are
   uint64_t removeNumber = 0;  // --remove N
   bool yes = false;           // --yes: remove without asking
 };

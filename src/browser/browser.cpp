@@ -295,9 +295,9 @@ void showNoAnswers(Program& p) {
 
 }  // namespace
 
-void enterBrowser(Program& p, Real selection) {
+void enterBrowser(Program& p, Real view) {
   auto& s = p.state;
-  if (selection != 2 && selection != 3) return;
+  if (view != kViewByPlayer && view != kViewByQuestion) return;
   ViewEnd end = ViewEnd::kFailed;
   try {
     const RecordCount counted = countRecords(p.files);
@@ -305,7 +305,7 @@ void enterBrowser(Program& p, Real selection) {
     s.recordCount = counted.recordCount;
     if (counted.result == StoreOutcome::kDone && s.recordCount <= kBrowsableRecords) {
       s.blinkColor = palette::kLightCyan;
-      end = selection == 2 ? browseByPlayer(p) : browseByQuestion(p);
+      end = view == kViewByPlayer ? browseByPlayer(p) : browseByQuestion(p);
     }
   } catch (const std::bad_alloc&) {
     // Memory ran out building a screen: a failure of the browser like any

@@ -7,10 +7,15 @@
 
 namespace vm {
 
-// Menu items 2 and 3: counts the stored records and opens the view by player
-// (selection 2) or by question (selection 3). Any other selection returns at
-// once. Every way out leads back to the main menu.
-void enterBrowser(Program& program, Real selection);
+// The two views, by the numbers of the menu items that have always led to
+// them.
+inline constexpr Real kViewByPlayer = 2;
+inline constexpr Real kViewByQuestion = 3;
+
+// Counts the stored records and opens the view by player (kViewByPlayer) or
+// by question (kViewByQuestion). Any other view returns at once. Every way
+// out leads back to the main menu.
+void enterBrowser(Program& program, Real view);
 
 // What a key does in the player chooser.
 enum class ChooserAction { kRedraw, kOpen, kLeave };

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +14,23 @@
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/replacing_file.h"
+#include "platform/posix/settings_file.h"
 #include "platform/posix/terminal.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/terminal_text.h"
+#include "platform/window_place.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 
 namespace {
 
+// In the user's settings folder.
+constexpr const char* kWindowSettings = "window.conf";
+
+// One line on stderr, whatever the argument or the file name in it holds.
 int fail(int status, const std::string& line) {
-  std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  std::fprintf(stderr, "visamestari: %s\n", vm::escapedLine(line).c_str());
   return status;
 }
 
@@ -79,6 +87,20 @@ int main(int argc, char** argv) {
     // has gone away (a closed pipe) must make that print fail, not end the
     // program with a signal that reads as if nothing was done.
     if (*tool == vm::AnswerTool::kRemove) std::signal(SIGPIPE, SIG_IGN);
+    // From a terminal the answers of the menu's game are easily missed:
+    // they are in the user data folder, not here.
+    if (options.dataPlace == vm::DataPlace::kCurrentDirectory) {
+      const std::string folder =
+          vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+      std::error_code ec;
+      const bool here = std::filesystem::exists(std::filesystem::symlink_status(answerFile, ec));
+      const std::string there = folder + "/" + answerFile;
+      const bool thereToo = !folder.empty() && std::filesystem::is_regular_file(there, ec);
+      if (const std::string hint =
+              vm::answersElsewhereHint(options.dataPlace, here, thereToo, there);
+          !hint.empty())
+        fail(0, hint);
+    }
     vm::ToolConsole console = vm::processConsole(vm::standardInputIsTerminal());
     console.openFile = [](const std::string& path, std::string& error) {
       return vm::openReplacingFile(path, error);
@@ -86,8 +108,23 @@ int main(int argc, char** argv) {
     return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }
 
+  // The window opens as it was when the game last ended, unless the command
+  // line says otherwise; a settings file that is not ours is passed over.
   vm::WindowOptions window;
-  window.fullscreen = options.windowMode == vm::WindowMode::kFullscreen;
+  if (options.windowModeGiven)
+    window.fullscreen = options.windowMode == vm::WindowMode::kFullscreen;
+  const std::string settings =
+      vm::userConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!settings.empty()) {
+    if (const auto text =
+            vm::readSmallFile(settings + "/" + kWindowSettings, vm::kMaxWindowSettingsBytes))
+      window.remembered = vm::parseWindowSettings(*text);
+    window.keep = [settings](const vm::WindowPlace& place) {
+      const std::string problem =
+          vm::replaceFile(settings, kWindowSettings, vm::windowSettingsText(place));
+      if (!problem.empty()) fail(0, "the window's size and place are not kept: " + problem);
+    };
+  }
   std::string error;
   auto backend = vm::makeSdlBackend(error, window);
   if (!backend) return fail(1, error);

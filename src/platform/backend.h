@@ -12,6 +12,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
+  // What every backend provides.
+
   // Shows the display; the framebuffer stays owned by the screen.
   virtual void openDisplay(const Framebuffer& fb) = 0;
   // Gives the display back as it was found at start.
@@ -21,6 +23,18 @@ class Backend {
   virtual std::string pollKey() = 0;
   // Local time of day in seconds since midnight.
   virtual double clockSeconds() = 0;
+  // A poll found no key, and nothing is due before an event comes (a key, an
+  // end asked for) or `seconds` pass (kNoDeadline: no bound). A backend that
+  // a person watches sleeps meanwhile, so that the program never burns a
+  // core while it waits; one that nobody watches returns at once.
+  virtual void waitForEvent(double seconds) = 0;
+  // True once the user asked the program to end (window closed, a signal);
+  // false for as long as nothing can ask it.
+  virtual bool quitRequested() = 0;
+
+  // What a backend may provide: by default each does nothing (or says so),
+  // which is right for one that nobody watches.
+
   // A wait loop that only reads the clock found nothing to do yet.
   virtual void idle() {}
   // The same, with `seconds` left until the wait ends: a backend that a
@@ -30,18 +44,12 @@ class Backend {
     (void)seconds;
     idle();
   }
-  // A poll found no key, and nothing is due before an event comes (a key, an
-  // end asked for) or `seconds` pass (kNoDeadline: no bound); a backend that
-  // a person watches sleeps meanwhile.
-  virtual void waitForEvent(double seconds) { (void)seconds; }
   // An animation is `fraction` (0..1) of the way through; a backend that a
   // person watches may hold it back so that it takes about `seconds`.
   virtual void paceAnimation(double fraction, double seconds) {
     (void)fraction;
     (void)seconds;
   }
-  // True once the user asked the program to end (window closed, a signal).
-  virtual bool quitRequested() { return false; }
   // Shows the framebuffer now: what a screen drew before long work (a save)
   // must be seen while it runs, not after.
   virtual void presentNow() {}

@@ -114,6 +114,17 @@ class FileSystem {
   // file). While another program holds it, `keepWaiting` is asked between
   // tries. nullptr when it gave up, or when no lock can be had here at all.
   virtual std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) = 0;
+  // Readies the lock file `name` for everyone who may change `like`: when
+  // missing it is made with the group of `like` (or, without it, of a folder
+  // that hands its group down) and that group's read and write bits as `like`
+  // (or the folder) gives them, whatever this user's umask; a lock file of
+  // this user's own that lacks them gets them. Only ever adds bits, and
+  // nothing where files have no owners. What cannot be made or opened is
+  // left to lock(), which says why.
+  virtual void shareLockFile(const std::string& name, const std::string& like) {
+    (void)name;
+    (void)like;
+  }
   // What the last operation that failed (of this object or of a file it
   // handed out) ran into, as one line that names the file and the reason
   // ("vastot.tmp: No space left on device"); empty when nothing is known.
@@ -147,6 +158,9 @@ class ForwardingFileSystem : public FileSystem {
   bool syncDirectory() override { return inner_.syncDirectory(); }
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
     return inner_.lock(name, keepWaiting);
+  }
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    inner_.shareLockFile(name, like);
   }
   std::string lastError() const override { return inner_.lastError(); }
   WaitClock::time_point waitClockNow() override { return inner_.waitClockNow(); }

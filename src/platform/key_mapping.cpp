@@ -86,7 +86,8 @@ KeyOutcome mapKeyDown(const KeyDown& key) {
         give(Text(1, static_cast<char>(key.letter - 'a' + 1)));
       return out;
     case KeyName::kF11:
-      give(extendedKey(kScanF11));
+      // Full screen on and off, as in most programs of the desktop.
+      out.toggleFullscreen = true;
       return out;
     case KeyName::kF12:
       give(extendedKey(kScanF12));

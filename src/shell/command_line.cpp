@@ -1,10 +1,14 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
 #ifndef VISAMESTARI_VERSION
 #error "VISAMESTARI_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+#if !defined(VISAMESTARI_HOMEPAGE) || !defined(VISAMESTARI_BUGTRACKER_URL)
+#error "VISAMESTARI_HOMEPAGE and VISAMESTARI_BUGTRACKER_URL come from the CMake cache"
 #endif
 
 namespace vm {
@@ -62,6 +66,9 @@ struct Option {
   std::string (*apply)(CommandLine& o, std::string_view value, MoreArguments& more);
   // --help and --version: the rest of the line is not read.
   bool answersAtOnce = false;
+  // Given twice, it is a usage error: of two values that choose what is
+  // written or removed, neither may be dropped in silence.
+  bool once = false;
 };
 
 // New options go here: the parser and the help text follow the table.
@@ -82,11 +89,13 @@ const Option kOptions[] = {
     {"--fullscreen", "", "", "pelaa koko näytöllä", "play full screen",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kFullscreen;
+       o.windowModeGiven = true;
        return std::string();
      }},
-    {"--window", "", "", "pelaa ikkunassa (oletus)", "play in a window (the default)",
+    {"--window", "", "", "pelaa ikkunassa", "play in a window",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kWindow;
+       o.windowModeGiven = true;
        return std::string();
      }},
     {"--data-dir", "", "DIR", "tallenna vastaukset (vastot.dat) kansioon DIR",
@@ -97,23 +106,32 @@ const Option kOptions[] = {
        o.dataDir = std::string(value);
        return std::string();
      }},
-    {"--export", "", "csv|json", "vie vastaukset (UTF-8) tiedostoon [FILE] tai näytölle",
-     "write the answers (UTF-8) to [FILE] or to the screen",
+    {"--export", "", "FORMAT", "vie vastaukset (xlsx, csv, json) tiedostoon [FILE]",
+     "write the answers (xlsx, csv or json) to [FILE]",
      [](CommandLine& o, std::string_view value, MoreArguments& more) {
        if (value == "csv")
          o.exportFormat = ExportFormat::kCsv;
        else if (value == "json")
          o.exportFormat = ExportFormat::kJson;
+       else if (value == "xlsx")
+         o.exportFormat = ExportFormat::kXlsx;
        else
-         return "option '--export' takes csv or json, not " + quoted(value);
+         return "option '--export' takes xlsx, csv or json, not " + quoted(value);
        o.exportFile.clear();
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
-     }},
+     },
+     false, true},
     {"--bom", "", "", "aloita CSV BOM-merkillä taulukko-ohjelmia varten",
      "start the CSV with a byte order mark (BOM)",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.bom = true;
+       return std::string();
+     }},
+    {"--as-typed", "", "", "CSV: kaavan näköiset vastaukset ilman heittomerkkiä",
+     "CSV: answers like formulas without the apostrophe",
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.asTyped = true;
        return std::string();
      }},
     {"--list", "", "", "luettele pelaajat numeroineen", "list the players with their numbers",
@@ -130,7 +148,8 @@ const Option kOptions[] = {
          return "option '--remove' takes a player's number, not " + quoted(value);
        o.removeNumber = n;
        return setTool(o, StartAction::kRemove, "--remove");
-     }},
+     },
+     false, true},
     {"--yes", "", "", "poista kysymättä", "remove without asking",
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.yes = true;
@@ -161,6 +180,7 @@ std::string seeHelp() {
 ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   ParsedCommandLine r;
   bool optionsEnded = false;
+  std::vector<const Option*> given;  // the options of `once` so far
   for (size_t i = 0; i < args.size();) {
     const std::string_view arg = args[i++];
     if (!optionsEnded && arg == "--") {
@@ -185,6 +205,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
       r.error = "unknown option " + quoted(name) + seeHelp();
       return r;
     }
+    if (option->once) {
+      if (std::find(given.begin(), given.end(), option) != given.end()) {
+        r.error = "option " + quoted(option->name) + " given twice; give it once";
+        return r;
+      }
+      given.push_back(option);
+    }
     if (option->valueName.empty()) {
       if (value) {
         r.error = "option " + quoted(option->name) + " takes no value";
@@ -205,12 +232,48 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   const CommandLine& o = r.options;
   if (o.bom && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
     r.error = "option '--bom' goes with --export csv";
+  else if (o.asTyped && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
+    r.error = "option '--as-typed' goes with --export csv";
   else if (o.yes && o.action != StartAction::kRemove)
     r.error = "option '--yes' goes with --remove";
   return r;
 }
 
+std::string answersElsewhereHint(DataPlace place, bool answersHere, bool userDataHasAnswers,
+                                 const std::string& userDataAnswers) {
+  if (place != DataPlace::kCurrentDirectory || answersHere || !userDataHasAnswers) return "";
+  return "there is no vastot.dat in this folder, but the game started from the menu keeps its "
+         "answers in " +
+         userDataAnswers + ": add --user-data to use them";
+}
+
+namespace {
+
+// An option's names as its row of --help starts: "  -h, --help",
+// "      --data-dir DIR".
+std::string helpNames(const Option& option) {
+  std::string names = "  ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
+  // added to a temporary one.
+  if (option.shortName.empty()) {
+    names += "    ";
+  } else {
+    names += option.shortName;
+    names += ", ";
+  }
+  names += option.name;
+  if (!option.valueName.empty()) {
+    names += " ";
+    names += option.valueName;
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string helpText() {
+  // One column for every help text, as GNU programs have it: names too long
+  // for the space before it stand on a line of their own.
   constexpr size_t kHelpColumn = 24;
   std::string t;
   t += "Visamestari " VISAMESTARI_VERSION
@@ -220,22 +283,13 @@ std::string helpText() {
        "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
        "\n";
   for (const Option& option : kOptions) {
-    std::string names = "  ";
-    // Appended piece by piece: GCC 12 at -O3 warns falsely about a string
-    // added to a temporary one.
-    if (option.shortName.empty()) {
-      names += "    ";
-    } else {
-      names += option.shortName;
-      names += ", ";
+    std::string names = helpNames(option);
+    if (names.size() + 2 > kHelpColumn) {
+      t += names;
+      t += "\n";
+      names.clear();
     }
-    names += option.name;
-    if (!option.valueName.empty()) {
-      names += " ";
-      names += option.valueName;
-    }
-    names += "  ";
-    if (names.size() < kHelpColumn) names.resize(kHelpColumn, ' ');
+    names.resize(kHelpColumn, ' ');
     t += names;
     t += option.helpFi;
     t += "\n";
@@ -253,10 +307,16 @@ std::string helpText() {
        "$XDG_DATA_HOME/visamestari). The game started from the menu uses your own\n"
        "data folder. The players after you can read every stored answer.\n"
        "\n"
-       "Alt+Enter vaihtaa koko näytön ja ikkunan välillä.\n"
-       "Alt+Enter switches between full screen and a window.\n"
+       "F11 tai Alt+Enter vaihtaa koko näytön ja ikkunan välillä.\n"
+       "F11 or Alt+Enter switches between full screen and a window.\n"
        "Lisätietoja saat komennolla man 6 visamestari.\n"
-       "More in the manual: man 6 visamestari\n";
+       "More in the manual: man 6 visamestari\n"
+       "\n"
+       // The closing lines of the GNU standards, in their own words, where
+       // help2man and people look for them.
+       "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL
+       ">\n"
+       "visamestari home page: <" VISAMESTARI_HOMEPAGE ">\n";
   return t;
 }
 

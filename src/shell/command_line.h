@@ -31,6 +31,9 @@ enum class DataPlace {
 struct CommandLine : AnswerToolRequest {
   StartAction action = StartAction::kPlay;
   WindowMode windowMode = WindowMode::kWindow;
+  // Whether --window or --fullscreen was given; else the window opens as it
+  // was when the game last ended.
+  bool windowModeGiven = false;
   DataPlace dataPlace = DataPlace::kCurrentDirectory;
   std::string dataDir;  // with kGiven
 };
@@ -51,6 +54,14 @@ constexpr int kUsageErrorStatus = 2;
 // `args` are the arguments after the program's name. --help and --version
 // answer at once: what follows them is not read.
 ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args);
+
+// The line an answer tool says first when it works on the current
+// directory, which holds no answer file (`answersHere` false), while the
+// user data folder's answer file `userDataAnswers` exists (the game started
+// from the menu keeps its answers there): where they are, and --user-data.
+// Empty otherwise.
+std::string answersElsewhereHint(DataPlace place, bool answersHere, bool userDataHasAnswers,
+                                 const std::string& userDataAnswers);
 
 // The text of --help (UTF-8, Finnish and English), made from the option table.
 std::string helpText();

@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include <iterator>
+
 #include "browser/browser.h"
 #include "results/completion.h"
 #include "survey/survey_sequence.h"
@@ -8,30 +10,48 @@ namespace vm {
 
 namespace {
 
-constexpr std::string_view kItems[4] = {
-    "1. Aloita kysely"_cp,
-    "2. Lue vastauksia ryhmiteltynä pelaajien mukaan"_cp,
-    "3. Lue vastauksia ryhmiteltynä kysymysten mukaan"_cp,
-    "4. Poistu ohjelmasta"_cp,
+void survey(Program& p) {
+  if (startSurvey(p) == SurveyOutcome::kAnswered) completeSurvey(p);
+}
+
+void byPlayer(Program& p) {
+  enterBrowser(p, kViewByPlayer);
+}
+
+void byQuestion(Program& p) {
+  enterBrowser(p, kViewByQuestion);
+}
+
+// The menu, one row per item in its order: the text, and what Enter on it
+// runs. An item's digit is its place; the last item ends the program, and
+// Esc leads to it.
+struct MenuItem {
+  std::string_view text;
+  void (*run)(Program&);
 };
+constexpr MenuItem kItems[] = {
+    {"1. Aloita kysely"_cp, survey},
+    {"2. Lue vastauksia ryhmiteltynä pelaajien mukaan"_cp, byPlayer},
+    {"3. Lue vastauksia ryhmiteltynä kysymysten mukaan"_cp, byQuestion},
+    {"4. Poistu ohjelmasta"_cp, nullptr},
+};
+constexpr int kItemCount = static_cast<int>(std::size(kItems));
+constexpr int kEndItem = kItemCount;
 
 }  // namespace
 
 MenuDecision decideMenuKey(Real sel, const Text& key) {
-  if (key == "1") sel = 1;
-  if (key == "2") sel = 2;
-  if (key == "3") sel = 3;
-  if (key == "4") sel = 4;
+  if (key.size() == 1 && key[0] >= '1' && key[0] < '1' + kItemCount) sel = key[0] - '0';
   if (key == kKeyDown) sel = sel + 1;
   if (key == kKeyUp) sel = sel - 1;
-  if (sel == 0) sel = 4;
-  if (sel == 5) sel = 1;
+  if (sel == 0) sel = kItemCount;
+  if (sel == kItemCount + 1) sel = 1;
   if (key == kKeyEsc) {
-    if (sel == 4) return {sel, MenuAction::kEnd};
-    sel = 4;
+    if (sel == kEndItem) return {sel, MenuAction::kEnd};
+    sel = kEndItem;
   }
   if (key != kKeyEnter) return {sel, MenuAction::kRedraw};
-  return {sel, sel == 4 ? MenuAction::kEnd : MenuAction::kActivate};
+  return {sel, sel == kEndItem ? MenuAction::kEnd : MenuAction::kActivate};
 }
 
 void runMainMenu(Program& p) {
@@ -45,21 +65,17 @@ void runMainMenu(Program& p) {
     scr.moveCursor(7, 5);
     scr.printLine("Valitse:"_cp);
     for (;;) {
-      for (int k = 1; k <= 4; ++k) {
+      for (int k = 1; k <= kItemCount; ++k) {
         scr.setColor(s.menuSelection == k ? palette::kLightCyan : palette::kCyan);
         scr.moveCursor(8 + k, 10);
-        scr.printLine(kItems[k - 1]);
+        scr.printLine(kItems[k - 1].text);
       }
       s.lastKey = p.keyboard.waitKey();
       const MenuDecision d = decideMenuKey(s.menuSelection, s.lastKey);
       s.menuSelection = d.selection;
       if (d.action == MenuAction::kEnd) endProgram(p);
       if (d.action == MenuAction::kRedraw) continue;
-      if (s.menuSelection == 1) {
-        if (startSurvey(p) == SurveyOutcome::kAnswered) completeSurvey(p);
-      } else {
-        enterBrowser(p, s.menuSelection);
-      }
+      kItems[static_cast<int>(s.menuSelection) - 1].run(p);
       break;
     }
   }

@@ -100,6 +100,8 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
   const auto deadline = files.waitClockNow() + std::chrono::seconds(kLockWaitSeconds);
   std::chrono::microseconds rest = kFirstLockRetry;
   bool gaveUp = false;
+  // Everyone who may change the answer file must be able to lock it.
+  files.shareLockFile(kLockFileName, kAnswerFileName);
   auto lock = files.lock(kLockFileName, [&] {
     if (files.waitClockNow() > deadline) {
       gaveUp = true;

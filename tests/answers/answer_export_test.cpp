@@ -46,6 +46,35 @@ TEST(AnswerExport, CsvFieldsAreQuotedWhenTheyMustBe) {
   }
 }
 
+TEST(AnswerExport, CsvFieldsThatStartLikeAFormulaGetAnApostropheUnlessAsTyped) {
+  const struct {
+    std::string_view in, safe, asTyped;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"",
+       "\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0"},
+      {"+358 40 123", "'+358 40 123", "+358 40 123"},
+      {"-3", "'-3", "-3"},
+      {"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
+      {"\t=1", "'\t=1", "\"\t=1\""},
+      {"\r=1", "\"'\r=1\"", "\"\r=1\""},
+      {"=,", "\"'=,\"", "\"=,\""},
+      {"- ", "\"'- \"", "\"- \""},
+      // Only the first character counts; a blank in front is no formula.
+      {" =1", "\" =1\"", "\" =1\""},
+      {"1+1", "1+1", "1+1"},
+      {"a=b", "a=b", "a=b"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    for (bool asTyped : {false, true}) {
+      std::string out;
+      appendCsvField(out, c.in, asTyped);
+      EXPECT_EQ(out, asTyped ? c.asTyped : c.safe) << c.in << (asTyped ? " as typed" : "");
+    }
+  }
+}
+
 TEST(AnswerExport, JsonEscapesQuotesBackslashesAndEveryControlCharacter) {
   std::string controls;
   for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
@@ -96,12 +125,16 @@ struct Fixture {
     second[0] = "Bo";
     return {first, second};
   }
-  std::string exportAs(ExportFormat format, bool bom, ScanReport* report = nullptr) {
+  std::string exportAs(ExportFormat format, bool bom, ScanReport* report = nullptr,
+                       bool asTyped = false) {
     std::string out;
-    const ScanReport r = exportAnswers(files, format, bom, questions, [&](std::string_view p) {
-      out.append(p);
-      return true;
-    });
+    const ScanReport r = exportAnswers(
+        files, format, bom, questions,
+        [&](std::string_view p) {
+          out.append(p);
+          return true;
+        },
+        asTyped);
     if (report) *report = r;
     return out;
   }
@@ -135,6 +168,47 @@ TEST(AnswerExport, CsvHasTheHeaderAndOneRowPerRecordWhateverTheLineEnds) {
     EXPECT_EQ(r.linesAfterRecords, 0u);
     EXPECT_EQ(f.exportAs(ExportFormat::kCsv, true), expectedCsv(true));
   }
+}
+
+// Plain ASCII answers take a shorter way through the export than the others;
+// both neutralise, and JSON keeps every answer as it was typed.
+TEST(AnswerExport, FormulasAreNeutralisedInTheCsvOnly) {
+  MemoryFileSystem files;
+  QuestionTexts questions;
+  for (auto& q : questions) q = "K";
+  std::vector<std::string> rec(kQuestionCount, "x");
+  rec[0] = "=Bo";
+  rec[1] = "=1+1";
+  rec[2] = "+358";
+  rec[3] = "-\x84";  // -ä
+  rec[4] = "@\x01";
+  rec[5] = "a=1";
+  std::string bytes;
+  for (const auto& line : rec) bytes += line + "\r\n";
+  files.files["vastot.dat"] = bytes + "\r\n";
+  const auto run = [&](ExportFormat format, bool asTyped) {
+    std::string out;
+    exportAnswers(
+        files, format, false, questions,
+        [&](std::string_view p) {
+          out.append(p);
+          return true;
+        },
+        asTyped);
+    return out;
+  };
+  std::string rest;
+  for (int q = 7; q <= 100; ++q) rest += ",x";
+  const std::string csv = run(ExportFormat::kCsv, false);
+  EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), "'=Bo,'=1+1,'+358,'-ä,'@␁,a=1" + rest + "\r\n");
+  const std::string typed = run(ExportFormat::kCsv, true);
+  EXPECT_EQ(typed.substr(typed.find("\r\n") + 2), "=Bo,=1+1,+358,-ä,@␁,a=1" + rest + "\r\n");
+  const std::string json = run(ExportFormat::kJson, false);
+  EXPECT_NE(json.find("\"name\": \"=Bo\", \"answers\": [\"=Bo\", \"=1+1\", \"+358\", \"-ä\", "
+                      "\"@␁\", \"a=1\""),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find('\''), std::string::npos);
 }
 
 TEST(AnswerExport, JsonHoldsEveryAnswerOfEveryRecord) {

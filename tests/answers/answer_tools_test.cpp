@@ -37,6 +37,7 @@ TEST(CommandLine, AnswerToolOptions) {
     uint64_t number;
     bool yes;
     std::string error;  // a part of the error line; empty: no error
+    bool asTyped = false;
   };
   const Case cases[] = {
       {{"--export", "csv"}, A::kExport, F::kCsv, "", false, 0, false, ""},
@@ -51,7 +52,7 @@ TEST(CommandLine, AnswerToolOptions) {
       {{"--yes", "--remove=12"}, A::kRemove, F::kCsv, "", false, 12, true, ""},
       // A number that is no record's is the tool's to refuse, with status 1.
       {{"--remove", "0"}, A::kRemove, F::kCsv, "", false, 0, false, ""},
-      {{"--export", "xls"}, A::kPlay, F::kCsv, "", false, 0, false, "csv or json, not 'xls'"},
+      {{"--export", "xls"}, A::kPlay, F::kCsv, "", false, 0, false, "xlsx, csv or json, not 'xls'"},
       {{"--export"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value"},
       {{"--export", "csv", "a", "b"}, A::kPlay, F::kCsv, "", false, 0, false, "unexpected"},
       {{"--remove", "x"}, A::kPlay, F::kCsv, "", false, 0, false, "number, not 'x'"},
@@ -62,7 +63,29 @@ TEST(CommandLine, AnswerToolOptions) {
       {{"--export", "csv", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
       {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' goes with --export csv"},
       {{"--export", "json", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
+      {{"--export", "xlsx", "a.xlsx"}, A::kExport, F::kXlsx, "a.xlsx", false, 0, false, ""},
+      {{"--export", "xlsx", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
+      {{"--export", "csv", "--as-typed"}, A::kExport, F::kCsv, "", false, 0, false, "", true},
+      {{"--as-typed", "--export", "json"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--as-typed' goes with --export csv"},
+      {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--remove", "3", "--remove", "2"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--remove=3", "--remove", "3"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
+      {{"--export", "csv", "--export", "json", "b"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--export' given twice"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -81,11 +104,13 @@ TEST(CommandLine, AnswerToolOptions) {
       EXPECT_EQ(p.options.bom, c.bom);
       EXPECT_EQ(p.options.removeNumber, c.number);
       EXPECT_EQ(p.options.yes, c.yes);
+      EXPECT_EQ(p.options.asTyped, c.asTyped);
     } else {
       EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
     }
   }
-  for (const char* o : {"--export csv|json", "[FILE]", "--bom", "--list", "--remove N", "--yes"})
+  for (const char* o : {"--export FORMAT", "xlsx, csv", "[FILE]", "--bom", "--as-typed", "--list",
+                        "--remove N", "--yes"})
     EXPECT_NE(helpText().find(o), std::string::npos) << o;
 }
 
@@ -344,6 +369,16 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(test::readFile(dir.file("out.csv")), "\xEF\xBB\xBF" + csv);
+  r = runGame(dir, "--data-dir data --export xlsx out.xlsx");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::readFile(dir.file("out.xlsx")).substr(0, 4), "PK\x03\x04");  // a zip archive
+  r = runGame(dir, "--data-dir data --export xlsx");
+  EXPECT_EQ(r.status, 0);
+  // The same workbook but for the time it was made (docProps/core.xml).
+  EXPECT_EQ(r.out.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(r.out.size(), test::readFile(dir.file("out.xlsx")).size());
   r = runGame(dir, "--data-dir data --export json -");
   EXPECT_EQ(r.status, 0);
   const std::string json = "[\n{\"name\": \"p1\", \"answers\": [\"p1\", \"a1q2\"";
@@ -370,6 +405,9 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
       {"--data-dir data --export csv nowhere/out.csv", "cannot write nowhere/out.csv: No such"},
       {"--data-dir data --export csv data/vastot.dat", "data/vastot.dat is the answer file itself"},
       {"--data-dir data --export json ./data/../data/vastot.dat", "is the answer file itself"},
+      {"--data-dir data --export xlsx data", "cannot write data"},
+      {"--data-dir data --export xlsx data/vastot.dat", "is the answer file itself"},
+      {"--export xlsx none.xlsx", "vastot.dat does not exist"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.args);
@@ -379,11 +417,42 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(test::readFile(file), kept);
+    EXPECT_FALSE(test::fileExists(dir.file("none.xlsx")));
   }
   // A removal that was refused may have taken the lock, and left its file.
   auto names = test::directoryEntries(dir.file("data"));
   std::erase(names, "vastot.lck");
   EXPECT_EQ(names, std::vector<std::string>{"vastot.dat"});
+}
+
+// After playing from the menu the answers are in the user data folder; a
+// tool started in another folder says where they are.
+TEST(AnswerTools, FromATerminalTheyPointToTheMenusAnswers) {
+  test::TempDir dir, home;
+  const std::string data = home.file(".local/share/visamestari");
+  ASSERT_EQ(std::system(("mkdir -p '" + data + "'").c_str()), 0);
+  test::writeFile(data + "/vastot.dat", test::answerFileBytes(2));
+  const std::string env = "HOME='" + home.path() + "' XDG_DATA_HOME=";
+  const std::string hint =
+      "visamestari: there is no vastot.dat in this folder, but the game "
+      "started from the menu keeps its answers in " +
+      data + "/vastot.dat: add --user-data to use them\n";
+  GameRun r = runGame(dir, "--list", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, hint + "visamestari: no answers stored: vastot.dat does not exist\n");
+  r = runGame(dir, "--export csv out.csv", env);
+  EXPECT_EQ(r.err.substr(0, hint.size()), hint);
+  EXPECT_EQ(r.status, 1);
+  r = runGame(dir, "--user-data --list", env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n2. p2\n");
+  EXPECT_EQ(r.err, "");
+  // With answers of its own the folder is the one meant; no hint.
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(1));
+  r = runGame(dir, "--list", env);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1. p1\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // At a real terminal: util-linux's script(1) gives the game a pseudo-terminal
@@ -433,10 +502,20 @@ TEST(AnswerTools, DamagedFilesAreReportedNeverPassedOverInSilence) {
   // An earlier export is not emptied by a file that is no answer file.
   test::writeFile(dir.file("vastot.dat"), "ostoslista\r\nmaitoa\r\n");
   test::writeFile(dir.file("out.csv"), "earlier");
-  r = runGame(dir, "--export csv out.csv");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("vastot.dat is not an answer file"), std::string::npos) << r.err;
-  EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+  for (const char* format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    const std::string out = std::string("out.") + format;
+    test::writeFile(dir.file(out), "earlier");
+    r = runGame(dir, std::string("--export ") + format + " " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vastot.dat is not an answer file"), std::string::npos) << r.err;
+    EXPECT_EQ(test::readFile(dir.file(out)), "earlier");
+  }
+  auto names = test::directoryEntries(dir.path());
+  std::erase(names, "stdout.txt");
+  std::erase(names, "stderr.txt");
+  std::erase(names, "vastot.lck");  // the refused removal's
+  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "out.xlsx", "vastot.dat"}));
 }
 
 // A disk that fills up half-way (here a file-size limit, its signal ignored
@@ -446,18 +525,31 @@ TEST(AnswerTools, AnExportThatFailsHalfWayLeavesTheEarlierOne) {
   test::TempDir dir;
   test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(200));
   test::writeFile(dir.file("out.csv"), "earlier");
+  test::writeFile(dir.file("out.xlsx"), "earlier");
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("scratch") + "'").c_str()), 0);
   GameRun r = runGame(dir, "--export csv out.csv", "trap '' XFSZ; ulimit -f 64;");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write out.csv: File too large"), std::string::npos) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+  // The workbook is put together in a scratch file first, where the limit
+  // hits it.
+  r = runGame(dir, "--export xlsx out.xlsx", "trap '' XFSZ; ulimit -f 8; TMPDIR=$PWD/scratch");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write out.xlsx: the workbook could not be made"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.xlsx")), "earlier");
   auto names = test::directoryEntries(dir.path());
   std::erase(names, "stdout.txt");
   std::erase(names, "stderr.txt");
-  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "out.xlsx", "scratch", "vastot.dat"}));
+  EXPECT_EQ(test::directoryEntries(dir.file("scratch")), std::vector<std::string>{});
 
   r = runGame(dir, "--export csv out.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+  r = runGame(dir, "--export xlsx out.xlsx");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("out.xlsx")).substr(0, 2), "PK");
 }
 
 // An export over an existing file keeps who may read it: the answers hold

@@ -13,8 +13,9 @@ if(NOT VISAMESTARI_SANITIZE)
   add_test(NAME package.desktop_entry
            COMMAND desktop-file-validate ${_vm_dest}/usr/share/applications/${_vm_id}.desktop)
   add_test(NAME package.metainfo
-           COMMAND appstreamcli validate --no-net --pedantic
-                   ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml)
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh metainfo
+                   ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml ${VISAMESTARI_HOMEPAGE}
+                   ${VISAMESTARI_BUGTRACKER_URL} ${VISAMESTARI_SOURCE_URL})
   add_test(NAME package.metainfo_languages
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/metainfo_languages.py
                    ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml)

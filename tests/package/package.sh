@@ -5,7 +5,12 @@
 #                                                 its place, --version
 #   package.sh deb BUILD OUTDIR                   cpack -G DEB, its dependencies,
 #                                                 its program's --version,
-#                                                 lintian without errors
+#                                                 lintian without errors or
+#                                                 warnings but the overridden
+#   package.sh hardening PROGRAM                  readelf: bind-now, RELRO, PIE,
+#                                                 stack protector, fortified calls
+#   package.sh metainfo FILE HOMEPAGE BUGS SOURCE appstreamcli --pedantic clean,
+#                                                 the URLs as configured
 set -eu
 
 case "${1:-}" in
@@ -19,7 +24,7 @@ install)
   missing=0
   for f in games/visamestari bin/visamestari share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/man/man6/visamestari.6.gz share/doc/visamestari/copyright \
-    share/doc/visamestari/changelog.gz; do
+    share/doc/visamestari/changelog.gz share/lintian/overrides/visamestari; do
     [ -f "$dest/usr/$f" ] || { echo "missing: /usr/$f" >&2; missing=1; }
   done
   for size in 16 22 24 32 48 64 128 256; do
@@ -52,20 +57,58 @@ deb)
   packaged=$("$out/root/usr/bin/visamestari" --version) || { echo "the packaged program fails" >&2; exit 1; }
   echo "packaged: ${packaged%%
 *}"
-  # The warnings are listed (the README says which are accepted and why);
-  # an error fails.
+  # No error and no warning: the one accepted warning is overridden in the
+  # package, with its reason, and must be seen as overridden (an override
+  # that no longer matches is a fault too).
   # lintian exits 1 when it reports an error and 2 when it could not check
   # the package at all; either fails the test.
   lintian_status=0
-  lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
+  lintian --tag-display-limit 0 --show-overrides "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
   cat "$out/lintian.log"
-  if [ "$lintian_status" -ne 0 ] || grep -q '^E: ' "$out/lintian.log"; then
-    echo "lintian found errors or did not run (status $lintian_status)" >&2
+  if [ "$lintian_status" -ne 0 ] || grep -q '^[EW]: ' "$out/lintian.log"; then
+    echo "lintian found errors or warnings, or did not run (status $lintian_status)" >&2
     exit 1
   fi
+  grep -q '^O: visamestari: package-section-games-but-has-usr-bin' "$out/lintian.log" ||
+    { echo "the lintian override was not used" >&2; exit 1; }
+  sh "$0" hardening "$out/root/usr/games/visamestari"
+  ;;
+hardening)
+  program=$2
+  dynamic=$(readelf -dW "$program")
+  symbols=$(readelf --dyn-syms -W "$program")
+  headers=$(readelf -lW "$program")
+  fail=0
+  check() { # what, then a command that succeeds when it is there
+    what=$1
+    shift
+    if "$@"; then echo "hardening: $what"; else echo "hardening: NO $what (packages come from a Release build)" >&2; fail=1; fi
+  }
+  check "bind-now (BIND_NOW)" sh -c 'printf "%s\n" "$1" | grep -q "(FLAGS).*BIND_NOW"' sh "$dynamic"
+  check "RELRO (GNU_RELRO)" sh -c 'printf "%s\n" "$1" | grep -q GNU_RELRO' sh "$headers"
+  check "PIE" sh -c 'printf "%s\n" "$1" | grep -q "(FLAGS_1).*PIE"' sh "$dynamic"
+  check "stack protector (__stack_chk_fail)" sh -c 'printf "%s\n" "$1" | grep -q " __stack_chk_fail"' sh "$symbols"
+  fortified=$(printf '%s\n' "$symbols" | grep -oE ' __[a-z]+_chk@[A-Z_0-9.]+' | sort -u | tr -d ' ' | tr '\n' ' ')
+  check "_FORTIFY_SOURCE (${fortified% })" test -n "$fortified"
+  exit $fail
+  ;;
+metainfo)
+  file=$2
+  # appstreamcli exits 0 with infos and pedantic notes; none may be there.
+  # The validator of Debian 12 (AppStream 0.16) predates the <developer>
+  # element of AppStream 1.0, which replaced developer_name: its
+  # "unknown-tag developer" is the one note taken.
+  report=$(appstreamcli validate --no-net --pedantic "$file" 2>&1) || { echo "$report" >&2; exit 1; }
+  echo "$report"
+  notes=$(printf '%s\n' "$report" | grep -E '^[EWIP]: ' | grep -v ': unknown-tag developer$' || true)
+  [ -z "$notes" ] || { echo "appstreamcli notes: $notes" >&2; exit 1; }
+  for url in "homepage\">$3<" "bugtracker\">$4<" "vcs-browser\">$5<"; do
+    grep -qF "<url type=\"$url/url>" "$file" || { echo "no <url type=\"$url/url>" >&2; exit 1; }
+  done
   ;;
 *)
-  echo "usage: package.sh install BUILD DESTDIR ID VERSION | deb BUILD OUTDIR" >&2
+  echo "usage: package.sh install BUILD DESTDIR ID VERSION | deb BUILD OUTDIR |" \
+    "hardening PROGRAM | metainfo FILE HOMEPAGE BUGS SOURCE" >&2
   exit 2
   ;;
 esac

@@ -18,7 +18,7 @@ struct Case {
 };
 
 TEST(WebKeys, KeyboardEventsBecomeTheProgramsKeys) {
-  const Text up{'\0', 'H'}, f1{'\0', 59}, f11{'\0', char(133)}, f12{'\0', char(134)};
+  const Text up{'\0', 'H'}, f1{'\0', 59}, f12{'\0', char(134)};
   const Text del{'\0', 83}, pgdn{'\0', 81};
   const Case cases[] = {
       // Named keys, and the keypad's Enter as the other one.
@@ -32,7 +32,8 @@ TEST(WebKeys, KeyboardEventsBecomeTheProgramsKeys) {
       {"PageDown", "PageDown", false, false, false, {pgdn}, true, false},
       {"Delete", "NumpadDecimal", false, false, false, {del}, true, false},
       {"F1", "F1", false, false, false, {f1}, true, false},
-      {"F11", "F11", false, false, false, {f11}, true, false},
+      // F11 is the page's full screen, as Alt+Enter, and as in the window.
+      {"F11", "F11", false, false, false, {}, true, true},
       {"F12", "F12", false, false, false, {f12}, true, false},
       // Alt+Enter is full screen; AltGr (Ctrl+Alt) with Enter is not.
       {"Enter", "Enter", false, true, false, {}, true, true},

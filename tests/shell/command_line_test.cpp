@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -99,6 +100,62 @@ TEST(CommandLine, HelpFitsATerminalAndNamesEveryOption) {
     EXPECT_NE(help.find(o), std::string::npos) << o;
 }
 
+// Every option's Finnish text, and the English one on the line below it,
+// start in one column; the text ends with the GNU closing lines.
+TEST(CommandLine, HelpTextsStartInOneColumnAndEndWithWhereToReportBugs) {
+  std::istringstream lines(helpText());
+  std::vector<std::string> all;
+  for (std::string l; std::getline(lines, l);) all.push_back(l);
+  std::set<size_t> columns;
+  size_t rows = 0;
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
+    const std::string& l = all[i];
+    const size_t dash = l.find_first_not_of(' ');
+    if (dash < 2 || dash == std::string::npos || l[dash] != '-') continue;
+    ++rows;
+    const size_t gap = l.find("  ", dash);
+    // Names too long for the column stand alone, both texts below them.
+    if (gap == std::string::npos) {
+      ASSERT_LT(i + 2, all.size()) << l;
+      columns.insert(all[++i].find_first_not_of(' '));
+    } else {
+      columns.insert(l.find_first_not_of(' ', gap));
+    }
+    columns.insert(all[i + 1].find_first_not_of(' '));
+  }
+  EXPECT_GE(rows, 10u);
+  EXPECT_EQ(columns.size(), 1u) << "help texts start in " << columns.size() << " columns";
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all[all.size() - 2], "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL ">");
+  EXPECT_EQ(all.back(), "visamestari home page: <" VISAMESTARI_HOMEPAGE ">");
+}
+
+TEST(CommandLine, TheToolsPointToTheMenusAnswers) {
+  using D = DataPlace;
+  const struct {
+    D place;
+    bool here, there;
+    bool hint;
+  } cases[] = {
+      {D::kCurrentDirectory, false, true, true},
+      {D::kCurrentDirectory, true, true, false},    // the answers here are the ones meant
+      {D::kCurrentDirectory, false, false, false},  // nowhere: the tool's own message says it
+      {D::kGiven, false, true, false},              // a folder was named
+      {D::kUserData, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.place)) + (c.here ? " here" : "") +
+                 (c.there ? " there" : ""));
+    const std::string hint = answersElsewhereHint(c.place, c.here, c.there, "/h/.local/vastot.dat");
+    if (c.hint) {
+      EXPECT_NE(hint.find("/h/.local/vastot.dat"), std::string::npos) << hint;
+      EXPECT_NE(hint.find("--user-data"), std::string::npos) << hint;
+    } else {
+      EXPECT_EQ(hint, "");
+    }
+  }
+}
+
 using test::GameRun;
 using test::runGame;
 
@@ -120,6 +177,14 @@ TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
       {"--data-dir missing", 2, "", "missing: No such file or directory"},
       {"--data-dir file", 2, "", "file: Not a directory"},
       {"--data-dir " + dir.path() + " --fullscreen", 1, "", "no display"},
+      // What the user typed comes back as one line, with no control
+      // character and no byte that is not UTF-8 (the terminal would act on
+      // them).
+      {"\"$(printf -- '--x\\nforged\\033[2J')\"", 2, "", "unknown option '--x\\nforged\\x1b[2J'"},
+      {"\"$(printf -- '--\\377\\302\\233ä')\"", 2, "", "unknown option '--\\xff\\xc2\\x9bä'"},
+      {"--data-dir \"$(printf 'a\\tb\\rc')\"", 2, "", "the folder a\\tb\\rc: No such file"},
+      {"--remove 3 --remove 2 --yes", 2, "", "option '--remove' given twice"},
+      {"--export csv a.csv --export=json", 2, "", "option '--export' given twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -131,6 +196,11 @@ TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
     } else {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(std::count_if(
+                    r.err.begin(), r.err.end() - 1,
+                    [](char ch) { return ch != '\t' && static_cast<unsigned char>(ch) < 0x20; }),
+                0)
+          << r.err;
       EXPECT_EQ(r.out, "");
     }
   }

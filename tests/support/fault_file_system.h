@@ -40,6 +40,10 @@ class FaultFileSystem : public FileSystem {
   bool replace(const std::string& from, const std::string& to) override;
   bool syncDirectory() override;
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
+  // Passed on, not counted: it changes no file's content.
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    inner_.shareLockFile(name, like);
+  }
   // Called each time the lock was found taken by another program, before
   // the save's own wait.
   std::function<void()> onLockBusy;

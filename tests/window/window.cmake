@@ -41,3 +41,17 @@ foreach(_vm_size 1366x768 1600x900 1920x1080 2560x1440 3840x2160)
   set_tests_properties(window.FullScreen.${_vm_size} PROPERTIES TIMEOUT 120 LABELS window
                        ENVIRONMENT "VISAMESTARI_XVFB_SIZE=${_vm_size}")
 endforeach()
+
+# The window's size, place and full screen kept for the next start; the first
+# start also on two screens of today's desktops, for its figures.
+add_executable(window_place_itests ${CMAKE_CURRENT_LIST_DIR}/window_place_itest.cpp)
+target_link_libraries(window_place_itests PRIVATE window_game GTest::gtest_main X11::X11)
+gtest_discover_tests(window_place_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS window)
+foreach(_vm_size 1600x900 1920x1080)
+  add_test(NAME window.WindowPlaceTest.TheFirstStartIsAsLargeAsAWholeMultipleFits.${_vm_size}
+           COMMAND window_place_itests --gtest_filter=WindowPlaceTest.TheFirstStart*)
+  set_tests_properties(window.WindowPlaceTest.TheFirstStartIsAsLargeAsAWholeMultipleFits.${_vm_size}
+                       PROPERTIES TIMEOUT 120 LABELS window
+                                  ENVIRONMENT "VISAMESTARI_XVFB_SIZE=${_vm_size}")
+endforeach()

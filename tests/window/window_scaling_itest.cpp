@@ -24,40 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether window `w` asked for full screen: in its state property, set before
-// it was mapped, or in a message to the window manager (the root window),
-// which `watch` has been listening for since before the game started.
-bool askedForFullScreen(Display* watch, Window w) {
-  const Atom state = XInternAtom(watch, "_NET_WM_STATE", False);
-  const Atom full = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(watch, w, state, 0, 16, False, XA_ATOM, &type, &format, &items, &after,
-                         &data) == Success &&
-      data) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    found = std::find(atoms, atoms + items, full) != atoms + items;
-  }
-  if (data) XFree(data);
-  // Only a hang takes this long: on a busy machine the message may come late.
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!found && std::chrono::steady_clock::now() < end) {
-    while (!found && XPending(watch)) {
-      XEvent ev;
-      XNextEvent(watch, &ev);
-      found = ev.type == ClientMessage && ev.xclient.window == w &&
-              ev.xclient.message_type == state && ev.xclient.data.l[0] == 1 &&
-              (static_cast<Atom>(ev.xclient.data.l[1]) == full ||
-               static_cast<Atom>(ev.xclient.data.l[2]) == full);
-    }
-    if (!found) std::this_thread::sleep_for(20ms);
-  }
-  return found;
-}
-
 // The smallest box around every pixel that is not black.
 PixelBox litBox(int width, int height, auto&& lit) {
   PixelBox b{width, height, -1, -1};

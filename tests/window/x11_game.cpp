@@ -116,6 +116,7 @@ Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::st
   argv.push_back(nullptr);
   x_.reset(XOpenDisplay(nullptr));
   stderrPath_ = dir.file("stderr.txt");
+  const std::string config = settings_.path();
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(120);
@@ -130,6 +131,7 @@ Game::Game(const TempDir& dir, std::vector<std::string> env, std::vector<std::st
     } else if (fd >= 0) {
       dup2(fd, 2);
     }
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     for (const auto& e : env) {
       const auto eq = e.find('=');
       if (eq == std::string::npos)
@@ -226,6 +228,37 @@ void Game::sendClose() {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(x(), window_, False, NoEventMask, &ev);
   XSync(x(), False);
+}
+
+bool askedForFullScreen(Display* watch, Window w) {
+  const Atom state = XInternAtom(watch, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(watch, w, state, 0, 16, False, XA_ATOM, &type, &format, &items, &after,
+                         &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    found = std::find(atoms, atoms + items, full) != atoms + items;
+  }
+  if (data) XFree(data);
+  // Only a hang takes this long: on a busy machine the message may come late.
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!found && std::chrono::steady_clock::now() < end) {
+    while (!found && XPending(watch)) {
+      XEvent ev;
+      XNextEvent(watch, &ev);
+      found = ev.type == ClientMessage && ev.xclient.window == w &&
+              ev.xclient.message_type == state && ev.xclient.data.l[0] == 1 &&
+              (static_cast<Atom>(ev.xclient.data.l[1]) == full ||
+               static_cast<Atom>(ev.xclient.data.l[2]) == full);
+    }
+    if (!found) std::this_thread::sleep_for(20ms);
+  }
+  return found;
 }
 
 Picture grab(Display* x, Window w) {

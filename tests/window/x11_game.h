@@ -56,7 +56,9 @@ class Game {
   // may start it, stdout and stderr closed, or all three.
   enum class Streams { kStderrToFile, kOutputsClosed, kAllClosed };
 
-  // `env` entries are NAME=VALUE; NAME alone removes the variable. `args`
+  // `env` entries are NAME=VALUE; NAME alone removes the variable. The
+  // game keeps its settings in a folder of its own, never in those of the
+  // person who runs the tests, unless `env` sets XDG_CONFIG_HOME. `args`
   // go on the game's command line; `binary` is the game of this build when
   // empty.
   explicit Game(const TempDir& dir,
@@ -86,11 +88,17 @@ class Game {
 
  private:
   std::unique_ptr<Display, XCloser> x_;
+  TempDir settings_;
   std::string stderrPath_;
   pid_t pid_ = -1;
   Window window_ = 0;
   std::optional<int> status_;
 };
+
+// Whether window `w` asked for full screen: in its state property, set before
+// it was mapped, or in a message to the window manager (the root window),
+// which `watch` has been listening for since before the game started.
+bool askedForFullScreen(Display* watch, Window w);
 
 struct Picture {
   int width = 0, height = 0;

@@ -36,6 +36,10 @@ class HeadlessBackend : public Backend {
   void closeDisplay() override;
   std::string pollKey() override;
   double clockSeconds() override;
+  // Nobody watches: a wait returns at once (the virtual clock moves with
+  // the polls), and no end is asked for unless a test says so.
+  void waitForEvent(double) override {}
+  bool quitRequested() override { return false; }
 
   void setObserver(Observer* observer) { observer_ = observer; }
   void pushKey(std::string key) { keys_.push_back(std::move(key)); }

@@ -316,6 +316,34 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  void shareLockFile(const std::string& name, const std::string& like) override {
+    struct stat model, folder;
+    if (::fstatat(dir_, ".", &folder, 0) != 0) return;
+    const bool hasModel = ::fstatat(dir_, like.c_str(), &model, 0) == 0 && S_ISREG(model.st_mode);
+    const LockFileSharing sharing = lockFileSharing(
+        hasModel ? std::optional<FileOwnership>({model.st_gid, model.st_mode}) : std::nullopt,
+        {folder.st_gid, folder.st_mode});
+    if (!sharing.group && sharing.groupBits == 0) return;
+    // Made here when missing, so that its bits are not left to the umask of
+    // whichever player saves first; lock() then finds it.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | kFlags, 0666);
+    if (fd < 0 && errno == EEXIST) fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return;
+    struct stat st;
+    // Only the owner may change them: another's lock file is as it is.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+      mode_t bits = sharing.groupBits;
+      // The group's bits must not go to whatever other group the file has.
+      if (sharing.group && st.st_gid != *sharing.group &&
+          ::fchown(fd, static_cast<uid_t>(-1), *sharing.group) != 0)
+        bits = 0;
+      const mode_t mode = (st.st_mode & 07777) | bits;
+      if (mode != (st.st_mode & 07777)) (void)::fchmod(fd, mode);
+    }
+    ::close(fd);
+  }
+
   std::string lastError() const override {
     return folderError_.empty() ? note_.text() : folderError_;
   }
@@ -344,6 +372,18 @@ void writeErrorsInsteadOfSignals() {
 }
 
 }  // namespace
+
+LockFileSharing lockFileSharing(const std::optional<FileOwnership>& guarded,
+                                const FileOwnership& folder) {
+  constexpr uint32_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+  if (guarded) {
+    const uint32_t bits = guarded->mode & kGroupReadWrite;
+    if (bits == 0) return {};
+    return {guarded->group, bits};
+  }
+  if ((folder.mode & S_ISGID) && (folder.mode & S_IWGRP)) return {folder.group, kGroupReadWrite};
+  return {};
+}
 
 std::unique_ptr<FileSystem> makePosixFileSystem() {
   writeErrorsInsteadOfSignals();

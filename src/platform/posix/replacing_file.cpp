@@ -154,10 +154,12 @@ class PosixReplacingFile : public ReplacingFile {
 
   // A name that no file in the folder has, for the copy beside `target`.
   static std::string uniqueName(const std::string& target) {
-    static std::random_device device;
-    static std::mt19937_64 random((uint64_t{device()} << 32) ^ device() ^ uint64_t(::getpid()));
+    // Drawn afresh each time, so that a forked process never repeats the
+    // names of its parent.
+    std::random_device device;
+    const uint64_t draw = uint64_t{device()} << 32 | device();
     char tail[24];
-    std::snprintf(tail, sizeof tail, ".%016llx", static_cast<unsigned long long>(random()));
+    std::snprintf(tail, sizeof tail, ".%016llx", static_cast<unsigned long long>(draw));
     return "." + target + tail;
   }
 
@@ -183,7 +185,7 @@ void takeOverPermissions(int fd, const struct stat* target) {
   mode_t mode = newFileMode();
   if (target) {
     mode = target->st_mode & 0777;
-    if (st.st_uid != target->st_uid) (void)::fchown(fd, target->st_uid, static_cast<gid_t>(-1));
+    if (st.st_uid != target->st_uid) (void)!::fchown(fd, target->st_uid, static_cast<gid_t>(-1));
     // The group's bits are for the target's group only.
     if (st.st_gid != target->st_gid && ::fchown(fd, static_cast<uid_t>(-1), target->st_gid) != 0)
       mode &= ~static_cast<mode_t>(070);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "platform/key_mapping.h"
 #include "platform/render_choice.h"
 #include "platform/scaling.h"
+#include "platform/window_place.h"
 
 // Last: the X headers that it brings define macros (None, Bool, Status) that
 // other headers use as names.
@@ -277,14 +279,22 @@ class SdlBackend : public Backend {
     }
     sdlStarted_ = true;
 
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
-    window_ = SDL_CreateWindow("Visamestari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
+    // The screens' areas without their panels; the window is not shown yet,
+    // so its frame is not known and a typical one is allowed for.
+    std::vector<ScreenRect> usable;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+        usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    const WindowPlace start =
+        startingPlace(options.remembered, usable, kTypicalDecorations, options.fullscreen);
+    windowed_ = start.window;
+    keep_ = options.keep;
+    window_ = SDL_CreateWindow("Visamestari", start.window.x, start.window.y, start.window.width,
+                               start.window.height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
-                                   (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                                   (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
       error = "cannot open the window: " + oneLine(SDL_GetError());
       return false;
@@ -314,6 +324,7 @@ class SdlBackend : public Backend {
   void openDisplay(const Framebuffer& fb) override {
     fb_ = &fb;
     if (!window_) return;
+    windowShown_ = true;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     needsPresent_ = true;
@@ -473,6 +484,14 @@ class SdlBackend : public Backend {
   }
 
   void destroyWindow() {
+    // The place is kept for the next start, once, and only of a window that
+    // was shown: one that failed to start has none of its own.
+    if (window_ && windowShown_ && keep_) {
+      pumpEvents();
+      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      keep_(WindowPlace{windowed_, full});
+      keep_ = nullptr;
+    }
     dropEnlarged();
     if (scaled_) SDL_DestroyTexture(scaled_);
     scaled_ = nullptr;
@@ -531,9 +550,23 @@ class SdlBackend : public Backend {
           case SDL_WINDOWEVENT_CLOSE:
             quit_ = true;
             break;
+          case SDL_WINDOWEVENT_MOVED:
+            if (inWindow()) {
+              windowed_.x = ev.window.data1;
+              windowed_.y = ev.window.data2;
+            }
+            break;
+          case SDL_WINDOWEVENT_RESIZED:
+            // Only the window system's word: SDL's own size news when it
+            // leaves full screen names the screen's size.
+            if (inWindow()) {
+              windowed_.width = ev.window.data1;
+              windowed_.height = ev.window.data2;
+            }
+            needsPresent_ = true;
+            break;
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_RESIZED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_RESTORED:
@@ -582,6 +615,14 @@ class SdlBackend : public Backend {
       default:
         break;
     }
+  }
+
+  // Whether the window is a plain window now: its size and place are the
+  // ones to go back to from full screen or a maximised window (the window
+  // manager's answers to a switch come after SDL has changed the flag).
+  bool inWindow() const {
+    return window_ && (SDL_GetWindowFlags(window_) &
+                       (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) == 0;
   }
 
   void toggleFullscreen() {
@@ -793,6 +834,10 @@ class SdlBackend : public Backend {
 
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
+  // The window's picture area when not full screen, and who keeps it.
+  ScreenRect windowed_;
+  bool windowShown_ = false;
+  std::function<void(const WindowPlace&)> keep_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   const Framebuffer* fb_ = nullptr;

@@ -116,6 +116,9 @@ class WebBackend : public Backend {
     return key;
   }
 
+  // A page that is closed takes the program with it: nothing asks it to end.
+  bool quitRequested() override { return false; }
+
   void waitForEvent(double seconds) override {
     if (!keys_.empty()) return;
     wait(seconds >= kLongestTimedWaitSeconds ? -1 : millisecondsOf(seconds));

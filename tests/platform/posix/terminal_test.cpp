@@ -16,7 +16,8 @@ namespace {
 
 // Whether `fd` is open on /dev/null.
 bool onDevNull(int fd) {
-  struct stat null {}, st {};
+  struct stat null = {};
+  struct stat st = {};
   return ::stat("/dev/null", &null) == 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
          st.st_rdev == null.st_rdev;
 }

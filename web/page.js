@@ -22,6 +22,7 @@ var Module = {
     if (Module.firstFrameAt !== undefined) return;
     Module.firstFrameAt = performance.now();
     document.getElementById("download").disabled = false;
+    document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;
   },
   onGameEnd: function () {
@@ -57,7 +58,26 @@ function exists(path) {
   return Module.FS.analyzePath(path).exists;
 }
 
-async function download() {
+// The stored answers as the command line's CSV, for a spreadsheet (the
+// browser has no workbook writer); null when they are no answer file.
+function csvOf(bytes) {
+  const at = Module._malloc(bytes.length || 1);
+  const sizeAt = Module._malloc(4);
+  try {
+    Module.HEAPU8.set(bytes, at);
+    const csv = Module._vm_web_csv_of(at, bytes.length, sizeAt);
+    if (!csv) return null;
+    const out = Module.HEAPU8.slice(csv, csv + Module.HEAPU32[sizeAt >> 2]);
+    Module._free(csv);
+    return out;
+  } finally {
+    Module._free(sizeAt);
+    Module._free(at);
+  }
+}
+
+// The stored vastot.dat as it is, or with `asCsv` true as a CSV table.
+async function download(asCsv) {
   let bytes = null;
   try {
     bytes = await withAnswerLock(async function () {
@@ -72,10 +92,21 @@ async function download() {
     say("Vastauksia ei ole vielä tallennettu.");
     return;
   }
-  const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  let name = "vastot.dat";
+  let type = "application/octet-stream";
+  if (asCsv === true) {
+    bytes = csvOf(bytes);
+    if (!bytes) {
+      say("Tallennetut vastaukset eivät ole luettavissa taulukoksi.");
+      return;
+    }
+    name = "vastaukset.csv";
+    type = "text/csv;charset=utf-8";
+  }
+  const url = URL.createObjectURL(new Blob([bytes], { type: type }));
   const link = document.createElement("a");
   link.href = url;
-  link.download = "vastot.dat";
+  link.download = name;
   document.body.appendChild(link);
   link.click();
   link.remove();
@@ -132,12 +163,15 @@ async function upload(file) {
 }
 
 // The buttons never take the keyboard from the game.
-for (const id of ["download", "upload", "again"]) {
+for (const id of ["download", "download-csv", "upload", "again"]) {
   document.getElementById(id).addEventListener("mousedown", function (e) {
     e.preventDefault();
   });
 }
 document.getElementById("download").addEventListener("click", download);
+document.getElementById("download-csv").addEventListener("click", function () {
+  download(true);
+});
 document.getElementById("upload").addEventListener("click", function () {
   document.getElementById("upload-file").click();
 });

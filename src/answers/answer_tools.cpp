@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -38,7 +39,9 @@ std::string fileProblem(StoreOutcome outcome, const std::string& where) {
 }
 
 // The one line for a pass that did not read the file; empty when it did.
-std::string scanProblem(const ScanReport& r, const std::string& where) {
+// A file that could not be read is named with the reason the file system
+// gave ("D/vastot.dat: Permission denied").
+std::string scanProblem(const ScanReport& r, const std::string& where, const FileSystem& files) {
   switch (r.outcome) {
     case StoreOutcome::kDone:
       return "";
@@ -47,8 +50,10 @@ std::string scanProblem(const ScanReport& r, const std::string& where) {
       return fileProblem(r.outcome, where);
     case StoreOutcome::kStopped:
       return "the output could not be written";
-    default:
-      return "cannot read " + where;
+    default: {
+      const std::string why = files.lastError();
+      return "cannot read " + (why.empty() ? where : why);
+    }
   }
 }
 
@@ -62,6 +67,12 @@ void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole&
     console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
                   (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
                   " make no whole record and are left out");
+  if (r.linesCut > 0)
+    console.error("warning: " + std::to_string(r.linesCut) + " line" +
+                  (r.linesCut == 1 ? " of " + where + " is" : "s of " + where + " are") +
+                  " longer than " + std::to_string(kLineKeptBytes) +
+                  " bytes; as in the game, only the first " + std::to_string(kLineKeptBytes) +
+                  " are taken");
 }
 
 QuestionTexts questionTexts() {
@@ -117,7 +128,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error("cannot write " + writeError);
     return 1;
   }
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -128,7 +139,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
 int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
   const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -154,7 +165,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     }
     std::vector<Text> names;
     const ScanReport r = listPlayers(files, names);
-    if (const std::string problem = scanProblem(r, where); !problem.empty()) {
+    if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
       console.error(problem);
       return 1;
     }
@@ -224,6 +235,94 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   return 1;
 }
 
+// Why an offered file is refused, as a person can act on it.
+std::string offerFault(const OfferCheck& c) {
+  const std::string at = c.line > 0 ? "line " + std::to_string(c.line) + ": " : "";
+  switch (c.fault) {
+    case OfferFault::kNone:
+      return "";
+    case OfferFault::kTooLarge:
+      return "it is larger than " + std::to_string(kLargestOfferedFile / (1024 * 1024)) + " MiB";
+    case OfferFault::kNoRecord:
+      return "it holds no record";
+    case OfferFault::kLineEnd:
+      return at + "a line that does not end in CR LF";
+    case OfferFault::kByte:
+      return at + "a byte the game cannot type";
+    case OfferFault::kEmptyLine:
+      return at + "an empty answer";
+    case OfferFault::kNameTooLong:
+      return at + "a name longer than " + std::to_string(kNameLineBytes) + " bytes";
+    case OfferFault::kLineTooLong:
+      return at + "an answer longer than " + std::to_string(kAnswerLineBytes) + " bytes";
+    case OfferFault::kCutRecord:
+      return at + "a record cut short";
+  }
+  return "it is no answer file";
+}
+
+// The offered file whole, and no more than the largest one taken: a larger
+// one is refused without being read to its end.
+bool readOffered(const std::string& path, std::string& bytes, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  char buf[64 * 1024];
+  while (bytes.size() <= kLargestOfferedFile) {
+    const size_t n = std::fread(buf, 1, sizeof buf, in.get());
+    bytes.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(in.get())) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Adds the records of another answer file (another machine's, a browser's
+// download) through the save's lock and atomic replacement; a record that
+// is already stored is left out, so the same file imported twice adds
+// nothing.
+int runImport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+              ToolConsole& console) {
+  std::string bytes, error;
+  if (!readOffered(o.importFile, bytes, error)) {
+    console.error("nothing imported: cannot read " + error);
+    return 1;
+  }
+  if (const OfferCheck c = checkOfferedFile(bytes); c.fault != OfferFault::kNone) {
+    console.error("nothing imported: " + o.importFile +
+                  " is not an answer file the game could have written: " + offerFault(c));
+    return 1;
+  }
+  const AddResult r = addOfferedFile(files, bytes);
+  switch (r.outcome) {
+    case StoreOutcome::kDone: {
+      const auto players = [](uint64_t n) {
+        return std::to_string(n) + (n == 1 ? " player" : " players");
+      };
+      std::string line = "imported " + players(r.added) + " from " + o.importFile + " into " +
+                         where + "; " + players(r.skipped) + " already stored, left out\n";
+      if (!console.out(line))
+        console.error("imported, but standard output could not be written: " +
+                      std::string(std::strerror(errno)));
+      return 0;
+    }
+    case StoreOutcome::kDamaged:
+      console.error("nothing imported: " + where +
+                    " is damaged (not whole records of the game's own form); see --list");
+      break;
+    default:
+      console.error("nothing imported: " +
+                    (r.why.empty() ? where + " could not be replaced" : r.why));
+      break;
+  }
+  return 1;
+}
+
 }  // namespace
 
 bool isYes(std::string_view a) {
@@ -246,6 +345,8 @@ int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, FileSystem& files
         return runList(files, where, console);
       case AnswerTool::kRemove:
         return runRemove(o, files, where, console);
+      case AnswerTool::kImport:
+        return runImport(o, files, where, console);
     }
     return 1;
   } catch (const std::bad_alloc&) {

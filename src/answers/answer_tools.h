@@ -1,7 +1,7 @@
 #pragma once
-// The answer tools of the command line: --export, --list and --remove. They
-// work on the answer file through the game's own reader and save, and never
-// open a window.
+// The answer tools of the command line: --export, --list, --remove and
+// --import. They work on the answer file through the game's own reader and
+// save, and never open a window.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@
 
 namespace vm {
 
-enum class AnswerTool { kExport, kList, kRemove };
+enum class AnswerTool { kExport, kList, kRemove, kImport };
 
 // What the command line asked of the tools.
 struct AnswerToolRequest {
@@ -24,6 +24,7 @@ struct AnswerToolRequest {
   bool bom = false;
   bool asTyped = false;       // --as-typed: CSV fields that start like a formula as they are
   uint64_t removeNumber = 0;  // --remove N
+  std::string importFile;     // --import FILE
   bool yes = false;           // --yes: remove without asking
 };
 

@@ -11,6 +11,7 @@
 #include "game/program.h"
 #include "platform/cups/cups_printer.h"
 #include "platform/file_system.h"
+#include "platform/memory_file_system.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/replacing_file.h"
@@ -73,9 +74,19 @@ int main(int argc, char** argv) {
       const std::string folder =
           vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
       if (folder.empty()) return fail(1, "no data folder: neither XDG_DATA_HOME nor HOME is set");
-      if (std::string problem = vm::makeDataFolder(folder); !problem.empty())
+      // Reading the answers makes nothing: where the folder is missing there
+      // are none (and no HOME or data folder is made for that).
+      std::error_code missing;
+      const bool onlyReads =
+          options.action == vm::StartAction::kList || options.action == vm::StartAction::kExport;
+      if (onlyReads && std::filesystem::status(folder, missing).type() ==
+                           std::filesystem::file_type::not_found) {
+        files = std::make_unique<vm::MemoryFileSystem>();
+      } else if (std::string problem = vm::makeDataFolder(folder); !problem.empty()) {
         return fail(1, problem);
-      files = vm::makePosixFileSystem(folder);
+      } else {
+        files = vm::makePosixFileSystem(folder);
+      }
       answerFile = folder + "/" + answerFile;
       break;
     }

@@ -129,6 +129,9 @@ class FileSystem {
   // handed out) ran into, as one line that names the file and the reason
   // ("vastot.tmp: No space left on device"); empty when nothing is known.
   virtual std::string lastError() const { return {}; }
+  // `name` of this directory as messages name it: with the folder as the
+  // user gave it ("DIR/vastot.lck"), as lastError names files.
+  virtual std::string shownName(const std::string& name) const { return name; }
   // The time of a wait for a lock, and a rest of `rest` between two tries:
   // the machine's steady clock and a sleep, unless the file system keeps a
   // time of its own (a test's, in which seconds of waiting take none).
@@ -163,6 +166,7 @@ class ForwardingFileSystem : public FileSystem {
     inner_.shareLockFile(name, like);
   }
   std::string lastError() const override { return inner_.lastError(); }
+  std::string shownName(const std::string& name) const override { return inner_.shownName(name); }
   WaitClock::time_point waitClockNow() override { return inner_.waitClockNow(); }
   void restBeforeRetry(std::chrono::microseconds rest) override { inner_.restBeforeRetry(rest); }
 

@@ -48,7 +48,7 @@ std::string quoted(std::string_view s) {
 // One answer tool to a command line.
 std::string setTool(CommandLine& o, StartAction tool, std::string_view name) {
   if (o.action != StartAction::kPlay && o.action != tool)
-    return "option " + quoted(name) + " cannot go with --export, --list or --remove";
+    return "option " + quoted(name) + " cannot go with --export, --list, --remove or --import";
   o.action = tool;
   return std::string();
 }
@@ -148,6 +148,14 @@ const Option kOptions[] = {
          return "option '--remove' takes a player's number, not " + quoted(value);
        o.removeNumber = n;
        return setTool(o, StartAction::kRemove, "--remove");
+     },
+     false, true},
+    {"--import", "", "FILE", "lisää tiedoston FILE uudet vastaukset",
+     "add the answers of FILE that are not stored yet",
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       if (value.empty()) return std::string("option '--import' needs a file");
+       o.importFile = std::string(value);
+       return setTool(o, StartAction::kImport, "--import");
      },
      false, true},
     {"--yes", "", "", "poista kysymättä", "remove without asking",
@@ -339,6 +347,8 @@ std::optional<AnswerTool> answerToolOf(StartAction action) {
       return AnswerTool::kList;
     case StartAction::kRemove:
       return AnswerTool::kRemove;
+    case StartAction::kImport:
+      return AnswerTool::kImport;
     default:
       return std::nullopt;
   }

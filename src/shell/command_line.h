@@ -15,7 +15,7 @@ namespace vm {
 // What the program does once the line is read.
 // The last three are the answer tools: they work on the answer file and
 // never open a window.
-enum class StartAction { kPlay, kHelp, kVersion, kExport, kList, kRemove };
+enum class StartAction { kPlay, kHelp, kVersion, kExport, kList, kRemove, kImport };
 
 enum class WindowMode { kWindow, kFullscreen };
 

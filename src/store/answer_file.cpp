@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/memory_file_system.h"
 #include "store/line_reader.h"
@@ -112,9 +114,9 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
     return true;
   });
   if (lock) return lock;
-  why = gaveUp ? kLockFileName + ": another program's save held the lock too long"
+  why = gaveUp ? files.shownName(kLockFileName) + ": another program's save held the lock too long"
                : files.lastError();
-  if (why.empty()) why = kLockFileName + ": no lock can be had in this folder";
+  if (why.empty()) why = files.shownName(kLockFileName) + ": no lock can be had in this folder";
   return nullptr;
 }
 
@@ -143,7 +145,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
   const auto failed = [&](const std::string& own) {
     if (!why) return false;
     *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
-    if (why->empty()) *why = kAnswerFileName + ": the file system refused the save";
+    if (why->empty())
+      *why = files.shownName(kAnswerFileName) + ": the file system refused the save";
     return false;
   };
   // Without the lock a second program saving at the same moment could
@@ -159,7 +162,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     // Under the lock nothing else touches the copy; should something all
     // the same have put another file at the name, that file is not renamed.
     if (!temp.out->isAt(kTempFileName))
-      return failed(kTempFileName + ": another file took its place during the save");
+      return failed(files.shownName(kTempFileName) +
+                    ": another file took its place during the save");
     if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
     temp.placed = true;
   } catch (const std::bad_alloc&) {
@@ -283,7 +287,16 @@ ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
   for (;;) {
     size_t got = 0;
     Status st = Status::kLine;
-    while (got < lines && (st = reader.readLine(rec[got])) == Status::kLine) ++got;
+    // Of a longer line the first kLineKeptBytes are handed on, as the game
+    // shows it: a line of gigabytes costs no more memory than any other.
+    // One byte more is read to tell a cut line from one of just that length.
+    while (got < lines && (st = reader.readLine(rec[got], kLineKeptBytes + 1)) == Status::kLine) {
+      if (rec[got].size() > kLineKeptBytes) {
+        rec[got].resize(kLineKeptBytes);
+        ++report.linesCut;
+      }
+      ++got;
+    }
     if (st == Status::kError) {
       report.outcome = StoreOutcome::kFailed;
       return report;
@@ -353,11 +366,12 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
     // Something else's data, or a damaged file: it is kept, and the save
     // refused. Only an empty file is replaced.
     if (holdsNoWholeRecord(lineCount)) {
-      reason = kAnswerFileName + ": the file holds no whole record, so it is left as it is";
+      reason = files.shownName(kAnswerFileName) +
+               ": the file holds no whole record, so it is left as it is";
       return false;
     }
     if (records * kLinesPerRecord > copied.lines) {
-      reason = kAnswerFileName + ": the file ends inside its last record";
+      reason = files.shownName(kAnswerFileName) + ": the file ends inside its last record";
       return false;
     }
     return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
@@ -460,6 +474,65 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
   return read;
 }
 
+namespace {
+
+// The lines of checkOfferedFile, at any size.
+OfferCheck checkLines(std::string_view bytes) {
+  OfferCheck c;
+  uint64_t lines = 0;
+  bool closed = false;  // the closing empty line has been read
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const auto fault = [&](OfferFault f) {
+      c.fault = f;
+      c.line = lines + 1;
+      c.records = 0;
+      return c;
+    };
+    if (closed) return fault(OfferFault::kCutRecord);
+    size_t end = at;
+    while (end < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[end]);
+      if (b < 0x20 || b > 0xA5) break;
+      ++end;
+    }
+    if (end == bytes.size() || (bytes[end] != '\r' && bytes[end] != '\n'))
+      return fault(end == bytes.size() ? OfferFault::kLineEnd : OfferFault::kByte);
+    if (bytes[end] != '\r' || end + 1 >= bytes.size() || bytes[end + 1] != '\n')
+      return fault(OfferFault::kLineEnd);
+    const size_t length = end - at;
+    const bool name = lines % kLinesPerRecord == 0;
+    if (length == 0) {
+      if (!name) return fault(OfferFault::kEmptyLine);
+      closed = true;
+    } else if (name && length > kNameLineBytes) {
+      return fault(OfferFault::kNameTooLong);
+    } else if (!name && length > kAnswerLineBytes) {
+      return fault(OfferFault::kLineTooLong);
+    }
+    if (!closed) ++lines;
+    at = end + 2;
+  }
+  if (lines % kLinesPerRecord != 0) {
+    c.fault = OfferFault::kCutRecord;
+    c.line = lines - lines % kLinesPerRecord + 1;
+    return c;
+  }
+  if (lines == 0) {
+    c.fault = OfferFault::kNoRecord;
+    return c;
+  }
+  c.records = lines / kLinesPerRecord;
+  return c;
+}
+
+}  // namespace
+
+OfferCheck checkOfferedFile(std::string_view bytes) {
+  if (bytes.size() > kLargestOfferedFile) return {OfferFault::kTooLarge, 0, 0};
+  return checkLines(bytes);
+}
+
 uint64_t recordsOfOfferedFile(std::string_view bytes) {
   MemoryFileSystem files;
   files.files[kAnswerFileName] = std::string(bytes);
@@ -482,7 +555,7 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) {
     if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
-    if (why) *why = kAnswerFileName + ": the file cannot be opened";
+    if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be opened";
     return StoreOutcome::kFailed;
   }
   char buf[64 * 1024];
@@ -491,7 +564,7 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
     if (n == 0) return StoreOutcome::kDone;
     if (n < 0) {
       bytes.clear();
-      if (why) *why = kAnswerFileName + ": the file cannot be read";
+      if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
       return StoreOutcome::kFailed;
     }
     bytes.append(buf, static_cast<size_t>(n));
@@ -510,6 +583,93 @@ StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64
   };
   return changeAnswerFile(files, count, content, "", why) ? StoreOutcome::kDone
                                                           : StoreOutcome::kFailed;
+}
+
+namespace {
+
+// The records of a file that checkOfferedFile takes, each with its CR LFs.
+std::vector<std::string_view> recordsOf(std::string_view bytes) {
+  std::vector<std::string_view> out;
+  size_t start = 0, at = 0;
+  int lines = 0;
+  while (at < bytes.size()) {
+    const size_t end = bytes.find("\r\n", at);
+    if (end == at) break;  // the closing empty line
+    at = end + 2;
+    if (++lines == kLinesPerRecord) {
+      out.push_back(bytes.substr(start, at - start));
+      start = at;
+      lines = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
+  AddResult r;
+  if (checkOfferedFile(bytes).fault != OfferFault::kNone) {
+    r.outcome = StoreOutcome::kNotAnswerFile;
+    return r;
+  }
+  const std::vector<std::string_view> offered = recordsOf(bytes);
+  std::string stored;
+  bool damaged = false;
+  const auto count = [&] {
+    OpenResult opened;
+    auto in = files.openRead(kAnswerFileName, opened);
+    if (!in) {
+      if (opened == OpenResult::kMissing) return true;
+      r.why = kAnswerFileName + ": the file cannot be opened";
+      return false;
+    }
+    char buf[64 * 1024];
+    for (;;) {
+      const long n = in->read(buf, sizeof buf);
+      if (n == 0) break;
+      if (n < 0) {
+        r.why = kAnswerFileName + ": the file cannot be read";
+        return false;
+      }
+      stored.append(buf, static_cast<size_t>(n));
+    }
+    // Records go only after whole records of the game's own form: anything
+    // else would be cut or shifted by the records added behind it.
+    const OfferFault fault = checkLines(stored).fault;
+    damaged = fault != OfferFault::kNone && fault != OfferFault::kNoRecord;
+    return !damaged;
+  };
+  const auto content = [&](LineWriter& writer) {
+    const std::vector<std::string_view> kept = recordsOf(stored);
+    std::unordered_set<std::string_view> known(kept.begin(), kept.end());
+    r.added = r.skipped = 0;
+    for (const auto rec : kept) writer.bytes(rec.data(), rec.size());
+    for (const auto rec : offered) {
+      if (known.count(rec) != 0) {
+        ++r.skipped;
+        continue;
+      }
+      writer.bytes(rec.data(), rec.size());
+      ++r.added;
+    }
+    writer.line(Text());
+    return writer.ok();
+  };
+  std::string why;
+  if (changeAnswerFile(files, count, content, "", &why)) {
+    r.outcome = StoreOutcome::kDone;
+    return r;
+  }
+  r.added = r.skipped = 0;
+  if (damaged) {
+    r.outcome = StoreOutcome::kDamaged;
+    r.why = kAnswerFileName + ": the stored file is not whole records, so nothing is added to it";
+  } else {
+    r.outcome = StoreOutcome::kFailed;
+    if (r.why.empty()) r.why = why;
+  }
+  return r;
 }
 
 }  // namespace vm

@@ -82,6 +82,8 @@ struct ScanReport {
   // Lines after the last counted record that are not the closing empty
   // line: too few to count as a record, so no reader of the game shows them.
   uint64_t linesAfterRecords = 0;
+  // Lines longer than kLineKeptBytes, handed on cut to that length.
+  uint64_t linesCut = 0;
 };
 
 // Reads the answer file once, from the start, record by record, as the
@@ -166,6 +168,39 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
 // The answer file moved whole between the program and the outside (the
 // browser page's download and upload).
 
+// The longest line the answer editor lets a player type: the name (answer
+// 1) and every other answer.
+inline constexpr size_t kNameLineBytes = 8;
+inline constexpr size_t kAnswerLineBytes = 68;
+// The largest answer file taken from outside: far more players than any
+// group has, small enough to hold in a browser tab's memory twice.
+inline constexpr size_t kLargestOfferedFile = 64 * 1024 * 1024;
+
+// Why a file offered from outside is not one the game could have written.
+enum class OfferFault {
+  kNone,
+  kTooLarge,     // above kLargestOfferedFile
+  kNoRecord,     // empty, or not one whole record
+  kLineEnd,      // a line that does not end in CR LF (or a lone CR or LF)
+  kByte,         // a byte the answer editor cannot type (below 0x20, above 0xA5)
+  kEmptyLine,    // an empty answer inside a record
+  kNameTooLong,  // a name line above kNameLineBytes
+  kLineTooLong,  // an answer above kAnswerLineBytes
+  kCutRecord,    // lines after the last whole record
+};
+
+struct OfferCheck {
+  OfferFault fault = OfferFault::kNone;
+  uint64_t records = 0;  // whole records, when fault is kNone
+  uint64_t line = 0;     // the first line at fault (from 1), where there is one
+};
+
+// Takes only a file that the game could have written: whole records of CR
+// LF lines, each line of bytes 0x20..0xA5 within the editor's lengths, and
+// the closing empty line (a file without it is taken too, as the game's
+// count takes it), at most kLargestOfferedFile bytes.
+OfferCheck checkOfferedFile(std::string_view bytes);
+
 // The whole records of an answer file offered from outside; 0 when the game
 // cannot take it in place of its own: no whole record, or a last counted
 // record that cannot be read to its end.
@@ -184,5 +219,22 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
 // kDone, "vastot.dat" is byte for byte as it was.
 StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes,
                                uint64_t* records = nullptr, std::string* why = nullptr);
+
+struct AddResult {
+  // kDone, kNotAnswerFile (the offered bytes are refused, see
+  // checkOfferedFile), kDamaged (the stored file is not whole records the
+  // game wrote, so nothing is added to it) or kFailed (with `why`).
+  StoreOutcome outcome = StoreOutcome::kFailed;
+  uint64_t added = 0;    // records of the offer written after the stored ones
+  uint64_t skipped = 0;  // records of the offer identical to a stored one
+  std::string why;
+};
+
+// Adds the records of an answer file from outside after the stored ones, in
+// their order, leaving out every record identical byte for byte to one
+// already stored (the same file offered twice adds nothing), in the one way
+// the file is ever changed. Unless it says kDone, "vastot.dat" is byte for
+// byte as it was.
+AddResult addOfferedFile(FileSystem& files, std::string_view bytes);
 
 }  // namespace vm

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ TEST(CommandLine, AnswerToolOptions) {
        "'--as-typed' goes with --export csv"},
       {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--import", "a.dat"}, A::kImport, F::kCsv, "", false, 0, false, ""},
+      {{"--import"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value (FILE)"},
+      {{"--import="}, A::kPlay, F::kCsv, "", false, 0, false, "'--import' needs a file"},
+      {{"--import", "a", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
+      {{"--import", "a", "--import", "b"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
       {{"--remove", "3", "--remove", "2"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
       {{"--remove=3", "--remove", "3"}, A::kPlay, F::kCsv, "", false, 0, false, "given twice"},
       {{"--export", "csv", "--export", "json", "b"},
@@ -105,12 +111,13 @@ TEST(CommandLine, AnswerToolOptions) {
       EXPECT_EQ(p.options.removeNumber, c.number);
       EXPECT_EQ(p.options.yes, c.yes);
       EXPECT_EQ(p.options.asTyped, c.asTyped);
+      EXPECT_EQ(p.options.importFile, c.action == A::kImport ? "a.dat" : "");
     } else {
       EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
     }
   }
   for (const char* o : {"--export FORMAT", "xlsx, csv", "[FILE]", "--bom", "--as-typed", "--list",
-                        "--remove N", "--yes"})
+                        "--remove N", "--yes", "--import FILE"})
     EXPECT_NE(helpText().find(o), std::string::npos) << o;
 }
 
@@ -455,6 +462,88 @@ TEST(AnswerTools, FromATerminalTheyPointToTheMenusAnswers) {
   EXPECT_EQ(r.err, "");
 }
 
+// Another machine's answers added to these: in their order, those already
+// stored left out, so that the same file imported again adds nothing.
+TEST(AnswerTools, ImportAddsTheNewRecordsInTheirOrder) {
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::taggedFileBytes("p", 3));
+  test::writeFile(dir.file("muut.dat"), test::taggedRecord("q1") + test::taggedRecord("p2") +
+                                            test::taggedRecord("q2") + "\r\n");
+  GameRun r = runGame(dir, "--import muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(
+      r.out,
+      "imported 2 players from muut.dat into vastot.dat; 1 player already stored, left out\n");
+  const std::string five = test::taggedFileBytes("p", 3).substr(0, 300 * 4) +
+                           test::taggedRecord("q1") + test::taggedRecord("q2") + "\r\n";
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), five);
+  r = runGame(dir, "--import=muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "imported 0 players from muut.dat into vastot.dat; 3 players already stored, left "
+            "out\n");
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), five);
+  // Into a folder without answers: they become its answer file.
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("tyhja") + "'").c_str()), 0);
+  r = runGame(dir, "--data-dir tyhja --import muut.dat");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "imported 3 players from muut.dat into tyhja/vastot.dat; 0 players already stored, "
+            "left out\n");
+  EXPECT_EQ(test::readFile(dir.file("tyhja/vastot.dat")), test::readFile(dir.file("muut.dat")));
+}
+
+TEST(AnswerTools, ImportRefusesWhatTheGameCouldNotHaveWritten) {
+  const std::string one = test::taggedRecord("q1") + "\r\n";
+  std::string lf = one;
+  for (size_t i = 0; (i = lf.find("\r\n", i)) != std::string::npos;) lf.erase(i, 1);
+  std::string longName = "123456789\r\n" + one.substr(one.find("\r\n") + 2);
+  const struct {
+    const char* what;
+    std::string bytes;  // of muut.dat; empty: see `shell`
+    std::string shell;  // makes muut.dat instead
+    std::string err;
+  } cases[] = {
+      {"LF line ends", lf, "",
+       "muut.dat is not an answer file the game could have written: line 1: "
+       "a line that does not end in CR LF"},
+      {"a cut record", one.substr(0, one.size() - 2 - 4 * 3), "", "line 1: a record cut short"},
+      {"a name too long", longName, "", "line 1: a name longer than 8 bytes"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n") + std::string(300, '\0'), "",
+       "line 2: a byte the game cannot type"},
+      {"empty", "", "touch muut.dat", "it holds no record"},
+      {"too large", "", "truncate -s 65M muut.dat", "it is larger than 64 MiB"},
+      {"missing", "", "true", "nothing imported: cannot read muut.dat: No such file"},
+      {"a folder", "", "mkdir muut.dat", "nothing imported: cannot read muut.dat: "},
+  };
+  const std::string stored = test::taggedFileBytes("p", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::writeFile(dir.file("vastot.dat"), stored);
+    if (c.shell.empty())
+      test::writeFile(dir.file("muut.dat"), c.bytes);
+    else
+      ASSERT_EQ(std::system(("cd '" + dir.path() + "' && " + c.shell).c_str()), 0);
+    const GameRun r = runGame(dir, "--import muut.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(test::readFile(dir.file("vastot.dat")), stored);
+  }
+  // Nothing is added to a stored file that is not whole records.
+  test::TempDir dir;
+  const std::string damaged = stored + "x\r\n";
+  test::writeFile(dir.file("vastot.dat"), damaged);
+  test::writeFile(dir.file("muut.dat"), one);
+  const GameRun r = runGame(dir, "--import muut.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothing imported: vastot.dat is damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(test::readFile(dir.file("vastot.dat")), damaged);
+}
+
 // At a real terminal: util-linux's script(1) gives the game a pseudo-terminal
 // as its standard input and types the answer into it.
 TEST(AnswerTools, AtATerminalTheRemovalAsksAndTakesTheAnswer) {
@@ -637,6 +726,111 @@ TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
   const GameRun r = runGame(dir, "--export csv out.csv");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
+}
+
+// A line of many megabytes in an edited file costs every command no more
+// memory than any other line: the line is cut as the game's readers cut it,
+// and that is said. The game runs under an address-space limit that the
+// line itself would break (the sanitizers reserve more than that alone).
+TEST(AnswerTools, AnOverLongLineIsCutAndCostsNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+#else
+  test::TempDir dir;
+  constexpr size_t kLong = size_t{96} << 20;
+  {
+    // Record 1 has a long second answer; record 2 is plain.
+    std::FILE* f = std::fopen(dir.file("vastot.dat").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("p1\r\n", f);
+    const std::string block(1 << 20, 'a');
+    for (size_t n = 0; n < kLong; n += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fputs("\r\n", f);
+    for (int q = 3; q <= 100; ++q) std::fputs("b\r\n", f);
+    const std::string two = test::answerFileBytes(2);
+    const std::string second = two.substr(two.find("p2\r\n"));
+    std::fwrite(second.data(), 1, second.size(), f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  const std::string limit = "ulimit -v " + std::to_string((kLong + (8u << 20)) >> 10) + ";";
+  const std::string kept(kLineKeptBytes, 'a');
+  const std::string warning =
+      "visamestari: warning: 1 line of vastot.dat is longer than 2400 bytes; as in the game, "
+      "only the first 2400 are taken\n";
+  struct Case {
+    std::string args;
+    std::string out;  // a part of standard output
+  };
+  const Case cases[] = {
+      {"--list", "1. p1\n2. p2\n"},
+      {"--export csv", "\r\np1," + kept + ",b,b,"},
+      {"--export json", "\"answers\": [\"p1\", \"" + kept + "\", \"b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const GameRun r = runGame(dir, c.args, limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, warning);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_LT(r.out.size(), size_t{64} << 10);
+  }
+  // A removal copies the long line whole.
+  const GameRun r = runGame(dir, "--remove 2 --yes", limit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed player 2 \"p2\"; 1 player left\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("vastot.dat").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), 4 + kLong + 2 + 98 * 3 + 2);
+#endif
+}
+
+// A message names the file in its folder and says the reason the system
+// gave; a command that only reads makes no folder.
+TEST(AnswerTools, MessagesNameTheFolderAndTheRealReason) {
+  const bool root = ::geteuid() == 0;
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto folder = [&](const std::string& name, mode_t mode) {
+    ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+    test::writeFile(dir.file(name + "/vastot.dat"), test::answerFileBytes(2));
+    ASSERT_EQ(::chmod(dir.file(name).c_str(), mode), 0);
+  };
+  folder("ro", 0555);  // a folder that may be read but not written
+  ASSERT_EQ(::mkdir(dir.file("d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("d/vastot.dat").c_str(), 0755), 0);
+  folder("p", 0755);
+  ASSERT_EQ(::chmod(dir.file("p/vastot.dat").c_str(), 0600), 0);
+  const std::string home = dir.file("home");
+  const std::string userData = "unset XDG_DATA_HOME; HOME='" + home + "'";
+  struct Case {
+    std::string shellFirst, args, err;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {nobody, "--data-dir ro --remove 1 --yes",
+       "nothing removed: ro/vastot.lck: Permission denied", true},
+      {"", "--data-dir d --list", "cannot read d/vastot.dat: Is a directory", false},
+      {"", "--data-dir d --export csv", "cannot read d/vastot.dat: Is a directory", false},
+      {nobody, "--data-dir p --list", "cannot read p/vastot.dat: Permission denied", true},
+      {nobody, "--data-dir p --export json out.json", "cannot read p/vastot.dat: Permission denied",
+       true},
+      {userData, "--user-data --list",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+      {userData, "--user-data --export csv",
+       "no answers stored: " + home + "/.local/share/visamestari/vastot.dat does not exist", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (c.needsRoot && !root) continue;  // another user's files need root to set up
+    const GameRun r = runGame(dir, c.args, c.shellFirst);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "visamestari: " + c.err + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(home)) << "a command that only reads made " << home;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.json")));
+  ASSERT_EQ(::chmod(dir.file("ro").c_str(), 0755), 0);  // for the clean-up
 }
 
 }  // namespace

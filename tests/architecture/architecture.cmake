@@ -20,7 +20,8 @@ add_test(NAME architecture.replay_libraries
 # a call into a library it does not declare is an undefined reference here,
 # not a fault that shows only in an executable that happens to link both.
 # These programs are part of the build, so a missing link stops it; the test
-# names the check.
+# runs each (a static initialiser that needs what was not declared would fail
+# there) and shows the check in the test report.
 add_custom_target(vm_link_alone)
 function(vm_link_alone library)
   add_executable(link_alone_${library} EXCLUDE_FROM_ALL ${_vm_fixtures}/link/link_alone_main.cpp)
@@ -35,14 +36,15 @@ foreach(_vm_dir ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/replay)
     if(_vm_type STREQUAL "STATIC_LIBRARY")
       vm_link_alone(${_vm_target})
       add_dependencies(vm_link_alone link_alone_${_vm_target})
-      list(APPEND _vm_linked_alone ${_vm_target})
+      list(APPEND _vm_linked_alone $<TARGET_FILE:link_alone_${_vm_target}>)
     endif()
   endforeach()
 endforeach()
 add_custom_target(vm_link_alone_all ALL)
 add_dependencies(vm_link_alone_all vm_link_alone)
 add_test(NAME architecture.libraries_link_alone
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vm_link_alone)
+         COMMAND sh -c "for p; do \"$p\" || exit 1; echo \"linked alone: $p\"; done" sh
+                 ${_vm_linked_alone})
 
 # The checks fail where they should. The floors: an include that runs up
 # and a machine header outside its folder; a room, the portable platform and
@@ -100,7 +102,3 @@ set_tests_properties(
   architecture.floors_catch_an_upward_include ${_vm_machine_tests}
   architecture.libraries_catch_a_needed_one architecture.link_alone_catches_a_missing_link
   PROPERTIES LABELS unit TIMEOUT 120)
-# The two builds run in the one build tree, one at a time.
-set_tests_properties(architecture.libraries_link_alone
-                     architecture.link_alone_catches_a_missing_link
-                     PROPERTIES RESOURCE_LOCK vm_build_tree)

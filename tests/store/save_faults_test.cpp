@@ -318,7 +318,7 @@ TEST(SaveFaults, AFailedSaveNamesTheFileAndTheReason) {
     auto files = makePosixFileSystem(dir.path() + "/");
     std::string why;
     EXPECT_FALSE(appendRecord(*files, test::taggedRecordOf("uusi"), &why));
-    EXPECT_EQ(why, c.why.find("vastot.dat: the") == 0 ? c.why : dir.path() + "/" + c.why);
+    EXPECT_EQ(why, dir.path() + "/" + c.why);
     EXPECT_EQ(readFile(dir.file("vastot.dat")), before);
   }
   // A folder that is gone: every failure is its own.

@@ -219,7 +219,8 @@ TEST(SaveLock, AHeldLockIsWaitedForBoundedlyAndAnEndIsHonoured) {
     } else {
       std::string why;
       EXPECT_FALSE(appendRecord(p.program.files, p.program.state.AnswerTable.items, &why));
-      EXPECT_EQ(why, "vastot.lck: another program's save held the lock too long");
+      // Named in its folder, as the user knows it.
+      EXPECT_EQ(why, dir.path() + "/vastot.lck: another program's save held the lock too long");
       // Given up on the clock once ten seconds had passed, and not before;
       // every rest was one try of the lock.
       const auto waited = files.now - WaitClock::time_point{};

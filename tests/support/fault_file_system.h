@@ -52,6 +52,7 @@ class FaultFileSystem : public FileSystem {
   void restBeforeRetry(std::chrono::microseconds rest) override { inner_.restBeforeRetry(rest); }
   // A failure it made says so; the inner file system's own ones pass through.
   std::string lastError() const override;
+  std::string shownName(const std::string& name) const override { return inner_.shownName(name); }
 
   // True when this operation is to fail.
   bool next(const std::string& what);

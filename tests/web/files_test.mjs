@@ -1,6 +1,7 @@
-// Beside the canvas: the stored vastot.dat downloads as it is, an uploaded
-// one that the game can read takes its place (and shows in the answers by
-// player), and one that it cannot is refused while the stored file stays.
+// Beside the canvas: the stored vastot.dat downloads as it is and as a CSV
+// table, an uploaded one that the game can read takes its place (and shows in
+// the answers by player), and one that it cannot is refused while the stored
+// file stays.
 import assert from "node:assert/strict";
 import test from "node:test";
 import fs from "node:fs";
@@ -37,7 +38,7 @@ test("download, upload, and a refused upload", () =>
     const cdp = await browser.target().createCDPSession();
     await cdp.send("Browser.setDownloadBehavior",
                    { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
-    const downloaded = async () => {
+    const downloaded = async (button = "#download", name = "vastot.dat") => {
       const done = new Promise((resolve) => {
         const seen = (e) => {
           if (e.state === "completed" || e.state === "canceled") {
@@ -47,9 +48,9 @@ test("download, upload, and a refused upload", () =>
         };
         cdp.on("Browser.downloadProgress", seen);
       });
-      await page.click("#download");
+      await page.click(button);
       assert.equal(await done, "completed");
-      const file = path.join(downloads, "vastot.dat");
+      const file = path.join(downloads, name);
       const bytes = fs.readFileSync(file);
       fs.rmSync(file);
       return bytes;
@@ -76,6 +77,13 @@ test("download, upload, and a refused upload", () =>
     assert.doesNotMatch(first, /korvasivat/, "nothing was stored to replace");
     assert.deepEqual(await h.pageFile(page, "vastot.dat"), good);
     assert.deepEqual(await downloaded(), good, "the download is the file as it is");
+    // For a spreadsheet: the command line's CSV with its byte order mark.
+    const csv = (await downloaded("#download-csv", "vastaukset.csv")).toString("utf8");
+    assert.ok(csv.startsWith("\ufeffPelaaja,Anna puhelinnumerosi.,"), csv.slice(0, 80));
+    const rows = csv.split("\r\n");
+    assert.equal(rows.length, 4, "the header, two players and the end");
+    assert.ok(rows[1].startsWith("Päivä,vastaus 2,vastaus 3,"), rows[1]);
+    assert.ok(rows[2].startsWith("Öljy,vastaus 2,"), rows[2]);
     assert.match(await upload(badPath), /ei kelpaa/);
     assert.deepEqual(await downloaded(), good, "the refused upload left the stored file");
     assert.match(await upload(goodPath), /Ne korvasivat aiemmin tallennetut 2 pelaajan vastaukset/);

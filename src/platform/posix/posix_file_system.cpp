@@ -28,6 +28,7 @@ class ErrorNote {
     text_ = folder_ + name + ": " + reason;
   }
   const std::string& text() const { return text_; }
+  std::string shownName(const std::string& name) const { return folder_ + name; }
 
  private:
   std::string folder_;  // "" for the current directory, else "DIR/"
@@ -290,7 +291,13 @@ class PosixFileSystem : public FileSystem {
     // O_NONBLOCK only keeps a FIFO left at the name from holding the open.
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      // A lock file that is there serves read-only too; one that is not, and
+      // cannot be made, fails for the first reason, not for its absence.
+      const int cannotMake = errno;
+      fd = ::openat(dir_, name.c_str(), O_RDONLY | kFlags);
+      if (fd < 0 && errno == ENOENT) errno = cannotMake;
+    }
     if (fd < 0) {
       note_.fail(name);
       return nullptr;
@@ -315,6 +322,8 @@ class PosixFileSystem : public FileSystem {
       }
     }
   }
+
+  std::string shownName(const std::string& name) const override { return note_.shownName(name); }
 
   void shareLockFile(const std::string& name, const std::string& like) override {
     struct stat model, folder;

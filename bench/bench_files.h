@@ -95,7 +95,10 @@ struct TempFolder {
   // Writes answerFile(records) as `name` a few megabytes at a time, so that
   // a million records (3.6 GB) need no room in memory.
   void writeRecords(const std::string& name, size_t records, bool durable) const {
-    const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    writeRecordsTo(file(name), records, durable);
+  }
+  static void writeRecordsTo(const std::string& path, size_t records, bool durable = false) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     check(fd >= 0, "open");
     std::string piece;
     const auto flush = [&] {
@@ -112,6 +115,17 @@ struct TempFolder {
     check(::close(fd) == 0, "close");
   }
 };
+
+// A small text file, whole.
+inline std::string readText(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  check(fd >= 0, "open");
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
 
 // The sizes that every benchmark runs at. The two largest are made when a
 // benchmark first needs them and removed with the folder.

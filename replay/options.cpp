@@ -64,6 +64,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return bad("--printer needs a file");
       o.printerFile = v;
       printerChosen = true;
+    } else if (a == "--room") {
+      if (!value(v) || v.empty()) return bad("--room needs the room's address");
+      o.room = v;
     } else if (a == "--printer-fails") {
       if (printerChosen) return bad("only one of --printer and --printer-fails");
       o.printerFile.reset();

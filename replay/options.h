@@ -12,6 +12,7 @@ struct Options {
   std::string shotsDir = ".";
   std::optional<std::string> printerFile;  // none: the printer fails
   double maxSeconds = 600;
+  std::string room;  // --room URL; empty: the current directory
   std::string script;
 };
 

@@ -25,7 +25,7 @@ started=$SECONDS
 
 # Labels of the suites that the sanitizer build runs as well; it builds only
 # the test programs (the target test_programs) and what they run.
-SANITIZED_LABELS='unit|stress|fuzz|window|cups'
+SANITIZED_LABELS='unit|stress|fuzz|window|cups|room'
 # The clang build: only these targets and labels, to keep it cheap.
 CLANG_TARGETS=(unit_tests fuzz_answer_file fuzz_browser fuzz_script)
 CLANG_LABELS='unit|fuzz'

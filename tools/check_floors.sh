@@ -13,13 +13,13 @@
 #   7 main
 #
 # Beside the portable platform stand the folders of the machine's libraries,
-# src/platform/posix, sdl, cups, web and headless. Each includes only the
+# src/platform/posix, sdl, cups, web, headless and dav. Each includes only the
 # portable platform and its own files, and only the mains (main/), the replay
 # runner and the tests include it, so that no room depends on a machine. The
 # machine's own headers stay in the folder that wraps them: SDL and X11 in
-# sdl/, CUPS in cups/, libpng in headless/, emscripten in web/, and the POSIX
-# calls in posix/ and in the two folders that need a pipe or a child process
-# of their own (sdl/, cups/).
+# sdl/, CUPS in cups/, libpng in headless/, emscripten in web/, libcurl in
+# dav/, and the POSIX calls in posix/ and in the two folders that need a pipe
+# or a child process of their own (sdl/, cups/).
 #   tools/check_floors.sh [SOURCE_ROOT]
 set -u
 cd "${1:-.}" || exit 2
@@ -45,7 +45,7 @@ BEGIN {
   floor["shell"] = 5
   floor["replay"] = 6
   floor["main"] = 7
-  split("posix sdl cups web headless", m, " ")
+  split("posix sdl cups web headless dav", m, " ")
   for (i in m) machine["platform/" m[i]] = 1
   # Who may include a machine folder besides itself (the tests are not
   # checked here: they may include every room).
@@ -75,6 +75,7 @@ function ownerOf(header) {
   if (header ~ /^SDL/ || header ~ /^X11\//) return " platform/sdl "
   if (header ~ /^cups\//) return " platform/cups "
   if (header == "png.h") return " platform/headless "
+  if (header ~ /^curl\//) return " platform/dav "
   if (header ~ /^emscripten/) return " platform/web "
   # The window wakes its sleep through a pipe when a signal comes; the
   # printing runs in a child process that it talks to through pipes.

@@ -300,6 +300,7 @@ void enterBrowser(Program& p, Real view) {
   if (view != kViewByPlayer && view != kViewByQuestion) return;
   ViewEnd end = ViewEnd::kFailed;
   try {
+    if (p.beforeBrowsing) p.beforeBrowsing();
     const RecordCount counted = countRecords(p.files);
     s.lineCount = counted.lineCount;
     s.recordCount = counted.recordCount;

@@ -44,6 +44,12 @@ struct Program {
   // Told in one line what failed and why when a save or a print fails; the
   // screen shows only its own message. The game writes the line to stderr.
   std::function<void(const std::string&)> reportFailure;
+  // A shared room's save: true when the record is in the room or waits in
+  // its outbox, false (and `why`) when it is in neither. Unset: the save
+  // goes into the answer file through `files`.
+  std::function<bool(const Table<Text, kQuestionCount>&, std::string& why)> saveRecord;
+  // Called as a view of the stored answers begins: a room sends what waits.
+  std::function<void()> beforeBrowsing;
 };
 
 // A failure message alone on a cleared band (row 7, column 10, colour 11),

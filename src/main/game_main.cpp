@@ -10,6 +10,7 @@
 #include "answers/answer_tools.h"
 #include "game/program.h"
 #include "platform/cups/cups_printer.h"
+#include "platform/dav/dav_room.h"
 #include "platform/file_system.h"
 #include "platform/memory_file_system.h"
 #include "platform/posix/data_folder.h"
@@ -21,8 +22,11 @@
 #include "platform/terminal_text.h"
 #include "platform/window_place.h"
 #include "shell/command_line.h"
+#include "shell/room_play.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
+#include "store/answer_file.h"
+#include "store/outbox.h"
 
 namespace {
 
@@ -92,6 +96,28 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A shared room: its answer file on the server; what cannot reach it
+  // waits in the outbox of the user's data folder.
+  std::unique_ptr<vm::RoomFileSystem> room;
+  std::unique_ptr<vm::FileSystem> device;
+  if (!options.roomUrl.empty()) {
+    vm::DavRoomOptions roomOptions;
+    roomOptions.address = options.roomUrl;
+    roomOptions.answerFile = vm::kAnswerFileName;
+    roomOptions.ask = vm::askRoomCredentialsOnTerminal;
+    std::string error;
+    room = vm::makeDavRoom(roomOptions, error);
+    if (!room) return fail(vm::kUsageErrorStatus, "--room: " + error);
+    const std::string folder =
+        vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (folder.empty())
+      return fail(1, "no data folder for the outbox: neither XDG_DATA_HOME nor HOME is set");
+    if (std::string problem = vm::makeDataFolder(folder); !problem.empty()) return fail(1, problem);
+    device = vm::makePosixFileSystem(folder);
+    answerFile = room->shownAddress() + answerFile;
+  }
+  const auto report = [](const std::string& line) { fail(0, line); };
+
   // The answer tools are done before any display is looked at.
   if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action)) {
     // A removal prints its confirmation only once it is made: a reader that
@@ -116,6 +142,10 @@ int main(int argc, char** argv) {
     console.openFile = [](const std::string& path, std::string& error) {
       return vm::openReplacingFile(path, error);
     };
+    if (room) {
+      vm::Outbox(*room, *room, *device, report).send();
+      return vm::runAnswerTool(*tool, options, *room, answerFile, console);
+    }
     return vm::runAnswerTool(*tool, options, *files, answerFile, console);
   }
 
@@ -140,8 +170,14 @@ int main(int argc, char** argv) {
   auto backend = vm::makeSdlBackend(error, window);
   if (!backend) return fail(1, error);
   auto printer = vm::makeCupsPrinter(backend.get());
-  vm::Program program(*backend, *files, *printer);
+  vm::Program program(*backend, room ? *room : *files, *printer);
   program.fixedSeed = seed;
-  program.reportFailure = [](const std::string& line) { fail(0, line); };
+  program.reportFailure = report;
+  std::unique_ptr<vm::Outbox> outbox;
+  if (room) {
+    outbox = std::make_unique<vm::Outbox>(program.files, *room, *device, report);
+    vm::playInRoom(program, *outbox);
+    outbox->send();
+  }
   return vm::runProgram(program);
 }

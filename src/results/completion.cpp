@@ -58,7 +58,9 @@ void completeSurvey(Program& p) {
   resetLetterCounts(s);
 
   std::string why;
-  if (!appendRecord(p.files, s.AnswerTable.items, &why)) {
+  const bool saved = p.saveRecord ? p.saveRecord(s.AnswerTable, why)
+                                  : appendRecord(p.files, s.AnswerTable.items, &why);
+  if (!saved) {
     if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the

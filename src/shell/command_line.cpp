@@ -163,6 +163,13 @@ const Option kOptions[] = {
        o.yes = true;
        return std::string();
      }},
+    {"--room", "", "URL", "pelaa jaetussa huoneessa URL (WebDAV-kansio)",
+     "play in the shared room at URL (a WebDAV folder)",
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       if (value.empty()) return std::string("option '--room' needs the room's address");
+       o.roomUrl = std::string(value);
+       return std::string();
+     }},
     {"--user-data", "", "", "tallenna vastaukset omaan datakansioosi",
      "keep the answers in your own data folder",
      [](CommandLine& o, std::string_view, MoreArguments&) {
@@ -244,6 +251,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     r.error = "option '--as-typed' goes with --export csv";
   else if (o.yes && o.action != StartAction::kRemove)
     r.error = "option '--yes' goes with --remove";
+  else if (!o.roomUrl.empty() && o.dataPlace != DataPlace::kCurrentDirectory)
+    r.error = "option '--room' cannot go with --data-dir or --user-data";
   return r;
 }
 

@@ -36,6 +36,9 @@ struct CommandLine : AnswerToolRequest {
   bool windowModeGiven = false;
   DataPlace dataPlace = DataPlace::kCurrentDirectory;
   std::string dataDir;  // with kGiven
+  // --room URL: the answers are the shared room's at URL (a WebDAV folder)
+  // instead of a folder of this machine; empty without it.
+  std::string roomUrl;
 };
 
 struct ParsedCommandLine {

@@ -703,21 +703,47 @@ TEST(AnswerTools, AnExportKeepsThePermissionsOfTheFileItReplacesAndNeverWidensTh
 TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace(1) is not installed";
-  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
-    SCOPED_TRACE(signal);
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace(1) may not trace here (no ptrace in this container)";
+  // The export's file named as it is, and through a symlink (the file it
+  // points to is replaced, and the link kept).
+  for (const std::string target : {"out.csv", "link.csv"}) {
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+      SCOPED_TRACE(target + ", " + signal);
+      test::TempDir dir;
+      test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(300));
+      test::writeFile(dir.file("out.csv"), "earlier");
+      std::vector<std::string> expected{"out.csv", "vastot.dat"};
+      if (target == "link.csv") {
+        ASSERT_EQ(::symlink("out.csv", dir.file("link.csv").c_str()), 0);
+        expected.insert(expected.begin(), "link.csv");
+      }
+      const GameRun r =
+          runGame(dir, "--export csv " + target,
+                  std::string("strace -f -o /dev/null -e trace=write -e inject=write:signal=") +
+                      signal + ":when=1");
+      EXPECT_GT(r.status, 128) << r.err;
+      EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
+      auto names = test::directoryEntries(dir.path());
+      std::erase(names, "stdout.txt");
+      std::erase(names, "stderr.txt");
+      EXPECT_EQ(names, expected);
+    }
+  }
+  {
+    // Uninterrupted, through the link.
     test::TempDir dir;
-    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(300));
+    test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
     test::writeFile(dir.file("out.csv"), "earlier");
-    const GameRun r =
-        runGame(dir, "--export csv out.csv",
-                std::string("strace -f -o /dev/null -e trace=write -e inject=write:signal=") +
-                    signal + ":when=1");
-    EXPECT_GT(r.status, 128) << r.err;
-    EXPECT_EQ(test::readFile(dir.file("out.csv")), "earlier");
-    auto names = test::directoryEntries(dir.path());
-    std::erase(names, "stdout.txt");
-    std::erase(names, "stderr.txt");
-    EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "vastot.dat"}));
+    ASSERT_EQ(::chmod(dir.file("out.csv").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("out.csv", dir.file("link.csv").c_str()), 0);
+    EXPECT_EQ(runGame(dir, "--export csv link.csv").status, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.file("link.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(dir.file("out.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::readFile(dir.file("out.csv")).substr(0, 8), "Pelaaja,");
   }
   // Files by any name beside the target are no obstacle.
   test::TempDir dir;

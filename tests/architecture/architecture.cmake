@@ -42,6 +42,9 @@ foreach(_vm_dir ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/replay)
 endforeach()
 add_custom_target(vm_link_alone_all ALL)
 add_dependencies(vm_link_alone_all vm_link_alone)
+# A build of the unit tests alone (the clang build of the test command) links
+# them too.
+add_dependencies(unit_tests vm_link_alone)
 add_test(NAME architecture.libraries_link_alone
          COMMAND sh -c "for p; do \"$p\" || exit 1; echo \"linked alone: $p\"; done" sh
                  ${_vm_linked_alone})

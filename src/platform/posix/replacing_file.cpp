@@ -71,8 +71,11 @@ std::string reason(const std::string& path, int error) {
 
 class PosixReplacingFile : public ReplacingFile {
  public:
-  PosixReplacingFile(std::string path, int fd, int folder, std::string named, bool direct)
+  // `path` is the file replaced; `shown` names it in messages.
+  PosixReplacingFile(std::string path, std::string shown, int fd, int folder, std::string named,
+                     bool direct)
       : path_(std::move(path)),
+        shown_(std::move(shown)),
         fd_(fd),
         folder_(folder),
         named_(std::move(named)),
@@ -165,11 +168,12 @@ class PosixReplacingFile : public ReplacingFile {
 
  private:
   bool fail(int error) {
-    error_ = reason(path_, error);
+    error_ = reason(shown_, error);
     return false;
   }
 
   std::string path_;
+  std::string shown_;
   int fd_;
   int folder_;
   std::string named_;  // the copy's name in the folder; empty for an unnamed one
@@ -195,22 +199,33 @@ void takeOverPermissions(int fd, const struct stat* target) {
 
 }  // namespace
 
-std::unique_ptr<ReplacingFile> openReplacingFile(const std::string& path, std::string& error,
+std::unique_ptr<ReplacingFile> openReplacingFile(const std::string& given, std::string& error,
                                                  ReplacementCopy copy) {
   struct stat target;
-  const bool exists = ::lstat(path.c_str(), &target) == 0;
+  bool exists = ::lstat(given.c_str(), &target) == 0;
+  std::string path = given;
+  // Through a symlink to an ordinary file, that file is replaced and the
+  // link kept.
+  if (exists && S_ISLNK(target.st_mode)) {
+    char real[PATH_MAX];
+    if (::stat(given.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+        ::realpath(given.c_str(), real))
+      path = real;
+    else
+      exists = ::lstat(given.c_str(), &target) == 0;
+  }
   if (exists && !S_ISREG(target.st_mode)) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-      error = reason(path, errno);
+      error = reason(given, errno);
       return nullptr;
     }
-    return std::make_unique<PosixReplacingFile>(path, fd, -1, "", true);
+    return std::make_unique<PosixReplacingFile>(path, given, fd, -1, "", true);
   }
   const std::string folderPath = folderOf(path);
   const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
-    error = reason(path, errno);
+    error = reason(given, errno);
     return nullptr;
   }
   int fd = -1;
@@ -218,14 +233,14 @@ std::unique_ptr<ReplacingFile> openReplacingFile(const std::string& path, std::s
     fd = ::open(folderPath.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     // Where the file system has no unnamed files, a named one serves.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      error = reason(path, errno);
+      error = reason(given, errno);
       ::close(folder);
       return nullptr;
     }
   }
   std::unique_ptr<PosixReplacingFile> file;
   if (fd >= 0) {
-    file = std::make_unique<PosixReplacingFile>(path, fd, folder, "", false);
+    file = std::make_unique<PosixReplacingFile>(path, given, fd, folder, "", false);
   } else {
     EndSignalsHeld held;
     std::string named;
@@ -236,11 +251,11 @@ std::unique_ptr<ReplacingFile> openReplacingFile(const std::string& path, std::s
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-      error = reason(path, errno);
+      error = reason(given, errno);
       ::close(folder);
       return nullptr;
     }
-    file = std::make_unique<PosixReplacingFile>(path, fd, folder, named, false);
+    file = std::make_unique<PosixReplacingFile>(path, given, fd, folder, named, false);
     file->watchNamedCopy();
   }
   takeOverPermissions(fd, exists ? &target : nullptr);

@@ -21,8 +21,9 @@ enum class ReplacementCopy {
 // program ends (only SIGKILL can leave it, and a later export never trips
 // over it). The new file gets the mode and group of the file it replaces and
 // never more: without that group the group's bits go. A new name gets what
-// `>` would give: 0666 less the umask. Anything else at the name (a device, a
-// pipe, a symlink) is written to as it is.
+// `>` would give: 0666 less the umask. Through a symlink to an ordinary file,
+// that file is replaced and the link kept. Anything else at the name (a
+// device, a pipe) is written to as it is.
 std::unique_ptr<ReplacingFile> openReplacingFile(
     const std::string& path, std::string& error,
     ReplacementCopy copy = ReplacementCopy::kUnnamedWhereItCan);

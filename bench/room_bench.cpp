@@ -1,0 +1,181 @@
+// A shared room beside a local file: the save and the browse keys against a
+// room of 10, 1,000 and 100,000 records on a private Apache httpd (started
+// from deploy/apache on 127.0.0.1 when the benchmark first needs it, and
+// stopped at the end), each beside the same work on a local answer file of
+// the same records. The keys are those of the chooser at the last player
+// and of the view by question at the last window of players on the last
+// question, with the record index warm: in the room each read also asks the
+// server whether the file changed (a 304 without a body). "local_us" is the
+// local file's time and "ratio" the room's over it. The save appends one
+// record, so the file grows by one record each iteration.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "bench_files.h"
+#include "platform/dav/dav_room.h"
+#include "platform/posix/posix_file_system.h"
+#include "store/answer_file.h"
+#include "store/record_index.h"
+
+#ifndef VISAMESTARI_ROOM_FIXTURE
+#error "the room benchmark needs the fixture script and the configuration"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vm::bench::check;
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// The server, started once and stopped when the program ends.
+struct Server {
+  vm::bench::TempFolder home;
+  std::string port;
+  Server() {
+    // The server's own user goes through this folder to the rooms.
+    std::filesystem::permissions(home.path, std::filesystem::perms::owner_all |
+                                                std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_exec);
+    // A room of 100,000 of these records is 360 MB: a body limit to match.
+    const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' start '" + home.path +
+                            "/server' '" VISAMESTARI_ROOM_CONF "' 1073741824";
+    check(std::system(cmd.c_str()) == 0, "the room server did not start");
+    port = vm::bench::readText(home.path + "/server/port");
+    while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  }
+  ~Server() {
+    const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' stop '" + home.path + "/server'";
+    check(std::system(cmd.c_str()) == 0, "the room server did not stop");
+  }
+  // A room of `records` records, its file written on the server's side.
+  std::string room(size_t records) {
+    const std::string name = "bench" + std::to_string(records);
+    const std::string folder = home.path + "/server/rooms/" + name;
+    std::filesystem::create_directory(folder);
+    vm::bench::TempFolder::writeRecordsTo(folder + "/" + vm::kAnswerFileName, records);
+    if (::getuid() == 0)
+      check(std::system(("chown -R www-data:www-data '" + folder + "'").c_str()) == 0, "chown");
+    return "http://127.0.0.1:" + port + "/huoneet/" + name + "/";
+  }
+};
+
+Server& server() {
+  static Server s;
+  return s;
+}
+
+// One answer file in each place, made when first needed.
+struct Places {
+  explicit Places(size_t records) {
+    local.writeRecords(vm::kAnswerFileName, records, false);
+    localFiles = vm::makePosixFileSystem(local.path);
+    vm::DavRoomOptions options;
+    options.address = server().room(records);
+    options.answerFile = vm::kAnswerFileName;
+    std::string error;
+    roomFiles = vm::makeDavRoom(options, error);
+    check(roomFiles != nullptr, "room");
+    // For a second after a change the server gives a weak tag, which the
+    // record index does not trust; a room's file has long been quiet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  }
+  vm::bench::TempFolder local;
+  std::unique_ptr<vm::FileSystem> localFiles;
+  std::unique_ptr<vm::RoomFileSystem> roomFiles;
+};
+
+Places& placesOf(size_t records) {
+  static std::map<size_t, std::unique_ptr<Places>> places;
+  auto& p = places[records];
+  if (!p) p = std::make_unique<Places>(records);
+  return *p;
+}
+
+using Work = bool (*)(vm::FileSystem& files, uint64_t records);
+
+// Runs `work` on the local file and then on the room, each after a warm-up
+// that lets the record index know the file (one index serves both, so each
+// gets its own run); the iteration time is the room's.
+void roomBesideLocal(benchmark::State& state, Work work) {
+  const auto records = static_cast<uint64_t>(state.range(0));
+  Places& places = placesOf(records);
+  constexpr int kLocalRounds = 20;
+  vm::answerFileIndex().clear();
+  check(work(*places.localFiles, records), "local warm-up");
+  const auto l0 = Clock::now();
+  for (int i = 0; i < kLocalRounds; ++i) check(work(*places.localFiles, records), "local");
+  const double localSeconds = seconds(l0, Clock::now()) / kLocalRounds;
+  vm::answerFileIndex().clear();
+  if (!work(*places.roomFiles, records)) check(false, places.roomFiles->lastError().c_str());
+  double roomSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    check(work(*places.roomFiles, records), "room");
+    const auto t1 = Clock::now();
+    roomSeconds += seconds(t0, t1);
+    state.SetIterationTime(seconds(t0, t1));
+  }
+  const double room = roomSeconds / static_cast<double>(state.iterations());
+  state.counters["local_us"] = localSeconds * 1e6;
+  state.counters["ratio"] = room / localSeconds;
+}
+
+bool chooserKey(vm::FileSystem& files, uint64_t records) {
+  vm::Text name;
+  return vm::readRecordLine(files, records, 1, name);
+}
+
+bool questionKey(vm::FileSystem& files, uint64_t records) {
+  const uint64_t shown = records < 10 ? records : 10;
+  return vm::readLineOfRecords(files, records - shown + 1, shown, 100,
+                               [](const vm::Text&, const vm::Text&) {});
+}
+
+bool save(vm::FileSystem& files, uint64_t records) {
+  vm::AnswerRecord record;
+  for (size_t q = 0; q < record.size(); ++q) record[q] = vm::bench::answer(records, q + 1);
+  return vm::appendRecord(files, record);
+}
+
+void BM_RoomChooserKey(benchmark::State& state) {
+  roomBesideLocal(state, chooserKey);
+}
+void BM_RoomQuestionKey(benchmark::State& state) {
+  roomBesideLocal(state, questionKey);
+}
+void BM_RoomSave(benchmark::State& state) {
+  roomBesideLocal(state, save);
+}
+
+BENCHMARK(BM_RoomChooserKey)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomQuestionKey)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomSave)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// A shared room on a WebDAV server (a folder URL holding one "vastot.dat"),
+// as a file system for the store. Reading keeps a local copy of the answer
+// file and revalidates it by its entity tag, so an unchanged room costs one
+// answer without a body; a save takes the file's WebDAV lock, reads it,
+// and writes the new file with the lock's token and the tag it read.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/room_file_system.h"
+
+namespace vm {
+
+struct RoomCredentials {
+  std::string user;
+  std::string password;
+};
+
+// Asked once when the server wants a password that ~/.netrc does not give:
+// the credentials for the room shown as `shownAddress`, or nullopt.
+using AskRoomCredentials =
+    std::function<std::optional<RoomCredentials>(const std::string& shownAddress)>;
+
+struct DavRoomOptions {
+  std::string address;  // the room's folder URL, ending in '/'
+  // The file that every change of the room rewrites; its WebDAV lock is the
+  // lock of every change.
+  std::string answerFile;
+  AskRoomCredentials ask;
+  // How long a request may go without a byte moving before it is given up.
+  long stallSeconds = 20;
+};
+
+// The room at `options.address`; nullptr and `error` when the address is not
+// one (nothing is sent before the first file operation).
+std::unique_ptr<RoomFileSystem> makeDavRoom(const DavRoomOptions& options, std::string& error);
+
+// The credentials asked on the terminal (the program's own, /dev/tty), with
+// the password not echoed; nullopt when there is no terminal.
+std::optional<RoomCredentials> askRoomCredentialsOnTerminal(const std::string& shownAddress);
+
+}  // namespace vm

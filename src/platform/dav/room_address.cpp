@@ -1,0 +1,68 @@
+#include "platform/dav/room_address.h"
+
+namespace vm {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string roomAddressProblem(std::string_view url) {
+  std::string_view rest;
+  if (startsWith(url, "http://"))
+    rest = url.substr(7);
+  else if (startsWith(url, "https://"))
+    rest = url.substr(8);
+  else
+    return "the room's address must begin with http:// or https://";
+  const size_t slash = rest.find('/');
+  if (slash == 0 || rest.empty()) return "the room's address names no server";
+  if (url.find_first_of("?#") != std::string_view::npos)
+    return "the room's address must not have a query (?) or a fragment (#)";
+  for (const char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+      return "the room's address must not hold blanks or control characters";
+  if (slash == std::string_view::npos || url.back() != '/')
+    return "the room's address is a folder: it ends in /";
+  return {};
+}
+
+std::string withoutCredentials(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  const size_t hostStart = scheme + 3;
+  const size_t hostEnd = url.find('/', hostStart);
+  const std::string_view authority =
+      url.substr(hostStart, hostEnd == std::string_view::npos ? url.npos : hostEnd - hostStart);
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  std::string shown(url.substr(0, hostStart));
+  shown += url.substr(hostStart + at + 1);
+  return shown;
+}
+
+RoomWrite putOutcome(bool reached, bool answered, long status) {
+  if (!reached) return RoomWrite::kFailed;
+  // Sent, and the answer lost on the way: the server may have stored it.
+  if (!answered) return RoomWrite::kUncertain;
+  if (status >= 200 && status < 300) return RoomWrite::kStored;
+  // Under the lock only this program changes the file: a changed tag means
+  // that an earlier sending of this very file was stored, and the HTTP
+  // library sent it again after the connection died without an answer.
+  if (status == 412) return RoomWrite::kUncertain;
+  // The lock is gone (it timed out) and another player holds one now.
+  if (status == 423) return RoomWrite::kConflict;
+  // A gateway's or the server's own failure may come after the file was
+  // stored; a refusal of the request itself (4xx) comes before.
+  if (status >= 500) return RoomWrite::kUncertain;
+  return RoomWrite::kFailed;
+}
+
+bool isWeakTag(std::string_view tag) {
+  return startsWith(tag, "W/");
+}
+
+}  // namespace vm

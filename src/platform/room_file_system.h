@@ -1,0 +1,41 @@
+#pragma once
+// A file system whose answer file lives in a shared room on a server: the
+// store reads and saves through it as through any other, and a save that
+// goes out over the network can end in ways a local one cannot.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vm {
+
+// How the last replace() of a room ended.
+enum class RoomWrite {
+  kNone,       // nothing sent yet
+  kStored,     // the server stored the new file
+  kConflict,   // refused because another program holds the file's lock:
+               // worth another try
+  kUncertain,  // the file was sent, but no answer said whether it was stored
+  kFailed,     // not stored (refused, or it never reached the server)
+};
+
+class RoomFileSystem : public FileSystem {
+ public:
+  // How the last replace() ended, and how many bytes it sent.
+  virtual RoomWrite lastWrite() const = 0;
+  virtual uint64_t lastWriteBytes() const = 0;
+  // The room's address as it may be shown and logged: no user name or
+  // password in it.
+  virtual std::string shownAddress() const = 0;
+
+  // Locks of the room that this program took and could not release (the
+  // server did not answer), as the server names them; until they are
+  // released or time out, every other player waits.
+  virtual std::vector<std::string> unreleasedLocks() const = 0;
+  // Releases such locks, taken by an earlier run on this device; those
+  // that cannot be released yet are tried again later.
+  virtual void releaseLocks(const std::vector<std::string>& locks) = 0;
+};
+
+}  // namespace vm

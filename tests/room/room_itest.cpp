@@ -1,0 +1,397 @@
+// Shared rooms on the private Apache httpd of the fixture: players are
+// replay runners (the whole program) saving into one room at once.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dav/dav_room.h"
+#include "support/replay_harness.h"
+
+extern char** environ;
+
+namespace {
+
+using vm::test::readFile;
+using vm::test::ReplayResult;
+using vm::test::TempDir;
+using vm::test::writeFile;
+using Clock = std::chrono::steady_clock;
+
+std::string serverPort() {
+  std::string port = readFile(std::string(VISAMESTARI_ROOM_DIR) + "/port");
+  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  return port;
+}
+
+std::string origin(const std::string& port) {
+  return "http://127.0.0.1:" + port;
+}
+
+struct HttpReply {
+  long status = 0;
+  std::string body;
+};
+
+size_t collect(char* p, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(p, size * n);
+  return size * n;
+}
+
+// One request on a fresh connection; status 0 when none came back.
+HttpReply http(const std::string& method, const std::string& url,
+               const std::string* body = nullptr) {
+  HttpReply r;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  if (body) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+  curl_easy_cleanup(c);
+  return r;
+}
+
+// A new room of its own for each test, made as the page makes one.
+std::string newRoom(const std::string& name) {
+  static int made = 0;
+  const std::string url = origin(serverPort()) + "/huoneet/" + name + "-" +
+                          std::to_string(getpid()) + "-" + std::to_string(++made) + "/";
+  const HttpReply r = http("MKCOL", url);
+  EXPECT_EQ(r.status, 201) << url;
+  return url;
+}
+
+// The mark of player p's survey k.
+std::string mark(int player, int k) {
+  std::string m = vm::test::numbered("s", player);
+  m += "-";
+  m += std::to_string(k);
+  return m;
+}
+
+// Player p's survey k: the name "p<p>", answer 2 the survey's own mark.
+std::string surveyKeys(int player, int k) {
+  std::string keys = "{Enter}p" + std::to_string(player) + "{Enter}";
+  keys += mark(player, k) + "{Enter}";
+  for (int q = 3; q <= 100; ++q) keys += "vastaus " + std::to_string(q) + "{Enter}";
+  return keys + "{Enter}";  // the analysis, back to the menu
+}
+
+std::string playerScript(int player, int surveys) {
+  std::string s = vm::test::kIntroKeys;
+  for (int k = 1; k <= surveys; ++k) s += surveyKeys(player, k);
+  return s + "4{Enter}";
+}
+
+// A start and an end: what waits in the outbox is sent at the start.
+const std::string kStartOnly = vm::test::kIntroKeys + "4{Enter}";
+
+// A player on a device of its own: its own folder, data folder and outbox.
+struct Player {
+  TempDir dir;
+  std::string outbox() const { return dir.file("data/visamestari/outbox.dat"); }
+  std::string errors() const { return readFile(dir.file("stderr")); }
+  size_t waiting() const { return readFile(outbox()).size(); }
+};
+
+// Starts the replay runner for `player` on `room` with `script`.
+pid_t startPlayer(const Player& player, const std::string& room, const std::string& script,
+                  const std::string& extra = "") {
+  const std::string scriptFile = player.dir.file("script.txt");
+  writeFile(scriptFile, script);
+  const std::string cmd = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
+                          player.dir.file("data") + "' exec '" VISAMESTARI_REPLAY_BIN "' " + extra +
+                          " --room '" + room + "' '" + scriptFile + "' 2>>stderr";
+  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return -1;
+  return pid;
+}
+
+int finish(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The records of an answer file as the game writes it (records of 100
+// lines, CR LF after every line, one empty line after the last), as the
+// mark of each survey (line 2) with its count; a failure when the bytes are
+// anything else.
+testing::AssertionResult wholeAnswerFile(const std::string& bytes,
+                                         std::map<std::string, int>* marks = nullptr) {
+  if (bytes.empty()) return testing::AssertionSuccess();
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) return testing::AssertionFailure() << "a line without CR LF";
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  if (lines.size() % 100 != 1 || !lines.back().empty())
+    return testing::AssertionFailure() << lines.size() << " lines";
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].empty()) return testing::AssertionFailure() << "empty line " << i + 1;
+    if (marks && i % 100 == 1) ++(*marks)[lines[i]];
+  }
+  return testing::AssertionSuccess();
+}
+
+// Every survey of `players` players with `surveys` each exactly once.
+void expectEverySurveyOnce(const std::string& room, int players, int surveys) {
+  const HttpReply r = http("GET", room + "vastot.dat");
+  ASSERT_EQ(r.status, 200);
+  std::map<std::string, int> marks;
+  ASSERT_TRUE(wholeAnswerFile(r.body, &marks));
+  int kept = 0;
+  int duplicated = 0;
+  for (int p = 1; p <= players; ++p)
+    for (int k = 1; k <= surveys; ++k) {
+      const int n = marks[mark(p, k)];
+      EXPECT_EQ(n, 1) << "survey " << p << "-" << k;
+      kept += n > 0;
+      duplicated += n > 1 ? n - 1 : 0;
+    }
+  EXPECT_EQ(marks.size(), static_cast<size_t>(players * surveys));
+  std::printf("room: %d of %d surveys kept, %d duplicated\n", kept, players * surveys, duplicated);
+}
+
+// Starts every player at once with a start alone (which sends the outbox
+// and releases the locks that an earlier run could not) until no outbox
+// holds anything. A lock that the server granted as it stopped, unseen by
+// the player, holds them up until it times out (180 s).
+void sendOutboxes(std::vector<Player>& players, const std::string& room) {
+  const auto deadline = Clock::now() + std::chrono::seconds(240);
+  for (;;) {
+    bool waiting = false;
+    for (Player& p : players) waiting = waiting || p.waiting() > 0;
+    if (!waiting) return;
+    std::vector<pid_t> pids;
+    for (Player& p : players) pids.push_back(startPlayer(p, room, kStartOnly));
+    for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
+    ASSERT_LT(Clock::now(), deadline) << "the outboxes were not sent";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+void fixture(const std::string& command) {
+  const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' " + command + " '" +
+                          VISAMESTARI_ROOM_DIR "' '" VISAMESTARI_ROOM_CONF "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+TEST(RoomPlayers, EightSaveTwentyEachAtOnceWhileTheFileIsRead) {
+  const std::string room = newRoom("busy");
+  std::vector<Player> players(8);
+  std::atomic<bool> done{false};
+  int polls = 0;
+  int pollsWithRecords = 0;
+  // The reader reads as the game does, through the room's file system.
+  std::thread reader([&] {
+    std::string error;
+    vm::DavRoomOptions options;
+    options.address = room;
+    options.answerFile = "vastot.dat";
+    const auto files = vm::makeDavRoom(options, error);
+    ASSERT_TRUE(files) << error;
+    while (!done) {
+      vm::OpenResult opened;
+      const auto in = files->openRead("vastot.dat", opened);
+      ASSERT_TRUE(in || opened == vm::OpenResult::kMissing) << files->lastError();
+      std::string bytes;
+      char buf[65536];
+      for (long n; in && (n = in->read(buf, sizeof buf)) > 0;)
+        bytes.append(buf, static_cast<size_t>(n));
+      ASSERT_TRUE(wholeAnswerFile(bytes)) << "poll " << polls << ": " << bytes.size() << " bytes";
+      ++polls;
+      pollsWithRecords += !bytes.empty();
+    }
+  });
+  std::vector<pid_t> pids;
+  for (int p = 0; p < 8; ++p)
+    pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 20)));
+  for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
+  done = true;
+  reader.join();
+  std::printf("room: %d polls, %d of them with records\n", polls, pollsWithRecords);
+  expectEverySurveyOnce(room, 8, 20);
+  for (const Player& p : players) {
+    EXPECT_EQ(p.waiting(), 0u) << p.errors();
+    EXPECT_EQ(p.errors(), "");
+  }
+}
+
+TEST(RoomFaults, ServerStoppedAndStartedAgainMidSaves) {
+  const std::string room = newRoom("restart");
+  std::vector<Player> players(4);
+  std::vector<pid_t> pids;
+  for (int p = 0; p < 4; ++p)
+    pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 15)));
+  // Stopped once some surveys are in, started again once one of them waits.
+  const auto guard = Clock::now() + std::chrono::seconds(120);
+  while (http("GET", room + "vastot.dat").body.size() < 4000 && Clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Stopped as an administrator stops it, answering the requests under way:
+  // a server killed outright may grant a lock whose answer never leaves it,
+  // and that lock then holds the room until it times out (180 s).
+  fixture("graceful-stop");
+  const auto anyWaiting = [&] {
+    for (const Player& p : players)
+      if (p.waiting() > 0) return true;
+    return false;
+  };
+  while (!anyWaiting() && Clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(anyWaiting());
+  fixture("restart");
+  // A player that ended while the server was down may have left the room
+  // locked (until the lock times out): its next start releases the lock,
+  // as a player would start the game again.
+  std::vector<bool> running(pids.size(), true);
+  for (size_t left = pids.size(); left > 0;) {
+    for (size_t i = 0; i < pids.size(); ++i) {
+      int status = 0;
+      if (!running[i] || waitpid(pids[i], &status, WNOHANG) != pids[i]) continue;
+      running[i] = false;
+      --left;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(finish(startPlayer(players[i], room, kStartOnly)), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bool told = false;
+  for (const Player& p : players)
+    told = told || p.errors().find("in the outbox") != std::string::npos;
+  EXPECT_TRUE(told) << "stderr says that surveys wait";
+  sendOutboxes(players, room);
+  expectEverySurveyOnce(room, 4, 15);
+}
+
+TEST(RoomFaults, AnswersLostAfterTheServerStoredTheFile) {
+  const std::string room = newRoom("lost");
+  TempDir proxyDir;
+  const std::string portFile = proxyDir.file("port");
+  const std::string cmd =
+      "exec python3 '" VISAMESTARI_ROOM_PROXY "' '" + portFile + "' " + serverPort();
+  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  pid_t proxy = -1;
+  ASSERT_EQ(posix_spawn(&proxy, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  const auto guard = Clock::now() + std::chrono::seconds(20);
+  while (!vm::test::fileExists(portFile) && Clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(vm::test::fileExists(portFile)) << "the proxy did not start";
+  std::string proxied = room;
+  proxied.replace(proxied.find(serverPort()), serverPort().size(), readFile(portFile));
+
+  std::vector<Player> players(3);
+  std::vector<pid_t> pids;
+  for (int p = 0; p < 3; ++p)
+    pids.push_back(startPlayer(players[p], proxied, playerScript(p + 1, 6)));
+  for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
+  EXPECT_GT(readFile(portFile + ".dropped").size(), 0u) << "no answer was lost on the way";
+  sendOutboxes(players, proxied);
+  kill(proxy, SIGTERM);
+  finish(proxy);
+  expectEverySurveyOnce(room, 3, 6);
+}
+
+TEST(RoomFaults, AGarbageFileIsShownAsNoAnswersAndNeverWrittenOver) {
+  const std::string room = newRoom("garbage");
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage += static_cast<char>(0x20 + (i * 37) % 200);
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &garbage).status, 201);
+  Player player;
+  // Both views, then a whole survey, then the view by player again.
+  const std::string script = vm::test::kIntroKeys + "2{Enter}{Enter}{shot byPlayer}{Enter}" +
+                             "3{Enter}{shot byQuestion}{Esc}1" + surveyKeys(1, 1) +
+                             "2{Enter}{Enter}{shot after}{Enter}4{Enter}";
+  ASSERT_EQ(finish(startPlayer(player, room, script, "--shots shots")), 0) << player.errors();
+  ReplayResult shots;
+  shots.shotsDir = player.dir.file("shots");
+  EXPECT_EQ(vm::test::cells(shots.row("byPlayer", 7), 10, 14), "Ei vastauksia!");
+  EXPECT_EQ(vm::test::cells(shots.row("after", 7), 10, 14), "Ei vastauksia!");
+  // The view by question shows its heading and no player.
+  EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 8), 1, 10), std::string(10, ' '));
+  EXPECT_EQ(http("GET", room + "vastot.dat").body, garbage);
+  EXPECT_GT(player.waiting(), 0u) << "the survey waits in the outbox";
+  EXPECT_NE(player.errors().find("no whole record"), std::string::npos) << player.errors();
+}
+
+TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
+  const std::string room = newRoom("views");
+  Player writer;
+  ASSERT_EQ(finish(startPlayer(writer, room,
+                               vm::test::kIntroKeys + surveyKeys(1, 1) + surveyKeys(2, 1) +
+                                   surveyKeys(3, 1) + "4{Enter}")),
+            0);
+  const std::string log = std::string(VISAMESTARI_ROOM_DIR) + "/logs/access.log";
+  const size_t before = readFile(log).size();
+  Player reader;
+  ASSERT_EQ(finish(startPlayer(reader, room,
+                               vm::test::kIntroKeys + "2{Enter}{Right}{Right}{Enter}{Esc}{Esc}" +
+                                   "3{Enter}{Right}{Down}{Esc}2{Enter}{Esc}4{Enter}")),
+            0);
+  const std::string path = room.substr(room.find("/huoneet/")) + "vastot.dat";
+  int full = 0;
+  int validated = 0;
+  std::string lines = readFile(log).substr(before);
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    const std::string line = lines.substr(at, end - at);
+    at = end == std::string::npos ? lines.size() : end + 1;
+    if (line.rfind("GET " + path + " ", 0) != 0) continue;
+    if (line.find(" 200 ") != std::string::npos) ++full;
+    if (line == "GET " + path + " 304 0") ++validated;
+  }
+  // The first read fetches the file, every later one is a 304 without a body.
+  EXPECT_EQ(full, 1) << lines;
+  EXPECT_GE(validated, 8) << lines;
+}
+
+TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
+  const std::string room = newRoom("list");
+  Player writer;
+  ASSERT_EQ(finish(startPlayer(writer, room, vm::test::kIntroKeys + surveyKeys(7, 1) + "4{Enter}")),
+            0);
+  TempDir home;
+  const std::string env = "HOME='" + home.path() + "' XDG_DATA_HOME='" + home.path() + "/data' ";
+  const std::string listed = home.file("list.out");
+  ASSERT_EQ(std::system((env + "'" VISAMESTARI_GAME_BIN "' --room '" + room + "' --list >'" +
+                         listed + "' 2>&1")
+                            .c_str()),
+            0);
+  EXPECT_NE(readFile(listed).find("p7"), std::string::npos) << readFile(listed);
+  // A server that is not there: the message names the room, not the secret.
+  const std::string failed = home.file("fail.out");
+  EXPECT_NE(
+      std::system((env +
+                   "'" VISAMESTARI_GAME_BIN "' --room 'http://pelaaja:salainen@127.0.0.1:1/h/' "
+                   "--list >'" +
+                   failed + "' 2>&1")
+                      .c_str()),
+      0);
+  EXPECT_NE(readFile(failed).find("http://127.0.0.1:1/h/"), std::string::npos) << readFile(failed);
+  EXPECT_EQ(readFile(failed).find("salainen"), std::string::npos) << readFile(failed);
+}
+
+}  // namespace

@@ -19,9 +19,21 @@ class ResponsiveInput : public ForwardingInputFile {
 
 }  // namespace
 
+class ResponsiveFileSystem::HeldLock : public FileLock {
+ public:
+  HeldLock(std::unique_ptr<FileLock> inner, int& held) : inner_(std::move(inner)), held_(held) {
+    ++held_;
+  }
+  ~HeldLock() override { --held_; }
+
+ private:
+  std::unique_ptr<FileLock> inner_;
+  int& held_;
+};
+
 void ResponsiveFileSystem::beforeRead() {
   backend_.stayResponsive();
-  if (!backend_.quitRequested()) return;
+  if (locksHeld_ > 0 || !backend_.quitRequested()) return;
   const auto now = std::chrono::steady_clock::now();
   if (!endSeen_) endSeen_ = now;
   if (now - *endSeen_ >= kEndGrace) throw ProgramEnd{};
@@ -36,11 +48,13 @@ std::unique_ptr<InputFile> ResponsiveFileSystem::openRead(const std::string& nam
 
 std::unique_ptr<FileLock> ResponsiveFileSystem::lock(const std::string& name,
                                                      const LockWait& keepWaiting) {
-  return inner_.lock(name, [&] {
+  auto held = inner_.lock(name, [&] {
     if (backend_.quitRequested()) throw ProgramEnd{};
     backend_.idle();
     return keepWaiting();
   });
+  if (!held) return nullptr;
+  return std::make_unique<HeldLock>(std::move(held), locksHeld_);
 }
 
 }  // namespace vm

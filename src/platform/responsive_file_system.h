@@ -12,8 +12,11 @@ namespace vm {
 
 class ResponsiveFileSystem : public ForwardingFileSystem {
  public:
-  // How long work goes on after an end was asked for: a usual save is over
-  // by then and keeps its record; longer work is abandoned.
+  // How long reading goes on after an end was asked for (a count for the
+  // browser over a huge file, say); longer work is abandoned. A change of
+  // the answer file that holds its lock is finished whatever it takes, so
+  // the survey just typed is kept on a slow or busy machine too; a second
+  // signal still ends the program at once.
   static constexpr auto kEndGrace = std::chrono::milliseconds(500);
 
   ResponsiveFileSystem(FileSystem& inner, Backend& backend)
@@ -24,7 +27,8 @@ class ResponsiveFileSystem : public ForwardingFileSystem {
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override;
   // Between the tries of a lock that another program holds the backend
   // waits for events (the window stays live), and an end asked for ends the
-  // wait at once: nothing is at stake yet.
+  // wait at once: nothing is at stake yet. While the lock is held no end
+  // cuts the reads short.
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override;
 
   // Called before each read: throws ProgramEnd when the end has waited long
@@ -32,8 +36,10 @@ class ResponsiveFileSystem : public ForwardingFileSystem {
   void beforeRead();
 
  private:
+  class HeldLock;
   Backend& backend_;
   std::optional<std::chrono::steady_clock::time_point> endSeen_;
+  int locksHeld_ = 0;
 };
 
 }  // namespace vm

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -354,6 +355,32 @@ TEST(AnswerTools, ARemovalMadeSucceedsAlsoWhenItsConfirmationCannotBePrinted) {
   }
 }
 
+// The entries of a zip archive from its central directory: name, size and
+// checksum of the uncompressed bytes; for docProps/core.xml, which holds the
+// time the workbook was made, the size alone.
+std::vector<std::string> zipEntries(const std::string& zip) {
+  const auto at = [&](size_t i, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(zip[i + k]);
+    return v;
+  };
+  std::vector<std::string> entries;
+  for (size_t i = zip.find("PK\x01\x02"); i != std::string::npos && i + 46 <= zip.size();
+       i = zip.find("PK\x01\x02", i + 46)) {
+    const std::string name = zip.substr(i + 46, at(i + 28, 2));
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about a + b.
+    std::string entry = name;
+    entry += ' ';
+    entry += std::to_string(at(i + 24, 4));
+    if (name != "docProps/core.xml") {
+      entry += ' ';
+      entry += std::to_string(at(i + 16, 4));
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   test::TempDir dir;
   ASSERT_EQ(std::system(("mkdir '" + dir.file("data") + "'").c_str()), 0);
@@ -383,9 +410,15 @@ TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   EXPECT_EQ(test::readFile(dir.file("out.xlsx")).substr(0, 4), "PK\x03\x04");  // a zip archive
   r = runGame(dir, "--data-dir data --export xlsx");
   EXPECT_EQ(r.status, 0);
-  // The same workbook but for the time it was made (docProps/core.xml).
+  // The same workbook but for the time it was made (docProps/core.xml),
+  // which may fall in another second and so compress to another size.
   EXPECT_EQ(r.out.substr(0, 4), "PK\x03\x04");
-  EXPECT_EQ(r.out.size(), test::readFile(dir.file("out.xlsx")).size());
+  const std::vector<std::string> entries = zipEntries(r.out);
+  EXPECT_EQ(entries, zipEntries(test::readFile(dir.file("out.xlsx"))));
+  EXPECT_TRUE(std::any_of(
+      entries.begin(), entries.end(),
+      [](const std::string& e) { return e.rfind("xl/worksheets/sheet1.xml ", 0) == 0; }))
+      << "no worksheet among " << entries.size() << " entries";
   r = runGame(dir, "--data-dir data --export json -");
   EXPECT_EQ(r.status, 0);
   const std::string json = "[\n{\"name\": \"p1\", \"answers\": [\"p1\", \"a1q2\"";

@@ -17,6 +17,8 @@ foreach(mode python office)
            COMMAND ${_vm_python} "${EXPORT_READERS}" "$<TARGET_FILE:visamestari>"
                    "${CMAKE_BINARY_DIR}/export-readers/${mode}" ${mode})
 endforeach()
-set_tests_properties(export.readers.python export.readers.office PROPERTIES TIMEOUT 300)
+# A hang guard only: the office reader takes 25-55 s on an idle machine and
+# 2.5-3 min beside two other full test runs.
+set_tests_properties(export.readers.python export.readers.office PROPERTIES TIMEOUT 900)
 set_tests_properties(export.readers.python PROPERTIES LABELS export)
 set_tests_properties(export.readers.office PROPERTIES LABELS office SKIP_RETURN_CODE 77)

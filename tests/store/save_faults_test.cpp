@@ -224,10 +224,10 @@ class EndingBackend : public HeadlessBackend {
   long pollsAfterTheEnd_ = 0;
 };
 
-// An end asked for while the answers are being saved waits for a save that
-// is soon over: whichever operation of the save it comes before, the record
-// is stored whole and the program ends after the save's last operation. (A
-// save that goes on for long is abandoned instead: SaveLimits.)
+// An end asked for while the answers are being saved waits for the save:
+// whichever operation of the save it comes before, the record is stored
+// whole and the program ends after the save's last operation (a long one
+// too: SaveLimits).
 TEST(SaveFaults, AnEndAskedForDuringTheSaveIsHonouredAfterIt) {
   const Start start(200);
   const auto operations = operationsOfASave(start);

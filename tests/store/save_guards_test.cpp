@@ -417,11 +417,12 @@ TEST(SaveLimits, CompletionTextsArePresentedBeforeTheSave) {
   EXPECT_EQ(memory.files[kAnswerFileName], test::taggedRecord("uusi") + "\r\n");
 }
 
-// An end asked for during a long read (the browser's count, a save's copy)
-// is honoured between two buffers once it has waited half a second (a usual
-// save is over by then, and keeps its record): the work is abandoned, with
-// the old file in place.
-TEST(SaveLimits, AnEndDuringALongReadEndsItBetweenBuffers) {
+// An end asked for during a long read is honoured between two buffers once
+// it has waited half a second: the browser's count is abandoned. A save's
+// copy, which holds the lock, is finished however long it takes (here longer
+// than that half second), so that the survey just typed is kept on a busy
+// machine too; the program ends at its next wait.
+TEST(SaveLimits, AnEndDuringALongReadEndsACountButNotASave) {
   const std::string old = test::taggedFileBytes("vanha", 2000);  // some 2 MB, 30 buffers
   for (const bool saving : {false, true}) {
     SCOPED_TRACE(saving ? "saving" : "counting for the browser");
@@ -431,7 +432,7 @@ TEST(SaveLimits, AnEndDuringALongReadEndsItBetweenBuffers) {
     FaultFileSystem files(*inner);
     Player p(files);
     long reads = 0, readsAfterTheEnd = 0;
-    // In a save, the reads of the copy: the copy is there to be cleared away.
+    // In a save, the reads of the copy.
     bool watching = !saving;
     files.beforeOperation = [&](long, const std::string& what) {
       if (what == "createFresh vastot.tmp") watching = true;
@@ -442,12 +443,16 @@ TEST(SaveLimits, AnEndDuringALongReadEndsItBetweenBuffers) {
       if (reads == 4) std::this_thread::sleep_for(std::chrono::milliseconds(600));
     };
     if (saving) {
-      EXPECT_THROW(save(p), ProgramEnd);
+      EXPECT_TRUE(save(p));
+      EXPECT_GT(readsAfterTheEnd, 20) << "the copy was cut short";
+      const std::vector<std::string> tags = tagsOf(dir.file("vastot.dat"));
+      ASSERT_EQ(tags.size(), 2001u) << "the record was not kept";
+      EXPECT_EQ(tags.back(), "uusi");
     } else {
       EXPECT_THROW(countRecords(p.program.files), ProgramEnd);
+      EXPECT_EQ(readsAfterTheEnd, 1);
+      EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
     }
-    EXPECT_EQ(readsAfterTheEnd, 1);
-    EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
     for (const auto& name : test::directoryEntries(dir.path())) EXPECT_NE(name, "vastot.tmp");
   }
 }

@@ -11,6 +11,10 @@ if(VISAMESTARI_WEB_SITE)
                                   "${VISAMESTARI_WEB_SITE}")
   set_tests_properties(web.install PROPERTIES FIXTURES_SETUP web_modules LABELS web TIMEOUT 240)
   file(GLOB _vm_web_cases CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.mjs)
+  # Every step waits for what it needs, with a guard of its own; a case's
+  # TIMEOUT only catches a hang that those miss. Two whole surveys in two tabs
+  # take 2-2.5 min on an idle machine and over 4 min beside two other full
+  # test runs, so it is generous.
   foreach(_vm_case ${_vm_web_cases})
     get_filename_component(_vm_name "${_vm_case}" NAME_WE)
     string(REGEX REPLACE "_test$" "" _vm_name "${_vm_name}")
@@ -19,6 +23,6 @@ if(VISAMESTARI_WEB_SITE)
                      --replay "$<TARGET_FILE:visamestari-replay>"
                      --modules "${_vm_web_modules}/node_modules")
     set_tests_properties(web.${_vm_name} PROPERTIES FIXTURES_REQUIRED web_modules LABELS web
-                                                   TIMEOUT 240)
+                                                   TIMEOUT 900)
   endforeach()
 endif()

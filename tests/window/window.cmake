@@ -14,8 +14,12 @@ add_dependencies(window_game visamestari)
 add_executable(window_itests ${CMAKE_CURRENT_LIST_DIR}/window_itest.cpp)
 target_link_libraries(window_itests PRIVATE window_game GTest::gtest_main)
 
+# Each step of these tests waits for what it needs, with a guard of its own;
+# the test's TIMEOUT only catches a hang that those miss. The longest (a dozen
+# games through a whole survey) takes 35-45 s on an idle machine and over
+# 120 s beside two other full test runs, so it is generous.
 gtest_discover_tests(window_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 120 LABELS window)
+                     PROPERTIES TIMEOUT 600 LABELS window)
 
 # The survey that ends on paper needs the private CUPS server of the printing
 # tests as well, and takes its turn at that server's one queue.

@@ -508,6 +508,8 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
     std::printf("%s: sent %lld ms after the Enter, ended %lld ms later, record %s\n", label.c_str(),
                 static_cast<long long>(ms(sent - entered)),
                 static_cast<long long>(ms(ended - sent)), saved ? "saved" : "not saved");
+    // At once, so that a run cut short still shows how far it came.
+    std::fflush(stdout);
   }
 }
 

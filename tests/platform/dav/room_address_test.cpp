@@ -1,0 +1,73 @@
+#include "platform/dav/room_address.h"
+
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+TEST(RoomAddress, WhatCanBeARoom) {
+  const struct {
+    const char* url;
+    bool ok;
+  } cases[] = {
+      {"http://127.0.0.1:8080/huoneet/abc/", true},
+      {"https://rooms.example/huoneet/abc/", true},
+      {"https://user:pw@rooms.example/h/", true},
+      {"https://rooms.example/", true},
+      {"https://rooms.example/huoneet/abc", false},  // a file, not a folder
+      {"https://rooms.example", false},
+      {"ftp://rooms.example/h/", false},
+      {"file:///tmp/h/", false},
+      {"rooms.example/h/", false},
+      {"https:///h/", false},
+      {"https://rooms.example/h/?x=1/", false},
+      {"https://rooms.example/h/#x/", false},
+      {"https://rooms.example/a b/", false},
+      {"https://rooms.example/a\nb/", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(roomAddressProblem(c.url).empty(), c.ok)
+        << c.url << ": " << roomAddressProblem(c.url);
+}
+
+TEST(RoomAddress, ShownWithoutCredentials) {
+  const struct {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"https://rooms.example/h/", "https://rooms.example/h/"},
+      {"https://pelaaja:salainen@rooms.example/h/", "https://rooms.example/h/"},
+      {"https://pelaaja@rooms.example:8443/h/", "https://rooms.example:8443/h/"},
+      {"http://a:b@c@rooms.example/h/", "http://rooms.example/h/"},
+      // An @ in the path is no user name.
+      {"https://rooms.example/h/x@y/", "https://rooms.example/h/x@y/"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
+}
+
+TEST(RoomAddress, HowAPutEnded) {
+  const struct {
+    bool reached;
+    bool answered;
+    long status;
+    RoomWrite outcome;
+  } cases[] = {
+      {false, false, 0, RoomWrite::kFailed},     // no connection: nothing sent
+      {true, false, 0, RoomWrite::kUncertain},   // sent, the answer lost
+      {true, true, 201, RoomWrite::kStored},     // created
+      {true, true, 204, RoomWrite::kStored},     // replaced
+      {true, true, 412, RoomWrite::kUncertain},  // a resent copy of a stored file
+      {true, true, 423, RoomWrite::kConflict},   // the lock timed out; another holds one
+      {true, true, 502, RoomWrite::kUncertain},  // a gateway's failure
+      {true, true, 500, RoomWrite::kUncertain}, {true, true, 403, RoomWrite::kFailed},  // refused
+      {true, true, 413, RoomWrite::kFailed},  // over the body limit
+      {true, true, 401, RoomWrite::kFailed},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(putOutcome(c.reached, c.answered, c.status), c.outcome)
+        << c.reached << c.answered << " " << c.status;
+}
+
+}  // namespace
+}  // namespace vm

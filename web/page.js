@@ -1,11 +1,8 @@
-// The page around the game: starts it, offers the stored answers for
-// download and takes an uploaded answer file, and shows the end screen once
-// the game has ended.
+// The page around the game: starts it, moves answer files between the
+// player and the program (download, upload), tells when the browser keeps
+// no answers, and shows the end screen once the game has ended. The program
+// owns the stored file: the page only hands it bytes and shows its answers.
 "use strict";
-
-// The game's folder in the browser's storage (src/main/web_main.cpp).
-const kAnswerFile = "/vastot/vastot.dat";
-const kUploadFile = "/vastot/vastot.upload";
 
 var Module = {
   canvas: document.getElementById("canvas"),
@@ -26,9 +23,18 @@ var Module = {
     document.getElementById("upload").disabled = false;
   },
   onGameEnd: function () {
+    // The program has ended, and a suspended survey with it.
+    Module.vmSurveyUnderWay = false;
     Module.canvas.hidden = true;
     document.getElementById("ended").hidden = false;
     Module.ended = true;
+  },
+  // Before the first picture: a player learns it before any survey.
+  onStorageUnavailable: function (why) {
+    const line = document.getElementById("storage");
+    line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
+    line.title = why;
+    line.hidden = false;
   },
   printErr: function (text) {
     console.error(text);
@@ -39,23 +45,26 @@ function say(text) {
   document.getElementById("status").textContent = text;
 }
 
-function syncStorage(populate) {
-  return new Promise(function (resolve, reject) {
-    Module.FS.syncfs(populate, function (err) {
-      if (err) reject(err);
-      else resolve();
-    });
+// Hands a request to the program, which serves it at its next turn, under
+// the lock of every save: resolves to { outcome, count, other, why, bytes }.
+function ask(kind, bytes) {
+  return new Promise(function (done) {
+    (Module.vmRequests = Module.vmRequests || []).push({ kind: kind, bytes: bytes, done: done });
+    if (Module.vmWake) Module.vmWake();
   });
 }
 
-// The game's saves take the same lock, so the file is never read or replaced
-// in the middle of one, in this tab or another.
-function withAnswerLock(work) {
-  return navigator.locks ? navigator.locks.request("visamestari-vastot", work) : work();
-}
-
-function exists(path) {
-  return Module.FS.analyzePath(path).exists;
+function save(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: type }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function () {
+    URL.revokeObjectURL(url);
+  }, 60000);
 }
 
 // The stored answers as the command line's CSV, for a spreadsheet (the
@@ -78,99 +87,144 @@ function csvOf(bytes) {
 
 // The stored vastot.dat as it is, or with `asCsv` true as a CSV table.
 async function download(asCsv) {
-  let bytes = null;
-  try {
-    bytes = await withAnswerLock(async function () {
-      await syncStorage(true);
-      return exists(kAnswerFile) ? Module.FS.readFile(kAnswerFile) : null;
-    });
-  } catch (e) {
-    say("Vastauksia ei voitu lukea: " + e);
-    return;
-  }
-  if (!bytes) {
+  const got = await ask("download");
+  if (got.outcome === "missing") {
     say("Vastauksia ei ole vielä tallennettu.");
     return;
   }
-  let name = "vastot.dat";
-  let type = "application/octet-stream";
+  if (got.outcome !== "done") {
+    say("Vastauksia ei voitu lukea: " + got.why);
+    return;
+  }
+  const bytes = got.bytes || new Uint8Array(0);
   if (asCsv === true) {
-    bytes = csvOf(bytes);
-    if (!bytes) {
+    const csv = csvOf(bytes);
+    if (!csv) {
       say("Tallennetut vastaukset eivät ole luettavissa taulukoksi.");
       return;
     }
-    name = "vastaukset.csv";
-    type = "text/csv;charset=utf-8";
+    save(csv, "vastaukset.csv", "text/csv;charset=utf-8");
+  } else {
+    save(bytes, "vastot.dat", "application/octet-stream");
   }
-  const url = URL.createObjectURL(new Blob([bytes], { type: type }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(function () {
-    URL.revokeObjectURL(url);
-  }, 60000);
   say("");
 }
 
-// The whole records of the file as the game's own reader counts them; 0 when
-// it is no answer file.
-function recordsOf(bytes) {
+// Why the program refuses an uploaded file, by the fault it found.
+function refusal(fault, line) {
+  switch (fault) {
+    case "too-large":
+      return "tiedosto on yli 64 Mt";
+    case "line-end":
+      return "rivi " + line + " ei pääty niin kuin pelin rivit (CR LF)";
+    case "byte":
+      return "rivillä " + line + " on merkki, jota peli ei kirjoita";
+    case "empty-line":
+      return "rivi " + line + " on tyhjä";
+    case "name-too-long":
+      return "rivin " + line + " nimi on yli 8 merkkiä";
+    case "line-too-long":
+      return "rivin " + line + " vastaus on yli 68 merkkiä";
+    case "cut-record":
+      return "rivistä " + line + " alkaen ei ole kokonaisen pelaajan vastauksia";
+    default:
+      return "siinä ei ole yhdenkään pelaajan kokonaisia vastauksia";
+  }
+}
+
+function check(bytes) {
   const at = Module._malloc(bytes.length || 1);
   try {
     Module.HEAPU8.set(bytes, at);
-    return Module._vm_web_records_of_upload(at, bytes.length) >>> 0;
+    Module._vm_web_check_upload(at, bytes.length);
+    return Module.vmChecked;
   } finally {
     Module._free(at);
   }
 }
 
-async function upload(file) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const records = recordsOf(bytes);
-  if (records === 0) {
-    say(file.name + " ei kelpaa: siinä ei ole yhdenkään pelaajan kokonaisia vastauksia. " +
-        "Tallennetut vastaukset pysyvät ennallaan.");
-    return;
-  }
-  let replaced = 0;
-  try {
-    await withAnswerLock(async function () {
-      await syncStorage(true);
-      if (exists(kAnswerFile)) replaced = recordsOf(Module.FS.readFile(kAnswerFile));
-      // A complete copy first, then one rename, as the game saves.
-      Module.FS.writeFile(kUploadFile, bytes);
-      Module.FS.rename(kUploadFile, kAnswerFile);
-      try {
-        await syncStorage(false);
-      } catch (e) {
-        await syncStorage(true).catch(function () {});
-        throw e;
-      }
-    });
-  } catch (e) {
-    say("Tallentaminen ei onnistunut: " + e);
-    return;
-  }
-  // A record is one player's answers; the upload takes the place of all that
-  // was stored, so the line says what it replaced.
-  say(file.name + ": " + records + " pelaajan vastaukset tallennettu tähän selaimeen." +
-      (replaced > 0 ? " Ne korvasivat aiemmin tallennetut " + replaced + " pelaajan vastaukset."
-                    : ""));
+// The upload waiting for the player's choice: { name, bytes, records }.
+let offered = null;
+
+function showOffer(show) {
+  document.getElementById("offer").hidden = !show;
+  document.getElementById("upload").disabled = show;
 }
 
-// The buttons never take the keyboard from the game.
-for (const id of ["download", "download-csv", "upload", "again"]) {
-  document.getElementById(id).addEventListener("mousedown", function (e) {
+async function upload(file) {
+  const refused = function (why) {
+    say(file.name + " ei kelpaa: " + why + ". Tallennetut vastaukset pysyvät ennallaan.");
+  };
+  if (file.size > Module._vm_web_largest_upload()) {
+    refused(refusal("too-large"));
+    return;
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const c = check(bytes);
+  if (c.fault !== "none") {
+    refused(refusal(c.fault, c.line));
+    return;
+  }
+  offered = { name: file.name, bytes: bytes, records: c.records };
+  document.getElementById("offer-text").textContent =
+    file.name + ": " + c.records + " pelaajan vastaukset. Lisätäänkö ne tähän selaimeen " +
+    "tallennettujen perään, vai korvataanko tallennetut niillä?";
+  say("");
+  showOffer(true);
+}
+
+async function takeOffer(kind) {
+  const o = offered;
+  offered = null;
+  showOffer(false);
+  if (!o || kind === "cancel") {
+    say(o ? o.name + ": tallennetut vastaukset pysyvät ennallaan." : "");
+    return;
+  }
+  const got = await ask(kind, o.bytes);
+  if (got.outcome === "refused") {
+    say(o.name + " ei kelpaa. Tallennetut vastaukset pysyvät ennallaan.");
+  } else if (got.outcome === "damaged") {
+    say("Tallennetut vastaukset eivät ole pelin omaa muotoa, joten niihin ei voi lisätä. " +
+        "Lataa ne talteen ja korvaa ne, jos haluat.");
+  } else if (got.outcome !== "done") {
+    say("Tallentaminen ei onnistunut: " + got.why);
+  } else if (kind === "add") {
+    say(o.name + ": " + got.count + " pelaajan vastaukset lisätty tähän selaimeen." +
+        (got.other > 0 ? " " + got.other + " jo tallennettua jätettiin pois." : ""));
+  } else {
+    // The upload takes the place of all that was stored, so the line says
+    // what it replaced.
+    say(o.name + ": " + got.count + " pelaajan vastaukset tallennettu tähän selaimeen." +
+        (got.other > 0 ? " Ne korvasivat aiemmin tallennetut " + got.other +
+                         " pelaajan vastaukset." : ""));
+  }
+}
+
+// The buttons never take the keyboard from the game (nor a touch screen's
+// keyboard from the field it types into).
+for (const b of document.querySelectorAll("button")) {
+  b.addEventListener("mousedown", function (e) {
     e.preventDefault();
   });
 }
-document.getElementById("download").addEventListener("click", download);
+document.getElementById("download").addEventListener("click", function () {
+  download(false);
+});
 document.getElementById("download-csv").addEventListener("click", function () {
   download(true);
+});
+document.getElementById("offer-save").addEventListener("click", function () {
+  download(false);
+});
+document.getElementById("offer-add").addEventListener("click", function () {
+  takeOffer("add");
+});
+document.getElementById("offer-replace").addEventListener("click", function () {
+  takeOffer("replace");
+});
+document.getElementById("offer-cancel").addEventListener("click", function () {
+  takeOffer("cancel");
 });
 document.getElementById("upload").addEventListener("click", function () {
   document.getElementById("upload-file").click();
@@ -183,3 +237,101 @@ document.getElementById("upload-file").addEventListener("change", function (e) {
 document.getElementById("again").addEventListener("click", function () {
   location.reload();
 });
+
+// A survey lives only in the running program: leaving the page ends it.
+window.addEventListener("beforeunload", function (e) {
+  if (!Module.vmSurveyUnderWay) return;
+  e.preventDefault();
+  e.returnValue = "";
+});
+
+// Asks the browser not to clear the answers under storage pressure (a
+// secure page only; elsewhere the browser has no such promise to give).
+if (navigator.storage && navigator.storage.persist) {
+  navigator.storage.persisted().then(function (kept) {
+    if (!kept) return navigator.storage.persist();
+  }).catch(function () {});
+}
+
+// Touch screens: a tap on the game brings up the device's keyboard through
+// the hidden field, whose text goes to the game as keys: what the field
+// gained since the last look is typed, what it lost is taken back with
+// Backspace (a word that autocorrect or a suggestion replaced comes as its
+// Backspaces and its new characters). Each character is one key. A
+// physical keyboard's keys are taken by the game before they reach the
+// field, so nothing is typed twice.
+const typing = document.getElementById("typing");
+let typed = "";
+
+function gameKey(key) {
+  if (!Module._vm_web_key) return;
+  const at = Module._malloc(16);
+  try {
+    Module.stringToUTF8(key, at, 16);
+    Module._vm_web_key(at);
+  } finally {
+    Module._free(at);
+  }
+}
+
+function followField() {
+  const now = typing.value;
+  const was = Array.from(typed), is = Array.from(now);
+  let same = 0;
+  while (same < was.length && same < is.length && was[same] === is[same]) ++same;
+  for (let i = same; i < was.length; ++i) gameKey("Backspace");
+  for (let i = same; i < is.length; ++i) gameKey(is[i]);
+  typed = now;
+}
+
+function clearField() {
+  typing.value = "";
+  typed = "";
+}
+
+typing.addEventListener("beforeinput", function (e) {
+  if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") {
+    e.preventDefault();
+    followField();
+    gameKey("Enter");
+    clearField();
+  } else if (e.inputType === "deleteContentBackward" && typing.value === "") {
+    // Nothing left in the field: the game's answer may still have text.
+    gameKey("Backspace");
+  }
+});
+typing.addEventListener("input", function (e) {
+  if (e.isComposing) return;  // the word is typed once it is composed
+  followField();
+});
+typing.addEventListener("compositionend", followField);
+// A new line of text starts with every screen the field is left on.
+typing.addEventListener("blur", clearField);
+
+Module.canvas.addEventListener("click", function () {
+  typing.focus({ preventScroll: true });
+});
+for (const b of document.querySelectorAll("#keybar button")) {
+  b.addEventListener("click", function () {
+    if (b.dataset.key === "Enter" || b.dataset.key === "Escape") clearField();
+    gameKey(b.dataset.key);
+  });
+}
+
+// The picture takes what the bars leave of the visible height, which a
+// touch screen's keyboard shrinks: the editor's row stays in sight.
+function fitPicture() {
+  const root = document.documentElement.style;
+  const bars = document.getElementById("keybar").offsetHeight + document.getElementById("side").offsetHeight;
+  root.setProperty("--chrome", bars + "px");
+  const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
+  root.setProperty("--view", view + "px");
+}
+if (window.ResizeObserver) {
+  const watch = new ResizeObserver(fitPicture);
+  watch.observe(document.getElementById("keybar"));
+  watch.observe(document.getElementById("side"));
+}
+if (window.visualViewport) window.visualViewport.addEventListener("resize", fitPicture);
+window.addEventListener("resize", fitPicture);
+fitPicture();

@@ -1,5 +1,7 @@
 // The browser build's start: the answer folder comes from the browser's
-// storage before the intro begins.
+// storage before the intro begins, and the page's requests (download,
+// upload) are served between the browser's turns, through the store's lock
+// like any save.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/stored_file_system.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_page.h"
 #include "platform/web/web_printer.h"
 #include "platform/web/web_store.h"
 #include "shell/run_program.h"
@@ -23,12 +26,95 @@
 #include "store/answer_file.h"
 #include "survey/question_table.h"
 
-// The page (web/page.js) asks this before it puts a file that the player
-// uploads in place of the stored one: the whole records in it, 0 to refuse.
-extern "C" __attribute__((used, visibility("default"))) uint32_t vm_web_records_of_upload(
-    const char* bytes, size_t size) {
-  const uint64_t records = vm::recordsOfOfferedFile(std::string_view(bytes, size));
-  return static_cast<uint32_t>(std::min<uint64_t>(records, UINT32_MAX));
+namespace {
+
+// The folder of the game's files in the program's file system; the storage
+// keeps it between visits.
+constexpr const char* kAnswerFolder = "/vastot";
+
+const char* faultName(vm::OfferFault f) {
+  switch (f) {
+    case vm::OfferFault::kNone:
+      return "none";
+    case vm::OfferFault::kTooLarge:
+      return "too-large";
+    case vm::OfferFault::kNoRecord:
+      return "no-record";
+    case vm::OfferFault::kLineEnd:
+      return "line-end";
+    case vm::OfferFault::kByte:
+      return "byte";
+    case vm::OfferFault::kEmptyLine:
+      return "empty-line";
+    case vm::OfferFault::kNameTooLong:
+      return "name-too-long";
+    case vm::OfferFault::kLineTooLong:
+      return "line-too-long";
+    case vm::OfferFault::kCutRecord:
+      return "cut-record";
+  }
+  return "none";
+}
+
+const char* outcomeName(vm::StoreOutcome o) {
+  switch (o) {
+    case vm::StoreOutcome::kDone:
+      return "done";
+    case vm::StoreOutcome::kMissing:
+      return "missing";
+    case vm::StoreOutcome::kNotAnswerFile:
+      return "refused";
+    case vm::StoreOutcome::kDamaged:
+      return "damaged";
+    default:
+      return "failed";
+  }
+}
+
+void servePage(vm::FileSystem& files) {
+  for (;;) {
+    const vm::PageRequest r = vm::takePageRequest();
+    switch (r.kind) {
+      case vm::PageRequest::Kind::kNone:
+        return;
+      case vm::PageRequest::Kind::kDownload: {
+        std::string bytes, why;
+        const vm::StoreOutcome o = vm::readAnswerFile(files, bytes, &why);
+        vm::answerPageRequest(outcomeName(o), 0, 0, why, bytes);
+        break;
+      }
+      case vm::PageRequest::Kind::kReplace: {
+        // What it took the place of, for the page to tell.
+        const vm::RecordCount before = vm::countRecords(files);
+        uint64_t records = 0;
+        std::string why;
+        const vm::StoreOutcome o = vm::replaceAnswerFile(files, r.bytes, &records, &why);
+        vm::answerPageRequest(outcomeName(o), records, before.recordCount, why);
+        break;
+      }
+      case vm::PageRequest::Kind::kAdd: {
+        const vm::AddResult a = vm::addOfferedFile(files, r.bytes);
+        vm::answerPageRequest(outcomeName(a.outcome), a.added, a.skipped, a.why);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The page asks this of a file that the player uploads, before it offers to
+// add or put it in place (both of which check it again under the lock): the
+// answer is left in Module.vmChecked.
+extern "C" __attribute__((used, visibility("default"))) void vm_web_check_upload(const char* bytes,
+                                                                                 size_t size) {
+  const vm::OfferCheck c = vm::checkOfferedFile(std::string_view(bytes, size));
+  vm::answerPageCheck(faultName(c.fault), c.records, c.line);
+}
+
+// The largest upload the page reads at all.
+extern "C" __attribute__((used, visibility("default"))) double vm_web_largest_upload() {
+  return static_cast<double>(vm::kLargestOfferedFile);
 }
 
 // The page's download for spreadsheets: the answer file `bytes` as the CSV
@@ -63,14 +149,25 @@ int main() {
     std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");
     return 1;
   }
-  auto backend = vm::makeWebBackend();
+  vm::FileSystem* served = nullptr;
+  vm::Program* program = nullptr;
+  bool underWay = false;
+  auto backend = vm::makeWebBackend([&] {
+    if (program && (program->state.questionNumber != 0) != underWay) {
+      underWay = !underWay;
+      vm::tellPageSurvey(underWay);
+    }
+    if (served) servePage(*served);
+  });
   vm::WebStore store;
-  if (!store.open("/vastot"))
+  if (!store.open(kAnswerFolder))
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
   auto folder = vm::makePosixFileSystem();
   auto files = vm::makeStoredFileSystem(*folder, store);
   auto printer = vm::makeWebPrinter();
-  vm::Program program(*backend, *files, *printer);
-  program.fixedSeed = seed;
-  return vm::runProgram(program);
+  vm::Program program_(*backend, *files, *printer);
+  program_.fixedSeed = seed;
+  program = &program_;
+  served = files.get();
+  return vm::runProgram(program_);
 }

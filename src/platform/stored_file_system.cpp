@@ -8,19 +8,29 @@ namespace {
 
 class StoredLock : public FileLock {
  public:
-  StoredLock(std::unique_ptr<FileLock> store, std::unique_ptr<FileLock> folder)
-      : store_(std::move(store)), folder_(std::move(folder)) {}
+  StoredLock(std::unique_ptr<FileLock> store, std::unique_ptr<FileLock> folder, int& held)
+      : store_(std::move(store)), folder_(std::move(folder)), held_(held) {
+    ++held_;
+  }
+  ~StoredLock() override { --held_; }
 
  private:
   // The folder's lock goes first, the store's (taken first) last.
   std::unique_ptr<FileLock> store_;
   std::unique_ptr<FileLock> folder_;
+  int& held_;
 };
 
 class StoredFileSystem : public ForwardingFileSystem {
  public:
   StoredFileSystem(FileSystem& folder, FolderStore& store)
       : ForwardingFileSystem(folder), store_(store) {}
+
+  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    // Under the lock the folder was loaded when the lock was taken.
+    if (held_ == 0) store_.refresh();
+    return inner_.openRead(name, result);
+  }
 
   bool replace(const std::string& from, const std::string& to) override {
     lastError_.clear();
@@ -36,19 +46,29 @@ class StoredFileSystem : public ForwardingFileSystem {
   }
 
   std::unique_ptr<FileLock> lock(const std::string& name, const LockWait& keepWaiting) override {
+    lastError_.clear();
+    // Without the store's lock another copy could save in between: the save
+    // fails instead.
     auto storeLock = store_.lock();
+    if (!storeLock) {
+      lastError_ = name + ": the store's lock cannot be had";
+      return nullptr;
+    }
     auto folderLock = inner_.lock(name, keepWaiting);
     // A store that cannot be read now may hold a record that another copy
     // saved since this one last looked; saving from the old view would write
     // over it, so the save fails instead.
-    if (!store_.load()) return nullptr;
-    if (!storeLock && !folderLock) return nullptr;
-    return std::make_unique<StoredLock>(std::move(storeLock), std::move(folderLock));
+    if (!store_.load()) {
+      lastError_ = name + ": the store cannot be read";
+      return nullptr;
+    }
+    return std::make_unique<StoredLock>(std::move(storeLock), std::move(folderLock), held_);
   }
 
  private:
   FolderStore& store_;
   std::string lastError_;
+  int held_ = 0;  // locks of this file system now held
 };
 
 }  // namespace

@@ -534,13 +534,7 @@ OfferCheck checkOfferedFile(std::string_view bytes) {
 }
 
 uint64_t recordsOfOfferedFile(std::string_view bytes) {
-  MemoryFileSystem files;
-  files.files[kAnswerFileName] = std::string(bytes);
-  const RecordCount counted = countRecords(files);
-  if (counted.result != StoreOutcome::kDone || counted.recordCount == 0) return 0;
-  AnswerRecord last;
-  if (!readRecord(files, counted.recordCount, last)) return 0;
-  return counted.recordCount;
+  return checkOfferedFile(bytes).records;
 }
 
 StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why) {

@@ -202,8 +202,7 @@ struct OfferCheck {
 OfferCheck checkOfferedFile(std::string_view bytes);
 
 // The whole records of an answer file offered from outside; 0 when the game
-// cannot take it in place of its own: no whole record, or a last counted
-// record that cannot be read to its end.
+// cannot take it (checkOfferedFile finds a fault).
 uint64_t recordsOfOfferedFile(std::string_view bytes);
 
 // The stored answer file, byte for byte, read under the lock of every change

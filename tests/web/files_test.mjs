@@ -1,9 +1,12 @@
 // Beside the canvas: the stored vastot.dat downloads as it is and as a CSV
-// table, an uploaded one that the game can read takes its place (and shows in
-// the answers by player), and one that it cannot is refused while the stored
-// file stays.
+// table; an uploaded
+// file is taken only when the game could have written it, and then added to
+// the stored answers or put in their place as the player chooses; anything
+// else is refused with its reason while the stored file stays. A view
+// entered in one tab shows what another tab stored.
 import assert from "node:assert/strict";
 import test from "node:test";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 
@@ -11,90 +14,114 @@ import * as h from "./harness.mjs";
 
 const opt = h.options();
 
-// Two records in code page 850: "Päivä" (ä is 0x84) and "Öljy" (Ö is 0x99).
-function answerFile() {
+// Records in code page 850: "Päivä" (ä is 0x84), "Öljy" (Ö is 0x99), ...
+function answerFile(names) {
   let out = "";
-  for (const name of ["P\x84iv\x84", "\x99ljy"])
+  for (const name of names)
     for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
   return Buffer.from(out + "\r\n", "latin1");
 }
 
-test("download, upload, and a refused upload", () =>
-  h.withBrowser(opt, "files", async ({ dir, browser, url }) => {
-    const good = answerFile();
-    const goodPath = path.join(dir, "vastot-hyva.dat");
-    const badPath = path.join(dir, "kuva.dat");
-    fs.writeFileSync(goodPath, good);
-    fs.writeFileSync(badPath, "Ei vastauksia, vain kaksi riviä.\r\nToinen.\r\n");
-    const played = path.join(dir, "replay");
-    fs.mkdirSync(played);
-    fs.writeFileSync(path.join(played, "vastot.dat"), good);
-    const r = h.replay(opt.replay, played,
-      h.kIntroScript + "2{Enter}{shot chooser}{Right}{shot second}{Enter}{shot page1}");
-    assert.equal(r.status, 3, r.stderr);
+for (const which of h.kBrowsers) {
+  test(`${which}: download, hostile uploads refused, add and replace`, () =>
+    h.withBrowser(opt, `files-${which}`, async ({ dir, browser, url }) => {
+      const good = answerFile(["P\x84iv\x84", "\x99ljy"]);
+      const third = answerFile(["Kolmas"]);
+      const files = {
+        good, third,
+        binary: crypto.randomBytes(64 * 1024),
+        cut: good.subarray(0, good.length - 500),
+        lf: Buffer.from(good.toString("latin1").replaceAll("\r\n", "\n"), "latin1"),
+        long: answerFile(["Liian pitka nimi"]),
+      };
+      for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, `${name}.dat`), bytes);
+      // Above 64 MiB: only its size is looked at.
+      const big = path.join(dir, "big.dat");
+      fs.writeFileSync(big, "");
+      fs.truncateSync(big, 64 * 1024 * 1024 + 1);
+      const played = path.join(dir, "replay");
+      fs.mkdirSync(played);
+      fs.writeFileSync(path.join(played, "vastot.dat"), Buffer.concat([good.subarray(0, -2), third]));
+      const r = h.replay(opt.replay, played,
+        h.kIntroScript + "2{Enter}{shot chooser}{Right}{Right}{shot third}{Enter}{shot page1}");
+      assert.equal(r.status, 3, r.stderr);
 
-    const downloads = path.join(dir, "downloads");
-    fs.mkdirSync(downloads);
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior",
-                   { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
-    const downloaded = async (button = "#download", name = "vastot.dat") => {
-      const done = new Promise((resolve) => {
-        const seen = (e) => {
-          if (e.state === "completed" || e.state === "canceled") {
-            cdp.off("Browser.downloadProgress", seen);
-            resolve(e.state);
-          }
-        };
-        cdp.on("Browser.downloadProgress", seen);
-      });
-      await page.click(button);
-      assert.equal(await done, "completed");
-      const file = path.join(downloads, name);
-      const bytes = fs.readFileSync(file);
-      fs.rmSync(file);
-      return bytes;
-    };
-    const status = () => page.$eval("#status", (e) => e.textContent);
-    const upload = async (file) => {
-      const before = await status();
-      await (await page.$("#upload-file")).uploadFile(file);
-      await page.waitForFunction((b) => document.getElementById("status").textContent !== b,
-                                 { timeout: 10000 }, before);
-      return status();
-    };
+      const { page, errors } = await h.openGame(browser, url);
+      const status = () => page.$eval("#status", (e) => e.textContent);
+      const offer = async (name) => {
+        const before = await status();
+        await (await page.$("#upload-file")).uploadFile(path.join(dir, `${name}.dat`));
+        await page.waitForFunction((b) => document.getElementById("status").textContent !== b ||
+                                   !document.getElementById("offer").hidden, { polling: 50 }, before);
+        return status();
+      };
+      const choose = async (button) => {
+        await page.click(button);
+        return h.statusAfter(page, "");
+      };
+      await h.throughIntro(page, r);
+      assert.equal(await h.downloadFile(page), null);
+      assert.match(await status(), /ei ole vielä tallennettu/);
 
-    const { page, errors } = await h.openGame(browser, url);
-    await h.throughIntro(page, r);
-    await page.click("#download");
-    await page.waitForFunction(() => document.getElementById("status").textContent !== "");
-    assert.match(await status(), /ei ole vielä tallennettu/);
+      // Refused, each with its reason; nothing stored.
+      const refused = [
+        ["binary", /binary\.dat ei kelpaa: rivi(llä)? 1/],
+        ["cut", /cut\.dat ei kelpaa: rivi/],
+        ["lf", /lf\.dat ei kelpaa: rivi 1 ei pääty/],
+        ["long", /long\.dat ei kelpaa: rivin 1 nimi on yli 8 merkkiä/],
+        ["big", /big\.dat ei kelpaa: tiedosto on yli 64 Mt/],
+      ];
+      for (const [name, reason] of refused) {
+        assert.match(await offer(name), reason, name);
+        assert.match(await status(), /Tallennetut vastaukset pysyvät ennallaan/);
+        assert.equal(await page.$eval("#offer", (e) => e.hidden), true, `${name}: no offer`);
+      }
+      assert.equal(await h.downloadFile(page), null, "nothing stored");
 
-    assert.match(await upload(badPath), /kuva\.dat ei kelpaa/);
-    assert.equal(await h.pageFile(page, "vastot.dat"), null, "nothing stored");
-    const first = await upload(goodPath);
-    assert.match(first, /2 pelaajan vastaukset tallennettu/);
-    assert.doesNotMatch(first, /korvasivat/, "nothing was stored to replace");
-    assert.deepEqual(await h.pageFile(page, "vastot.dat"), good);
-    assert.deepEqual(await downloaded(), good, "the download is the file as it is");
-    // For a spreadsheet: the command line's CSV with its byte order mark.
-    const csv = (await downloaded("#download-csv", "vastaukset.csv")).toString("utf8");
-    assert.ok(csv.startsWith("\ufeffPelaaja,Anna puhelinnumerosi.,"), csv.slice(0, 80));
-    const rows = csv.split("\r\n");
-    assert.equal(rows.length, 4, "the header, two players and the end");
-    assert.ok(rows[1].startsWith("Päivä,vastaus 2,vastaus 3,"), rows[1]);
-    assert.ok(rows[2].startsWith("Öljy,vastaus 2,"), rows[2]);
-    assert.match(await upload(badPath), /ei kelpaa/);
-    assert.deepEqual(await downloaded(), good, "the refused upload left the stored file");
-    assert.match(await upload(goodPath), /Ne korvasivat aiemmin tallennetut 2 pelaajan vastaukset/);
+      // A good file: replace (nothing was stored), then the same added again
+      // adds nothing, and another file is added behind.
+      assert.equal(await offer("good"), "");
+      assert.match(await page.$eval("#offer-text", (e) => e.textContent), /2 pelaajan vastaukset/);
+      const replaced = await choose("#offer-replace");
+      assert.match(replaced, /2 pelaajan vastaukset tallennettu/);
+      assert.doesNotMatch(replaced, /korvasivat/);
+      assert.deepEqual(await h.downloadFile(page), good, "the download is the file as it is");
+      // For a spreadsheet: the command line's CSV with its byte order mark.
+      const csv = (await h.downloadFile(page, "#download-csv")).toString("utf8");
+      assert.ok(csv.startsWith("\ufeffPelaaja,Anna puhelinnumerosi.,"), csv.slice(0, 80));
+      const rows = csv.split("\r\n");
+      assert.equal(rows.length, 4, "the header, two players and the end");
+      assert.ok(rows[1].startsWith("Päivä,vastaus 2,vastaus 3,"), rows[1]);
+      assert.ok(rows[2].startsWith("Öljy,vastaus 2,"), rows[2]);
+      await offer("good");
+      assert.match(await choose("#offer-add"), /0 pelaajan vastaukset lisätty.*2 jo tallennettua/);
+      assert.deepEqual(await h.downloadFile(page), good);
+      // The offer lets the current answers be saved first.
+      await offer("third");
+      assert.deepEqual(await h.downloadFile(page), good, "download from the offer");
+      assert.match(await choose("#offer-cancel"), /pysyvät ennallaan/);
+      await offer("binary");
+      assert.deepEqual(await h.downloadFile(page), good, "a refused upload leaves the file");
 
-    // The game reads the uploaded answers, and the buttons took no key.
-    await h.press(page, "2");
-    await h.press(page, "Enter");
-    assert.equal(await h.waitForScreen(page, r.shot("chooser"), h.kChooserArrows), 0, "chooser");
-    await h.press(page, "ArrowRight");
-    assert.equal(await h.waitForScreen(page, r.shot("second"), h.kChooserArrows), 0, "Öljy");
-    await h.press(page, "Enter");
-    assert.equal(await h.waitForScreen(page, r.shot("page1")), 0, "the player's answers");
-    assert.deepEqual(errors, []);
-  }));
+      // Another tab adds a record while this one is at the menu; the view
+      // entered here shows it.
+      const other = await h.openGame(browser, url);
+      await h.throughIntro(other.page, r);
+      await (await other.page.$("#upload-file")).uploadFile(path.join(dir, "third.dat"));
+      await other.page.waitForSelector("#offer:not([hidden])");
+      await other.page.click("#offer-add");
+      assert.match(await h.statusAfter(other.page, ""), /1 pelaajan vastaukset lisätty/);
+      assert.deepEqual(await h.downloadFile(other.page), Buffer.concat([good.subarray(0, -2), third]));
+
+      await page.bringToFront();
+      await h.press(page, "2");
+      await h.press(page, "Enter");
+      assert.equal(await h.waitForScreen(page, r.shot("chooser"), h.kChooserArrows), 0, "chooser");
+      await h.press(page, "ArrowRight");
+      await h.press(page, "ArrowRight");
+      assert.equal(await h.waitForScreen(page, r.shot("third"), h.kChooserArrows), 0, "Kolmas");
+      await h.press(page, "Enter");
+      assert.equal(await h.waitForScreen(page, r.shot("page1")), 0, "the player's answers");
+      assert.deepEqual(errors, []);
+    }));
+}

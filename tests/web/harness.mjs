@@ -75,32 +75,64 @@ function findChromium() {
   throw new Error("no chromium on PATH (set CHROMIUM to its full path)");
 }
 
-// A headless Chromium with a fresh profile of its own, which goes with it.
-export async function launch(modules) {
+// The browsers the suites run in: Debian's Chromium (CDP) and Firefox ESR
+// (WebDriver BiDi), both through puppeteer-core. VISAMESTARI_WEB_BROWSERS
+// picks fewer ("chromium" or "firefox").
+export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,firefox")
+  .split(",").filter(Boolean);
+
+// A host name that the browsers take for 127.0.0.1: a page served under it
+// is an ordinary http page of another machine (no secure context, so no
+// Web Locks and no storage manager).
+export const kPlainHost = "visamestari.test";
+
+// A headless browser ("chromium" or "firefox") with a fresh profile of its
+// own, which goes with it.
+export async function launch(modules, which = "chromium") {
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const puppeteer = require("puppeteer-core");
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "visamestari-chromium-"));
-  const args = [
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    // A page in the background keeps its timers at full speed: the tests
-    // wait for pictures, and several run at once.
-    "--disable-background-timer-throttling",
-    "--disable-renderer-backgrounding",
-    "--disable-backgrounding-occluded-windows",
-  ];
-  // Chromium refuses to start as root with its sandbox on.
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    userDataDir: profile,
-    args,
-  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
+  let browser;
+  if (which === "firefox") {
+    browser = await puppeteer.launch({
+      browser: "firefox",
+      executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
+      headless: true,
+      userDataDir: profile,
+      extraPrefsFirefox: {
+        "network.dns.localDomains": kPlainHost,
+        // Timers of a page in the background run at full speed.
+        "dom.min_background_timeout_value": 4,
+        "dom.timeout.enable_budget_timer_throttling": false,
+        "browser.download.dir": profile,
+        "browser.download.folderList": 2,
+      },
+    });
+  } else {
+    const args = [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      // A page in the background keeps its timers at full speed: the tests
+      // wait for pictures, and several run at once.
+      "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding",
+      "--disable-backgrounding-occluded-windows",
+      `--host-resolver-rules=MAP ${kPlainHost} 127.0.0.1`,
+    ];
+    // Chromium refuses to start as root with its sandbox on.
+    if (process.getuid?.() === 0) args.push("--no-sandbox");
+    browser = await puppeteer.launch({
+      executablePath: findChromium(),
+      headless: true,
+      userDataDir: profile,
+      args,
+    });
+  }
+  browser.vmName = which;
   const close = async () => {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -243,6 +275,11 @@ const kNamed = {
 };
 
 export async function press(page, key, code) {
+  if (page.browser().vmName === "firefox") {
+    // WebDriver BiDi types any one character as its own key.
+    await page.keyboard.press(key);
+    return;
+  }
   const cdp = page._vmCdp || (page._vmCdp = await page.createCDPSession());
   const named = kNamed[key];
   const down = named
@@ -299,7 +336,7 @@ const kDeadAcute = { "é": "KeyE", "á": "KeyA", "É": "KeyE" };
 
 export async function typeFinnish(page, text) {
   for (const ch of text) {
-    if (kDeadAcute[ch]) {
+    if (kDeadAcute[ch] && page.browser().vmName !== "firefox") {
       await press(page, "Dead", "Equal");
       await press(page, ch, kDeadAcute[ch]);
     } else {
@@ -333,12 +370,12 @@ export async function pageFile(page, name) {
 
 // Runs `body` with a scratch folder, the page's server and a browser, and
 // stops them all afterwards.
-export async function withBrowser(opt, tag, body) {
+export async function withBrowser(opt, tag, body, which = "chromium") {
   const dir = tempDir(tag);
   const server = await serve(opt.site);
-  const { browser, close } = await launch(opt.modules);
+  const { browser, close } = await launch(opt.modules, which);
   try {
-    await body({ dir, browser, url: server.url });
+    await body({ dir, browser, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });
   } finally {
     await close();
     await server.close();
@@ -346,9 +383,54 @@ export async function withBrowser(opt, tag, body) {
   }
 }
 
+// Types a whole survey from the menu without looking at the screens (keys
+// queue up in the game); the last Enter only when `last`.
+export async function typeSurvey(page, answers, last = true) {
+  await press(page, "Enter");
+  for (let i = 0; i < answers.length; ++i) {
+    await type(page, answers[i]);
+    if (i + 1 < answers.length || last) await press(page, "Enter");
+  }
+}
+
+// Waits until the page's status line says something other than `before`.
+export async function statusAfter(page, before, timeout = 15000) {
+  await page.waitForFunction((b) => document.getElementById("status").textContent !== b,
+                             { timeout, polling: 50 }, before);
+  return page.$eval("#status", (e) => e.textContent);
+}
+
+// The answer file as the page's download gives it (null when none is
+// stored): the link's blob is caught in the page, in every browser alike.
+export async function downloadFile(page, button = "#download") {
+  const bytes = await page.evaluate((button) => new Promise((resolve) => {
+    const click = HTMLAnchorElement.prototype.click;
+    const before = document.getElementById("status").textContent;
+    let seen = null;
+    HTMLAnchorElement.prototype.click = function () {
+      HTMLAnchorElement.prototype.click = click;
+      clearInterval(seen);
+      fetch(this.href).then((r) => r.arrayBuffer()).then((b) => resolve(Array.from(new Uint8Array(b))));
+    };
+    document.querySelector(button).click();
+    seen = setInterval(() => {
+      const now = document.getElementById("status").textContent;
+      if (now !== before && now !== "") {
+        clearInterval(seen);
+        HTMLAnchorElement.prototype.click = click;
+        resolve(null);
+      }
+    }, 20);
+  }), button);
+  return bytes && Buffer.from(bytes);
+}
+
 // 100 answers: the given ones first, then "vastaus N".
 export const answers = (first, n = 100) =>
   Array.from({ length: n }, (_, i) => (i < first.length ? first[i] : `vastaus ${i + 1}`));
+
+// 100 answers of one character each after the name: quick to type.
+export const shortAnswers = (name) => [name, ...Array.from({ length: 99 }, (_, i) => "abcdefghij"[i % 10])];
 
 // The characters of the code page 850 bytes 0x80..0xFF.
 const kCp850High = [

@@ -22,12 +22,19 @@ test("the page plays as the replay runner draws it", () =>
       window.vmKeys = [];
       window.addEventListener("keydown", (e) => window.vmKeys.push([e.key, e.defaultPrevented]));
     });
+    // Whether leaving the page would ask first.
+    const asks = () => page.evaluate(() => {
+      const e = new Event("beforeunload", { cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
     const steps = [
       ["title", "Enter"], ["welcome", "Enter"], ["menu", "3"], ["three", "ArrowDown"],
       ["four", "ArrowDown"], ["one", "Enter"], ["question", "Tuomas"],
     ];
     for (const [shot, keys] of steps) {
       assert.equal(await h.waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
+      if (shot === "menu") assert.equal(await asks(), false, "no survey yet");
       if (keys.length > 1 && !keys.startsWith("Arrow") && keys !== "Enter") await h.type(page, keys);
       else await h.press(page, keys);
     }
@@ -37,6 +44,8 @@ test("the page plays as the replay runner draws it", () =>
     await h.press(page, "Escape");
     await h.press(page, "Escape");
     assert.equal(await h.waitForScreen(page, r.shot("suspended")), 0, "screen suspended");
+    // A suspended survey lives only in this page.
+    assert.equal(await asks(), true, "a survey under way");
 
     // Arrows and Backspace went to the game only; the browser neither
     // scrolled nor left the page.
@@ -60,6 +69,7 @@ test("the page plays as the replay runner draws it", () =>
     await h.press(page, "Enter");
     await page.waitForSelector("#ended:not([hidden])", { timeout: 10000 });
     assert.equal(await page.$eval("#canvas", (c) => c.hidden), true);
+    assert.equal(await asks(), false, "the program has ended");
     await Promise.all([page.waitForNavigation(), page.click("#again")]);
     assert.equal(await h.waitForScreen(page, r.shot("title")), 0, "started again");
     assert.deepEqual(errors, []);

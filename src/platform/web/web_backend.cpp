@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ constexpr double kPaceGapMs = 500;
 
 class WebBackend : public Backend {
  public:
-  WebBackend() : rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
+  explicit WebBackend(std::function<void()> afterTurn)
+      : afterTurn_(std::move(afterTurn)),
+        rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
     for (size_t i = 0; i < kPalette.size(); ++i) {
       const uint32_t c = kPalette[i];
       rgbaOf_[i] = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
@@ -86,9 +89,22 @@ class WebBackend : public Backend {
     }
     emscripten_set_canvas_element_size("#canvas", kScreenWidth, kScreenHeight);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+    current_ = this;
+  }
+
+  // A key that the page's own controls give (the key bar, the text field of
+  // a touch screen's keyboard): a KeyboardEvent.key, one character or a name.
+  static void pageKey(std::string_view name) {
+    if (!current_) return;
+    WebKeyDown key;
+    key.key = name;
+    WebKeyOutcome out = mapWebKey(key);
+    for (auto& k : out.keys) current_->keys_.push_back(std::move(k));
+    if (!out.keys.empty()) vm_web_wake();
   }
 
   ~WebBackend() override {
+    current_ = nullptr;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
   }
 
@@ -186,6 +202,11 @@ class WebBackend : public Backend {
   void wait(int ms) {
     present();
     vm_web_wait(ms);
+    if (afterTurn_ && !inTurn_) {
+      inTurn_ = true;
+      afterTurn_();
+      inTurn_ = false;
+    }
   }
 
   // Screens that wait for a key may redraw the same pixels on every poll
@@ -218,6 +239,9 @@ class WebBackend : public Backend {
     vm_web_show(rgba_.data(), top, bottom);
   }
 
+  static inline WebBackend* current_ = nullptr;
+  std::function<void()> afterTurn_;
+  bool inTurn_ = false;
   const Framebuffer* fb_ = nullptr;
   std::vector<uint8_t> rgba_;
   std::array<std::array<uint8_t, 4>, 16> rgbaOf_{};
@@ -238,8 +262,17 @@ class WebBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWebBackend() {
-  return std::make_unique<WebBackend>();
+}  // namespace vm
+
+// The page's key bar and text field hand their keys in here.
+extern "C" __attribute__((used, visibility("default"))) void vm_web_key(const char* key) {
+  vm::WebBackend::pageKey(key);
+}
+
+namespace vm {
+
+std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn) {
+  return std::make_unique<WebBackend>(std::move(afterTurn));
 }
 
 }  // namespace vm

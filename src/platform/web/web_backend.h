@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/backend.h"
@@ -7,6 +8,8 @@ namespace vm {
 
 // The page's canvas and keyboard, in the browser build: presents the
 // framebuffer, takes the keys, and gives the browser its turn in every wait.
-std::unique_ptr<Backend> makeWebBackend();
+// `afterTurn` runs after each turn of the browser, outside every other call
+// into the program: there the page's requests are served.
+std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn = {});
 
 }  // namespace vm

@@ -2,57 +2,56 @@
 
 #include <emscripten.h>
 
+// The storage itself is web_store.js (vmStore); these hand it the folder and
+// wait for its answer. Every call ends within a few seconds, whatever the
+// browser's storage does.
 namespace {
 
-EM_JS(int, vm_store_mount, (const char* path), {
+EM_ASYNC_JS(int, vm_store_open, (const char* path), {
+  const dir = UTF8ToString(path);
   try {
-    const dir = UTF8ToString(path);
     FS.mkdir(dir);
-    FS.mount(IDBFS, {}, dir);
     FS.chdir(dir);
-    return 1;
   } catch (e) {
     console.error("visamestari: the answer folder cannot be set up: " + e);
     return 0;
   }
+  if (!(await vmStore.open())) {
+    if (Module.onStorageUnavailable) Module.onStorageUnavailable(vmStore.why());
+    return 0;
+  }
+  return 1;
 });
 
-// populate 1: the store into the folder; 0: the folder into the store. 1 on
+// what: 0 load, 1 load only when another tab wrote since, 2 flush. 1 on
 // success.
-EM_ASYNC_JS(int, vm_store_sync, (int populate), {
-  return await new Promise(function(resolve) {
-    try {
-      FS.syncfs(
-          populate != 0, function(err) { resolve(err ? 0 : 1); });
-    } catch (e) {
-      resolve(0);
-    }
-  });
+EM_ASYNC_JS(int, vm_store_step, (const char* path, int what), {
+  const dir = UTF8ToString(path);
+  try {
+    if (what == 0)
+      await vmStore.load(FS, dir);
+    else if (what == 1)
+      await vmStore.refresh(FS, dir);
+    else
+      await vmStore.flush(FS, dir);
+    return 1;
+  } catch (e) {
+    console.warn("visamestari: the browser's storage: " + e);
+    return 0;
+  }
 });
 
-// 1 once this tab holds the lock, 0 when the browser has no Web Locks (a page
-// served over plain http from another machine).
 EM_ASYNC_JS(int, vm_store_lock, (), {
-  if (!navigator.locks) return 0;
-  return await new Promise(function(granted) {
-    navigator.locks
-        .request(
-            "visamestari-vastot",
-            function() {
-              return new Promise(function(release) {
-                Module.vmReleaseLock = release;
-                granted(1);
-              });
-            })
-        .catch(function() { granted(0); });
-  });
+  try {
+    await vmStore.lock();
+    return 1;
+  } catch (e) {
+    console.warn("visamestari: the lock of the answers: " + e);
+    return 0;
+  }
 });
 
-EM_JS(void, vm_store_unlock, (), {
-  const release = Module.vmReleaseLock;
-  Module.vmReleaseLock = null;
-  if (release) release();
-});
+EM_JS(void, vm_store_unlock, (), { vmStore.unlock(); });
 
 }  // namespace
 
@@ -68,19 +67,25 @@ class WebLock : public FileLock {
 }  // namespace
 
 bool WebStore::open(const std::string& path) {
-  return vm_store_mount(path.c_str()) && load();
+  path_ = path;
+  opened_ = vm_store_open(path.c_str()) != 0;
+  return opened_ && load();
 }
 
 bool WebStore::load() {
-  return vm_store_sync(1) != 0;
+  return opened_ && vm_store_step(path_.c_str(), 0) != 0;
+}
+
+bool WebStore::refresh() {
+  return opened_ && vm_store_step(path_.c_str(), 1) != 0;
 }
 
 bool WebStore::flush() {
-  return vm_store_sync(0) != 0;
+  return opened_ && vm_store_step(path_.c_str(), 2) != 0;
 }
 
 std::unique_ptr<FileLock> WebStore::lock() {
-  if (!vm_store_lock()) return nullptr;
+  if (!opened_ || !vm_store_lock()) return nullptr;
   return std::make_unique<WebLock>();
 }
 

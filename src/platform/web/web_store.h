@@ -7,18 +7,26 @@
 namespace vm {
 
 // The browser's storage for the game's folder, in the browser build: the
-// site's IndexedDB through emscripten's IDBFS, shared by every tab of the
-// page, with a Web Lock among them.
+// site's IndexedDB (web_store.js), shared by every tab of the page. Tabs
+// exclude each other with a Web Lock, or where the page has none (plain http
+// from another machine) with a lease kept in the storage; a flush never
+// writes over what another tab wrote since this one loaded.
 class WebStore : public FolderStore {
  public:
-  // Mounts the folder at `path`, makes it the current directory and loads
-  // what the store keeps. False when the store could not be read: the game
-  // then starts from an empty folder, and its saves report failure.
+  // Makes the folder at `path` (the current directory from then on) and
+  // loads what the storage keeps. False when the storage cannot be used: the
+  // page is told (Module.onStorageUnavailable), the game starts from an
+  // empty folder, and its saves fail.
   bool open(const std::string& path);
 
   bool load() override;
+  bool refresh() override;
   bool flush() override;
   std::unique_ptr<FileLock> lock() override;
+
+ private:
+  std::string path_;
+  bool opened_ = false;
 };
 
 }  // namespace vm

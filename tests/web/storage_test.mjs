@@ -1,0 +1,121 @@
+// Every failure of the browser's storage (a refused or aborted write, one
+// that never ends, no storage at all) ends the save within 10 s with the
+// game's failure message; the lock is let go, so another tab goes on, and
+// what was stored stays as it was.
+import assert from "node:assert/strict";
+import test from "node:test";
+import fs from "node:fs";
+import path from "node:path";
+
+import * as h from "./harness.mjs";
+
+const opt = h.options();
+
+// Two records, stored before the faults.
+function twoRecords() {
+  let out = "";
+  for (const name of ["Eka", "Toka"])
+    for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
+  return Buffer.from(out + "\r\n", "latin1");
+}
+
+// The survey typed up to the last answer's Enter ("typed"), then the screens
+// of a failed save.
+const untilLastEnter = (a) =>
+  "{Enter}" + a.slice(0, -1).map((x) => x + "{Enter}").join("") + a[a.length - 1] + "{shot typed}";
+
+// Faults put into a page's IndexedDB before its save: every write is
+// aborted (as the browser aborts one over its quota), or never ends.
+const kFaults = {
+  aborted: () => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const r = put.apply(this, args);
+      this.transaction.abort();
+      return r;
+    };
+  },
+  endless: () => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      // The transaction stays busy for ever, as a storage that hangs.
+      const store = this;
+      const again = () => {
+        try {
+          store.get("generation").onsuccess = again;
+        } catch (e) {}
+      };
+      again();
+      return put.apply(this, args);
+    };
+  },
+};
+
+for (const which of h.kBrowsers) {
+  test(`${which}: a failing storage ends the save within 10 s and keeps what was stored`, () =>
+    h.withBrowser(opt, `storage-${which}`, async ({ dir, browser, url }) => {
+      const a = h.shortAnswers("Kolmas");
+      // The replay's save fails because its answer file is a folder; the
+      // screens are those of any failed save.
+      fs.mkdirSync(path.join(dir, "vastot.dat"));
+      const r = h.replay(opt.replay, dir,
+        h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}{Enter}{shot analysis}");
+      assert.equal(r.status, 3, r.stderr);
+      const stored = twoRecords();
+      const file = path.join(dir, "kaksi.dat");
+      fs.writeFileSync(file, stored);
+
+      const other = await h.openGame(browser, url);
+      await h.throughIntro(other.page, r);
+      await (await other.page.$("#upload-file")).uploadFile(file);
+      await other.page.waitForSelector("#offer:not([hidden])");
+      await other.page.click("#offer-replace");
+      assert.match(await h.statusAfter(other.page, ""), /2 pelaajan vastaukset tallennettu/);
+
+      for (const fault of Object.keys(kFaults)) {
+        const { page } = await h.openGame(browser, url);
+        await h.throughIntro(page, r);
+        await page.evaluate(kFaults[fault]);
+        await h.typeSurvey(page, a, false);
+        assert.equal(await h.waitForScreen(page, r.shot("typed")), 0, `${fault}: the last answer`);
+        const start = Date.now();
+        await h.press(page, "Enter");
+        assert.equal(await h.waitForScreen(page, r.shot("failed"), [], 12000), 0,
+                     `${fault}: Tallentaminen ei onnistunut!`);
+        const took = Date.now() - start;
+        assert.ok(took < 10000, `${fault}: the failure came after ${took} ms`);
+        await h.press(page, "Enter");
+        assert.equal(await h.waitForScreen(page, r.shot("analysis")), 0, `${fault}: the analysis`);
+        // The lock was let go: the other tab's download goes through, and
+        // finds the stored file as it was.
+        assert.deepEqual(await h.downloadFile(other.page), stored, `${fault}: the other tab`);
+        assert.equal(await h.pageFile(page, "vastot.dat").then((b) => b && b.equals(stored)), true,
+                     `${fault}: the failed tab shows what is stored`);
+        await page.close();
+      }
+    }));
+
+  test(`${which}: without storage the page says so before a survey, and the save fails at once`, () =>
+    h.withBrowser(opt, `nostorage-${which}`, async ({ dir, browser, url }) => {
+      const a = h.shortAnswers("Ei");
+      fs.mkdirSync(path.join(dir, "vastot.dat"));
+      const r = h.replay(opt.replay, dir,
+        h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}");
+      assert.equal(r.status, 3, r.stderr);
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, "indexedDB", { value: undefined });
+      });
+      await page.setViewport({ width: 1280, height: 1000 });
+      await page.goto(url + "?seed=1");
+      await h.throughIntro(page, r);
+      const line = await page.$eval("#storage", (e) => (e.hidden ? "" : e.textContent));
+      assert.match(line, /vastauksia ei voi säilyttää/);
+      await h.typeSurvey(page, a, false);
+      assert.equal(await h.waitForScreen(page, r.shot("typed")), 0, "the last answer");
+      const start = Date.now();
+      await h.press(page, "Enter");
+      assert.equal(await h.waitForScreen(page, r.shot("failed"), [], 12000), 0, "failed");
+      assert.ok(Date.now() - start < 10000);
+    }));
+}

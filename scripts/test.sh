@@ -8,7 +8,8 @@
 #                   web tests
 #   build-ci        GCC, Release (preset ci): every test, whatever its label,
 #                   the web tests against build-web in headless Chromium
-#   build-ci-asan   ASan + UBSan (preset ci-asan): the C++ suites again
+#   build-ci-asan   ASan + UBSan (preset ci-asan): the C++ suites again, only
+#                   their programs built
 #   build-ci-clang  clang (preset ci-clang): the unit tests, and a short run
 #                   of each fuzzer
 #
@@ -22,7 +23,8 @@ status=0
 failed=()
 started=$SECONDS
 
-# Labels of the suites that the sanitizer build runs as well.
+# Labels of the suites that the sanitizer build runs as well; it builds only
+# the test programs (the target test_programs) and what they run.
 SANITIZED_LABELS='unit|stress|fuzz|window|cups|room'
 # The clang build: only these targets and labels, to keep it cheap.
 CLANG_TARGETS=(unit_tests fuzz_answer_file fuzz_browser fuzz_script)
@@ -64,7 +66,7 @@ run() {
 echo "== build-web (emscripten), $(elapsed) in"
 scripts/web.sh build-web -DVISAMESTARI_WERROR=ON >/dev/null || failed+=("build-web: build")
 run build-ci ci ""
-run build-ci-asan ci-asan "$SANITIZED_LABELS"
+run build-ci-asan ci-asan "$SANITIZED_LABELS" test_programs
 run build-ci-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"
 
 echo "== done in $(elapsed)"

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -48,17 +49,26 @@ void writeAll(int fd, const std::string& bytes) {
   }
 }
 
+// The test command runs these at a size that still shows each fault they
+// are for; the long soak (scripts/soak.sh) sets VISAMESTARI_SOAK=N and runs
+// N times the full size. 0 when not soaking.
+int soakFactor() {
+  const char* soak = std::getenv("VISAMESTARI_SOAK");
+  return soak ? std::max(0, std::atoi(soak)) : 0;
+}
+
 // A program saves over and over and says after each save that it is made;
 // it is killed at a random moment. Every save it reported is in the file,
 // at most one more got in, and the file keeps its form.
 TEST(SaveStress, RandomKillsLoseNoReportedSave) {
-  constexpr int kTrials = 1000;
+  const int soak = soakFactor();
+  const int trials = soak > 0 ? 1000 * soak : 250;
   std::mt19937 random(20261223);  // fixed, so that a failure can be replayed
   TempDir dir;
   std::vector<std::string> tags;
   long reportedSaves = 0, unreportedSaves = 0;
 
-  for (int trial = 0; trial < kTrials; ++trial) {
+  for (int trial = 0; trial < trials; ++trial) {
     // Starting again from one record now and then keeps the saves fast.
     if (trial % 50 == 0) {
       writeFile(dir.file("vastot.dat"), test::taggedFileBytes("alku", 1));
@@ -100,7 +110,7 @@ TEST(SaveStress, RandomKillsLoseNoReportedSave) {
     unreportedSaves += oneMore;
     tags = found;
   }
-  std::printf("%d kills: %ld saves reported, %ld more made but not reported\n", kTrials,
+  std::printf("%d kills: %ld saves reported, %ld more made but not reported\n", trials,
               reportedSaves, unreportedSaves);
 }
 
@@ -136,9 +146,12 @@ int watchFile(const std::string& path, int stop, int result, int ready) {
 // Four programs save into one folder at the same time while a fifth reads:
 // no save is lost, and the reader only ever sees whole files that grow.
 TEST(SaveStress, FourProgramsSavingAtOnce) {
-  constexpr int kRounds = 20, kWriters = 4, kSaves = 250;
+  const int soak = soakFactor();
+  const int rounds = soak > 0 ? 20 * soak : 8;
+  const int saves = soak > 0 ? 250 : 125;
+  constexpr int kWriters = 4;
   long totalReads = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir dir;
     writeFile(dir.file("vastot.dat"), test::taggedFileBytes("alku", 1));
@@ -167,7 +180,7 @@ TEST(SaveStress, FourProgramsSavingAtOnce) {
       const std::string tag(1, static_cast<char>('a' + w));
       writers.push_back(test::startChild([&] {
         test::TaggedSaver saver(dir.path());
-        for (int i = 0; i < kSaves; ++i)
+        for (int i = 0; i < saves; ++i)
           if (!saver.save(tag)) return 1;
         return 0;
       }));
@@ -187,17 +200,17 @@ TEST(SaveStress, FourProgramsSavingAtOnce) {
     std::vector<std::string> tags;
     std::string error;
     ASSERT_TRUE(test::parseTaggedFile(readFile(dir.file("vastot.dat")), tags, error)) << error;
-    ASSERT_EQ(tags.size(), 1u + kWriters * kSaves);
+    ASSERT_EQ(tags.size(), 1u + kWriters * saves);
     std::map<std::string, int> perWriter;
     for (const auto& t : tags) ++perWriter[t];
     EXPECT_EQ(perWriter,
               (std::map<std::string, int>{
-                  {"alku1", 1}, {"a", kSaves}, {"b", kSaves}, {"c", kSaves}, {"d", kSaves}}));
+                  {"alku1", 1}, {"a", saves}, {"b", saves}, {"c", saves}, {"d", saves}}));
     EXPECT_EQ(test::directoryEntries(dir.path()),
               (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
   }
-  std::printf("%d rounds of %d x %d saves; the reader read the file %ld times\n", kRounds, kWriters,
-              kSaves, totalReads);
+  std::printf("%d rounds of %d x %d saves; the reader read the file %ld times\n", rounds, kWriters,
+              saves, totalReads);
 }
 
 }  // namespace

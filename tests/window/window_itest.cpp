@@ -404,7 +404,9 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
                         {SIGHUP, 0},
                         {SIGHUP, kWhenTheSaveRuns}};
   const std::string before = taggedFileBytes("vanha", kOldRecords);
-  const Answers answers = makeAnswers("uusi", [](int) { return std::string("uusi"); });
+  // One letter each: the twelve games type all their answers key by key.
+  const std::string kNew = "u";
+  const Answers answers = makeAnswers(kNew, [&](int) { return kNew; });
   const Answers typedBeforeTheLast(answers.begin(), answers.end() - 1);
 
   TempDir rendered;
@@ -492,7 +494,7 @@ TEST_F(WindowTest, ACloseDuringTheSaveNeverLeavesABrokenFile) {
     for (int k = 0; k < kOldRecords; ++k)
       ASSERT_EQ(tags[k], "vanha" + std::to_string(k + 1)) << "record " << k + 1;
     if (saved) {
-      EXPECT_EQ(tags.back(), "uusi");
+      EXPECT_EQ(tags.back(), kNew);
     }
     EXPECT_TRUE(saved || !sawTheSave) << "a save that had begun was dropped";
     EXPECT_TRUE(!saved || c.delayMs != kBeforeTheEnter) << "the Enter after the end was taken";

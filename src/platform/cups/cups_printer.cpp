@@ -195,7 +195,6 @@ class CupsPrinter : public PrinterPort {
 // without it drops the job. From the child: one line, "o" once the job is
 // open, "p" once it is printed, "f" and the reason when it failed.
 
-constexpr auto kPrintDeadline = std::chrono::seconds(kPrintDeadlineSeconds);
 // How long a dropped job may take to be cancelled before its child goes.
 constexpr auto kDropWait = std::chrono::seconds(1);
 
@@ -261,7 +260,8 @@ int printInChild(int in, int out) {
 // One child process and its two pipes, as the parent sees them.
 class PrintChild {
  public:
-  PrintChild(Backend* window, std::string& error) : window_(window), error_(error) {}
+  PrintChild(Backend* window, std::chrono::milliseconds deadline, std::string& error)
+      : window_(window), within_(deadline), error_(error) {}
   ~PrintChild() {
     if (toChild_ >= 0) ::close(toChild_);
     if (pid_ > 0) {
@@ -281,7 +281,7 @@ class PrintChild {
       ::close(down[1]);
       return false;
     }
-    deadline_ = Steady::now() + kPrintDeadline;
+    deadline_ = Steady::now() + within_;
     pid_ = ::fork();
     if (pid_ == 0) {
       // The child ends with its parent, and by the default action of the
@@ -329,8 +329,7 @@ class PrintChild {
         return line[0];
       }
       if (Steady::now() >= deadline_) {
-        error_ = "the print server did not answer within " + std::to_string(kPrintDeadlineSeconds) +
-                 " s";
+        error_ = "the print server did not answer within " + describe(within_);
         stop();
         return 0;
       }
@@ -378,7 +377,14 @@ class PrintChild {
     pid_ = -1;
   }
 
+  // "10 s", or "1500 ms" where the deadline is not whole seconds.
+  static std::string describe(std::chrono::milliseconds d) {
+    return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s"
+                                 : std::to_string(d.count()) + " ms";
+  }
+
   Backend* window_;
+  std::chrono::milliseconds within_;
   std::string& error_;
   pid_t pid_ = -1;
   int toChild_ = -1;
@@ -403,10 +409,11 @@ class ForkedJob : public PrintJob {
 
 class ForkedPrinter : public PrinterPort {
  public:
-  explicit ForkedPrinter(Backend* window) : window_(window) {}
+  ForkedPrinter(Backend* window, std::chrono::milliseconds deadline)
+      : window_(window), deadline_(deadline) {}
   std::unique_ptr<PrintJob> open() override {
     error_.clear();
-    auto child = std::make_unique<PrintChild>(window_, error_);
+    auto child = std::make_unique<PrintChild>(window_, deadline_, error_);
     if (!child->start()) return nullptr;
     if (child->awaitReply() != 'o') return nullptr;
     return std::make_unique<ForkedJob>(std::move(child));
@@ -415,17 +422,18 @@ class ForkedPrinter : public PrinterPort {
 
  private:
   Backend* window_;
+  std::chrono::milliseconds deadline_;
   std::string error_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterPort> makeCupsPrinter(Backend* window) {
+std::unique_ptr<PrinterPort> makeCupsPrinter(Backend* window, std::chrono::milliseconds deadline) {
   // A server that goes away in the middle of a job would otherwise end the
   // whole program with SIGPIPE instead of failing the write.
   std::signal(SIGPIPE, SIG_IGN);
   cupsSetPasswordCB2(noPassword, nullptr);
-  return std::make_unique<ForkedPrinter>(window);
+  return std::make_unique<ForkedPrinter>(window, deadline);
 }
 
 }  // namespace vm

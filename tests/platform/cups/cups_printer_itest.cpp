@@ -357,6 +357,13 @@ void cancelLeftJobs() {
     if (job.state < IPP_JSTATE_STOPPED) cupsCancelJob2(CUPS_HTTP_DEFAULT, kQueue, job.id, 0);
 }
 
+// The silent servers are given a deadline shorter than the game's own
+// (kPrintDeadlineSeconds), long enough for a job to open on a busy machine.
+// A print-out that ends later than the lateness allows did not keep to it.
+constexpr auto kShortDeadline = std::chrono::seconds(2);
+constexpr auto kLateness = std::chrono::seconds(2);
+static_assert(kShortDeadline + kLateness < std::chrono::seconds(kPrintDeadlineSeconds));
+
 // The server goes silent once the document is on its way: the job there
 // waits for it, "incoming", and is no print-out; the game says so within
 // the deadline.
@@ -368,14 +375,14 @@ TEST_F(CupsPrinterTest, ASilentServerAfterTheJobIsNoPrintOut) {
                          SilencingProxy::When::kAtTheRequest);
     ASSERT_TRUE(proxy.ready());
     ScopedEnv env("CUPS_SERVER", proxy.path());
-    auto printer = makeCupsPrinter();
+    auto printer = makeCupsPrinter(nullptr, kShortDeadline);
     const auto start = Clock::now();
     auto job = printer->open();
     ASSERT_TRUE(job) << printer->lastError();
     EXPECT_TRUE(job->write(composePrintOut(printableState())));
     EXPECT_FALSE(job->close());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(kPrintDeadlineSeconds + 5));
-    EXPECT_NE(printer->lastError(), "");
+    EXPECT_LT(Clock::now() - start, kShortDeadline + kLateness);
+    EXPECT_EQ(printer->lastError(), "the print server did not answer within 2 s");
   }
   cancelLeftJobs();
   EXPECT_EQ(readFile(kCapture), "");
@@ -396,17 +403,16 @@ TEST_F(CupsPrinterTest, ASilentServerEndsThePrintAtItsDeadlineOrAtAnEnd) {
   ScopedEnv printerEnv("PRINTER", std::nullopt);
   ScopedEnv lpdest("LPDEST", std::nullopt);
   {
-    auto printer = makeCupsPrinter();
+    auto printer = makeCupsPrinter(nullptr, kShortDeadline);
     const auto start = Clock::now();
     auto job = printer->open();
     const bool printed = job && job->write(composePrintOut(printableState())) && job->close();
     job.reset();
     const auto took = Clock::now() - start;
     EXPECT_FALSE(printed);
-    EXPECT_GE(took, std::chrono::seconds(kPrintDeadlineSeconds) - std::chrono::milliseconds(50))
-        << "the server was not silent";
-    EXPECT_LT(took, std::chrono::seconds(kPrintDeadlineSeconds + 5));
-    EXPECT_NE(printer->lastError(), "");
+    EXPECT_GE(took, kShortDeadline - std::chrono::milliseconds(50)) << "the server was not silent";
+    EXPECT_LT(took, kShortDeadline + kLateness);
+    EXPECT_EQ(printer->lastError(), "the print server did not answer within 2 s");
   }
   {
     // The window is closed while the printing waits.

@@ -20,28 +20,11 @@ namespace {
 
 using test::FaultFileSystem;
 using test::readFile;
+using test::storedTags;
+using test::tag;
+using test::tagsOf;
 using test::TempDir;
 using test::writeFile;
-
-// Appended: GCC 12 warns falsely about a literal added to std::to_string.
-std::string tag(const std::string& prefix, int r) {
-  std::string t = prefix;
-  t += std::to_string(r);
-  return t;
-}
-
-std::vector<std::string> tagsOf(const std::string& prefix, int first, int last) {
-  std::vector<std::string> tags;
-  for (int r = first; r <= last; ++r) tags.push_back(tag(prefix, r));
-  return tags;
-}
-
-std::vector<std::string> storedTags(const TempDir& dir) {
-  std::vector<std::string> tags;
-  std::string error;
-  EXPECT_TRUE(test::parseTaggedFile(readFile(dir.file("vastot.dat")), tags, error)) << error;
-  return tags;
-}
 
 // 300 stored records; the offer: 40 new ones with two stored ones among
 // them, which are left out.

@@ -19,31 +19,11 @@ namespace {
 
 using test::FaultFileSystem;
 using test::readFile;
+using test::storedTags;
+using test::tag;
+using test::tagsOf;
 using test::TempDir;
 using test::writeFile;
-
-std::string tag(const std::string& prefix, uint64_t r) {
-  std::string t = prefix;
-  t += std::to_string(r);
-  return t;
-}
-
-std::vector<std::string> tagsOf(const std::string& prefix, int first, int last) {
-  std::vector<std::string> tags;
-  for (int r = first; r <= last; ++r) tags.push_back(tag(prefix, r));
-  return tags;
-}
-
-// The tags of a folder's answer file; an empty file has none.
-std::vector<std::string> storedTags(const TempDir& dir) {
-  const std::string bytes = readFile(dir.file("vastot.dat"));
-  std::vector<std::string> tags;
-  std::string error;
-  if (!bytes.empty()) {
-    EXPECT_TRUE(test::parseTaggedFile(bytes, tags, error)) << error;
-  }
-  return tags;
-}
 
 std::string withLineEnds(std::string crLf, const std::string& lineEnd) {
   std::string out;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
 #include "support/replay_harness.h"
@@ -237,6 +239,29 @@ int waitChild(int pid) {
     if (errno != EINTR) return -1;
   }
   return status;
+}
+
+// Appended: GCC 12 warns falsely about a literal added to std::to_string.
+std::string tag(const std::string& prefix, uint64_t r) {
+  std::string t = prefix;
+  t += std::to_string(r);
+  return t;
+}
+
+std::vector<std::string> tagsOf(const std::string& prefix, int first, int last) {
+  std::vector<std::string> tags;
+  for (int r = first; r <= last; ++r) tags.push_back(tag(prefix, static_cast<uint64_t>(r)));
+  return tags;
+}
+
+std::vector<std::string> storedTags(const TempDir& dir) {
+  const std::string bytes = readFile(dir.file("vastot.dat"));
+  std::vector<std::string> tags;
+  std::string error;
+  if (!bytes.empty()) {
+    EXPECT_TRUE(parseTaggedFile(bytes, tags, error)) << error;
+  }
+  return tags;
 }
 
 }  // namespace vm::test

@@ -2,6 +2,7 @@
 // A file system that passes every call to another one and can fail, or stop
 // the process, at a chosen operation. Every call counts as one operation: the
 // directory calls, and read, write, sync and close of the files it hands out.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,14 @@ std::string taggedFileBytes(const std::string& prefix, int records);
 // empty closing line, nothing after it, and every record made of one tag
 // throughout. Gives the tags in file order; empty with `error` set otherwise.
 bool parseTaggedFile(const std::string& bytes, std::vector<std::string>& tags, std::string& error);
+
+// The tag "<prefix><r>" of a tagged record, and the tags of r = first..last.
+std::string tag(const std::string& prefix, uint64_t r);
+std::vector<std::string> tagsOf(const std::string& prefix, int first, int last);
+
+class TempDir;
+// The tags of the answer file in `dir`, checked whole; an empty file has none.
+std::vector<std::string> storedTags(const TempDir& dir);
 
 // The names in a folder, sorted.
 std::vector<std::string> directoryEntries(const std::string& path);

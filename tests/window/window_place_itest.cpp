@@ -106,7 +106,7 @@ TEST_F(WindowPlaceTest, TheFirstStartIsAsLargeAsAWholeMultipleFits) {
   ASSERT_NE(w, 0u) << g.errors();
   const ScreenRect screen = screenOf(g.x());
   const ScreenRect want = firstStartWindow(screen, kTypicalDecorations);
-  // The screens named in the README and the issue, as figures.
+  // The screens named in the README, as figures.
   const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
   const std::map<std::string, std::string> figures{{"1600x900", "640x480+480+230"},
                                                    {"1920x1080", "1280x960+320+80"},

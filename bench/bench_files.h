@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "game/program.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/printer.h"
 #include "store/answer_file.h"
 
 namespace vm::bench {
@@ -130,5 +134,18 @@ inline std::string readText(const std::string& path) {
 // The sizes that every benchmark runs at. The two largest are made when a
 // benchmark first needs them and removed with the folder.
 inline const std::vector<int64_t> kRecordCounts = {10, 1000, 10000, 100000, 1000000};
+
+// Files as a program of the game sees them: `inner` behind the layers that
+// Program puts in front of it, so that a layer which loses the record index's
+// fast path shows in the figures.
+struct ProgramFiles {
+  explicit ProgramFiles(FileSystem& inner)
+      : printer(makeFailingPrinter()), program(backend, inner, *printer) {}
+  FileSystem& files() { return program.files; }
+
+  HeadlessBackend backend;
+  std::unique_ptr<PrinterPort> printer;
+  Program program;
+};
 
 }  // namespace vm::bench

@@ -63,17 +63,13 @@ const Folder& folderOf(size_t records) {
 }
 
 // The folder's files as a program of the game sees them.
-struct ProgramFiles {
-  explicit ProgramFiles(const Folder& folder)
-      : posix(vm::makePosixFileSystem(folder.path)),
-        printer(vm::makeFailingPrinter()),
-        program(backend, *posix, *printer) {}
-  vm::FileSystem& files() { return program.files; }
+struct FolderProgram {
+  explicit FolderProgram(const Folder& folder)
+      : posix(vm::makePosixFileSystem(folder.path)), program(*posix) {}
+  vm::FileSystem& files() { return program.files(); }
 
   std::unique_ptr<vm::FileSystem> posix;
-  vm::HeadlessBackend backend;
-  std::unique_ptr<vm::PrinterPort> printer;
-  vm::Program program;
+  vm::bench::ProgramFiles program;
 };
 
 // Opening the file and reading 8 KiB at `offset`: the least a key costs that
@@ -95,7 +91,7 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 void BM_EnterView(benchmark::State& state) {
   const auto records = static_cast<uint64_t>(state.range(0));
   const Folder& folder = folderOf(records);
-  ProgramFiles program(folder);
+  FolderProgram program(folder);
   vm::FileSystem& files = program.files();
   double enterSeconds = 0, readSeconds = 0, againSeconds = 0;
   for (auto _ : state) {
@@ -126,7 +122,7 @@ template <typename Key>
 void keyBesidePread(benchmark::State& state, uint64_t (*at)(const Folder&), Key&& key) {
   const auto records = static_cast<uint64_t>(state.range(0));
   const Folder& folder = folderOf(records);
-  ProgramFiles program(folder);
+  FolderProgram program(folder);
   vm::FileSystem& files = program.files();
   const vm::RecordCount counted = vm::countRecords(files);
   check(counted.recordCount == records, "record count");

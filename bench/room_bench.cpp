@@ -7,7 +7,8 @@
 // question, with the record index warm: in the room each read also asks the
 // server whether the file changed (a 304 without a body). "local_us" is the
 // local file's time and "ratio" the room's over it. The save appends one
-// record, so the file grows by one record each iteration.
+// record, so the file grows by one record each iteration. Both go through
+// the files of a Program, the stack the game reads and saves through.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,6 +87,8 @@ struct Places {
     std::string error;
     roomFiles = vm::makeDavRoom(options, error);
     check(roomFiles != nullptr, "room");
+    localProgram = std::make_unique<vm::bench::ProgramFiles>(*localFiles);
+    roomProgram = std::make_unique<vm::bench::ProgramFiles>(*roomFiles);
     // For a second after a change the server gives a weak tag, which the
     // record index does not trust; a room's file has long been quiet.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -93,6 +96,9 @@ struct Places {
   vm::bench::TempFolder local;
   std::unique_ptr<vm::FileSystem> localFiles;
   std::unique_ptr<vm::RoomFileSystem> roomFiles;
+  // Both as the game reads and saves through them.
+  std::unique_ptr<vm::bench::ProgramFiles> localProgram;
+  std::unique_ptr<vm::bench::ProgramFiles> roomProgram;
 };
 
 Places& placesOf(size_t records) {
@@ -112,16 +118,18 @@ void roomBesideLocal(benchmark::State& state, Work work) {
   Places& places = placesOf(records);
   constexpr int kLocalRounds = 20;
   vm::answerFileIndex().clear();
-  check(work(*places.localFiles, records), "local warm-up");
+  check(work(places.localProgram->files(), records), "local warm-up");
   const auto l0 = Clock::now();
-  for (int i = 0; i < kLocalRounds; ++i) check(work(*places.localFiles, records), "local");
+  for (int i = 0; i < kLocalRounds; ++i)
+    check(work(places.localProgram->files(), records), "local");
   const double localSeconds = seconds(l0, Clock::now()) / kLocalRounds;
   vm::answerFileIndex().clear();
-  if (!work(*places.roomFiles, records)) check(false, places.roomFiles->lastError().c_str());
+  if (!work(places.roomProgram->files(), records))
+    check(false, places.roomFiles->lastError().c_str());
   double roomSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    check(work(*places.roomFiles, records), "room");
+    check(work(places.roomProgram->files(), records), "room");
     const auto t1 = Clock::now();
     roomSeconds += seconds(t0, t1);
     state.SetIterationTime(seconds(t0, t1));

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -90,31 +89,12 @@ TEST(AddOffered, EachFailingOperationKeepsTheFileOrAddsAll) {
 // Killed before any of its operations, an add leaves the file whole, with
 // all of the new records or none; the next save carries on from there.
 TEST(AddOffered, KilledBeforeEachOperation) {
-  const auto operations = operationsOfAnAdd();
-  std::set<bool> outcomes;  // whether the records had been added
-  for (long k = 1; k <= static_cast<long>(operations.size()); ++k) {
-    SCOPED_TRACE("killed before " + std::to_string(k) + ": " + operations[k - 1]);
-    TempDir dir;
-    writeFile(dir.file("vastot.dat"), kStored);
-    const int pid = test::startChild([&] {
-      auto inner = makePosixFileSystem(dir.path());
-      FaultFileSystem files(*inner);
-      test::killBeforeOperation(files, k);
-      return addOfferedFile(files, offer()).outcome == StoreOutcome::kDone ? 0 : 1;
-    });
-    ASSERT_GT(pid, 0);
-    const int status = test::waitChild(pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    auto tags = storedTags(dir);
-    ASSERT_TRUE(tags == tagsOf("p", 1, 300) || tags == afterTheAdd());
-    outcomes.insert(tags == afterTheAdd());
-    ASSERT_TRUE(test::saveTagged(dir.path(), "uusi"));
-    tags.push_back("uusi");
-    EXPECT_EQ(storedTags(dir), tags);
-    EXPECT_EQ(test::directoryEntries(dir.path()),
-              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
-  }
-  EXPECT_EQ(outcomes.size(), 2u);
+  test::expectAKillBeforeEachOperationLeavesOneEnd(
+      kStored, operationsOfAnAdd(),
+      [](FileSystem& files) {
+        return addOfferedFile(files, offer()).outcome == StoreOutcome::kDone;
+      },
+      tagsOf("p", 1, 300), afterTheAdd());
 }
 
 // Adds while two other games save into the same folder: every saved record

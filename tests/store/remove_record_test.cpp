@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -177,33 +176,12 @@ TEST(RemoveRecord, EachFailingOperationKeepsTheFileOrRemovesTheRecord) {
 // the record or without it; the next save carries on from there.
 TEST(RemoveRecord, KilledBeforeEachOperation) {
   const std::string bytes = test::taggedFileBytes("p", 300);
-  const auto operations = operationsOfARemoval(bytes, 2);
   auto without = tagsOf("p", 1, 1);
   for (const auto& t : tagsOf("p", 3, 300)) without.push_back(t);
-  std::set<bool> outcomes;  // whether the record had gone
-  for (long k = 1; k <= static_cast<long>(operations.size()); ++k) {
-    SCOPED_TRACE("killed before " + std::to_string(k) + ": " + operations[k - 1]);
-    TempDir dir;
-    writeFile(dir.file("vastot.dat"), bytes);
-    const int pid = test::startChild([&] {
-      auto inner = makePosixFileSystem(dir.path());
-      FaultFileSystem files(*inner);
-      test::killBeforeOperation(files, k);
-      return removeRecord(files, 2).outcome == StoreOutcome::kDone ? 0 : 1;
-    });
-    ASSERT_GT(pid, 0);
-    const int status = test::waitChild(pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    auto tags = storedTags(dir);
-    ASSERT_TRUE(tags == tagsOf("p", 1, 300) || tags == without);
-    outcomes.insert(tags == without);
-    ASSERT_TRUE(test::saveTagged(dir.path(), "uusi"));
-    tags.push_back("uusi");
-    EXPECT_EQ(storedTags(dir), tags);
-    EXPECT_EQ(test::directoryEntries(dir.path()),
-              (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
-  }
-  EXPECT_EQ(outcomes.size(), 2u);
+  test::expectAKillBeforeEachOperationLeavesOneEnd(
+      bytes, operationsOfARemoval(bytes, 2),
+      [](FileSystem& files) { return removeRecord(files, 2).outcome == StoreOutcome::kDone; },
+      tagsOf("p", 1, 300), without);
 }
 
 // Removals while other games save into the same folder: every saved record

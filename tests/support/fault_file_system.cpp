@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,36 @@ std::vector<std::string> storedTags(const TempDir& dir) {
     EXPECT_TRUE(parseTaggedFile(bytes, tags, error)) << error;
   }
   return tags;
+}
+
+void expectAKillBeforeEachOperationLeavesOneEnd(const std::string& bytes,
+                                                const std::vector<std::string>& operations,
+                                                const std::function<bool(FileSystem&)>& change,
+                                                const std::vector<std::string>& before,
+                                                const std::vector<std::string>& after) {
+  std::set<bool> outcomes;  // whether the change had been made
+  for (long k = 1; k <= static_cast<long>(operations.size()); ++k) {
+    SCOPED_TRACE("killed before " + std::to_string(k) + ": " + operations[k - 1]);
+    TempDir dir;
+    writeFile(dir.file("vastot.dat"), bytes);
+    const int pid = startChild([&] {
+      auto inner = makePosixFileSystem(dir.path());
+      FaultFileSystem files(*inner);
+      killBeforeOperation(files, k);
+      return change(files) ? 0 : 1;
+    });
+    ASSERT_GT(pid, 0);
+    const int status = waitChild(pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    auto tags = storedTags(dir);
+    ASSERT_TRUE(tags == before || tags == after);
+    outcomes.insert(tags == after);
+    ASSERT_TRUE(saveTagged(dir.path(), "uusi"));
+    tags.push_back("uusi");
+    EXPECT_EQ(storedTags(dir), tags);
+    EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"vastot.dat", "vastot.lck"}));
+  }
+  EXPECT_EQ(outcomes.size(), 2u);
 }
 
 }  // namespace vm::test

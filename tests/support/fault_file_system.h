@@ -99,6 +99,16 @@ class TempDir;
 // The tags of the answer file in `dir`, checked whole; an empty file has none.
 std::vector<std::string> storedTags(const TempDir& dir);
 
+// Runs `change` on a folder holding `bytes` once for each of `operations`
+// (those of the same change undisturbed), killed before the k-th. Each time
+// the file holds the tags `before` or `after`, the next save carries on from
+// there, and nothing but the file and its lock is left; both ends are seen.
+void expectAKillBeforeEachOperationLeavesOneEnd(const std::string& bytes,
+                                                const std::vector<std::string>& operations,
+                                                const std::function<bool(FileSystem&)>& change,
+                                                const std::vector<std::string>& before,
+                                                const std::vector<std::string>& after);
+
 // The names in a folder, sorted.
 std::vector<std::string> directoryEntries(const std::string& path);
 

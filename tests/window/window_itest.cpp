@@ -60,26 +60,6 @@ bool hasBeenRedrawn(const Picture& now, const Picture& before, int width, int he
   return false;
 }
 
-// The next full-screen request of the window to the window manager: 1 to
-// enter full screen, 0 to leave it, -1 if none comes within 20 s (a hang).
-int nextFullScreenRequest(Game& g, Window w) {
-  const Atom state = XInternAtom(g.x(), "_NET_WM_STATE", False);
-  const Atom full = XInternAtom(g.x(), "_NET_WM_STATE_FULLSCREEN", False);
-  const auto end = SteadyClock::now() + 20s;
-  while (SteadyClock::now() < end) {
-    while (XPending(g.x())) {
-      XEvent ev;
-      XNextEvent(g.x(), &ev);
-      if (ev.type == ClientMessage && ev.xclient.window == w && ev.xclient.message_type == state &&
-          (static_cast<Atom>(ev.xclient.data.l[1]) == full ||
-           static_cast<Atom>(ev.xclient.data.l[2]) == full))
-        return static_cast<int>(ev.xclient.data.l[0]);
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return -1;
-}
-
 // Watches a folder for the start of a save: the creation of vastot.tmp, or
 // (should the watch be late) its rename to vastot.dat. The kernel queues the
 // events, so a save that is over before anyone looks is still seen.
@@ -196,9 +176,9 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
       XSelectInput(g.x(), DefaultRootWindow(g.x()), SubstructureNotifyMask);
       XSync(g.x(), False);
       xdotool("key alt+Return");
-      EXPECT_EQ(nextFullScreenRequest(g, w), 1) << "full screen";
+      EXPECT_EQ(nextFullScreenRequest(g.x(), w), 1) << "full screen";
       xdotool("key alt+Return");
-      EXPECT_EQ(nextFullScreenRequest(g, w), 0) << "back from full screen";
+      EXPECT_EQ(nextFullScreenRequest(g.x(), w), 0) << "back from full screen";
     }
     xdotool(std::string("key ") + key);
   }

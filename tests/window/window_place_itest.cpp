@@ -50,25 +50,6 @@ ScreenRect waitForRect(Display* x, Window w, const ScreenRect& want) {
   return now;
 }
 
-// The next full-screen request of the window: 1 on, 0 off, -1 if none comes
-// within 20 s (a hang). `watch` listens to the root window.
-int nextFullScreenRequest(Display* watch, Window w) {
-  const Atom state = XInternAtom(watch, "_NET_WM_STATE", False);
-  const Atom full = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
-  for (const auto end = SteadyClock::now() + 20s; SteadyClock::now() < end;) {
-    while (XPending(watch)) {
-      XEvent ev;
-      XNextEvent(watch, &ev);
-      if (ev.type == ClientMessage && ev.xclient.window == w && ev.xclient.message_type == state &&
-          (static_cast<Atom>(ev.xclient.data.l[1]) == full ||
-           static_cast<Atom>(ev.xclient.data.l[2]) == full))
-        return static_cast<int>(ev.xclient.data.l[0]);
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return -1;
-}
-
 std::unique_ptr<Display, XCloser> rootWatch() {
   std::unique_ptr<Display, XCloser> watch(XOpenDisplay(nullptr));
   if (watch) {

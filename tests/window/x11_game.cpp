@@ -366,4 +366,22 @@ long waitForScreen(Game& g, Window w, const ReplayResult& r, const std::string& 
   return bad;
 }
 
+int nextFullScreenRequest(Display* watch, Window w) {
+  const Atom state = XInternAtom(watch, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
+  for (const auto end = std::chrono::steady_clock::now() + 20s;
+       std::chrono::steady_clock::now() < end;) {
+    while (XPending(watch)) {
+      XEvent ev;
+      XNextEvent(watch, &ev);
+      if (ev.type == ClientMessage && ev.xclient.window == w && ev.xclient.message_type == state &&
+          (static_cast<Atom>(ev.xclient.data.l[1]) == full ||
+           static_cast<Atom>(ev.xclient.data.l[2]) == full))
+        return static_cast<int>(ev.xclient.data.l[0]);
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
 }  // namespace vm::test

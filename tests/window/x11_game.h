@@ -100,6 +100,11 @@ class Game {
 // which `watch` has been listening for since before the game started.
 bool askedForFullScreen(Display* watch, Window w);
 
+// The next full-screen request of window `w` to the window manager: 1 to
+// enter full screen, 0 to leave it, -1 if none comes within 20 s (a hang).
+// `watch` listens to the root window.
+int nextFullScreenRequest(Display* watch, Window w);
+
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint32_t> rgb;

@@ -15,19 +15,23 @@ std::string failure(const std::string& folder, int error) {
 
 }  // namespace
 
-std::string userDataFolder(const char* xdgDataHome, const char* home) {
+std::string userFolder(const char* xdgValue, const char* home, const char* belowHome) {
   std::string base;
-  if (xdgDataHome && xdgDataHome[0] == '/') {
-    base = xdgDataHome;
+  if (xdgValue && xdgValue[0] == '/') {
+    base = xdgValue;
   } else if (home && *home) {
     base = home;
     if (base.back() != '/') base += '/';
-    base += ".local/share";
+    base += belowHome;
   } else {
     return {};
   }
   if (base.back() != '/') base += '/';
   return base + "visamestari";
+}
+
+std::string userDataFolder(const char* xdgDataHome, const char* home) {
+  return userFolder(xdgDataHome, home, ".local/share");
 }
 
 std::string dataFolderProblem(const std::string& folder) {

@@ -10,6 +10,11 @@ namespace vm {
 // arguments are the two variables' values, nullptr when unset.
 std::string userDataFolder(const char* xdgDataHome, const char* home);
 
+// The game's folder below one of the XDG base folders: `xdgValue` when it is
+// an absolute path, else `belowHome` (".local/share", ".config") in `home`;
+// then "visamestari". Empty when neither is known.
+std::string userFolder(const char* xdgValue, const char* home, const char* belowHome);
+
 // Empty when `folder` exists and is a folder (through symlinks); else one
 // line that says why it cannot hold the answers.
 std::string dataFolderProblem(const std::string& folder);

@@ -31,18 +31,7 @@ bool writeAll(int fd, std::string_view text) {
 }  // namespace
 
 std::string userConfigFolder(const char* xdgConfigHome, const char* home) {
-  std::string base;
-  if (xdgConfigHome && xdgConfigHome[0] == '/') {
-    base = xdgConfigHome;
-  } else if (home && *home) {
-    base = home;
-    if (base.back() != '/') base += '/';
-    base += ".config";
-  } else {
-    return {};
-  }
-  if (base.back() != '/') base += '/';
-  return base + "visamestari";
+  return userFolder(xdgConfigHome, home, ".config");
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {

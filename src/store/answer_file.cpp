@@ -476,6 +476,17 @@ bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int li
 
 namespace {
 
+// Appends all of `in` to `bytes`; false when a read fails.
+bool readWhole(InputFile& in, std::string& bytes) {
+  char buf[64 * 1024];
+  for (;;) {
+    const long n = in.read(buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
 // The lines of checkOfferedFile, at any size.
 OfferCheck checkLines(std::string_view bytes) {
   OfferCheck c;
@@ -552,17 +563,10 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
     if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be opened";
     return StoreOutcome::kFailed;
   }
-  char buf[64 * 1024];
-  for (;;) {
-    const long n = in->read(buf, sizeof buf);
-    if (n == 0) return StoreOutcome::kDone;
-    if (n < 0) {
-      bytes.clear();
-      if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
-      return StoreOutcome::kFailed;
-    }
-    bytes.append(buf, static_cast<size_t>(n));
-  }
+  if (readWhole(*in, bytes)) return StoreOutcome::kDone;
+  bytes.clear();
+  if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
+  return StoreOutcome::kFailed;
 }
 
 StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64_t* records,
@@ -618,15 +622,9 @@ AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
       r.why = kAnswerFileName + ": the file cannot be opened";
       return false;
     }
-    char buf[64 * 1024];
-    for (;;) {
-      const long n = in->read(buf, sizeof buf);
-      if (n == 0) break;
-      if (n < 0) {
-        r.why = kAnswerFileName + ": the file cannot be read";
-        return false;
-      }
-      stored.append(buf, static_cast<size_t>(n));
+    if (!readWhole(*in, stored)) {
+      r.why = kAnswerFileName + ": the file cannot be read";
+      return false;
     }
     // Records go only after whole records of the game's own form: anything
     // else would be cut or shifted by the records added behind it.

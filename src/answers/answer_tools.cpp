@@ -38,16 +38,17 @@ std::string fileProblem(StoreOutcome outcome, const std::string& where) {
   return "";
 }
 
-// The one line for a pass that did not read the file; empty when it did.
+// The one line for a pass or a count that did not read the file; empty when
+// it did.
 // A file that could not be read is named with the reason the file system
 // gave ("D/vastot.dat: Permission denied").
-std::string scanProblem(const ScanReport& r, const std::string& where, const FileSystem& files) {
-  switch (r.outcome) {
+std::string scanProblem(StoreOutcome outcome, const std::string& where, const FileSystem& files) {
+  switch (outcome) {
     case StoreOutcome::kDone:
       return "";
     case StoreOutcome::kMissing:
     case StoreOutcome::kNotAnswerFile:
-      return fileProblem(r.outcome, where);
+      return fileProblem(outcome, where);
     case StoreOutcome::kStopped:
       return "the output could not be written";
     default: {
@@ -128,7 +129,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error("cannot write " + writeError);
     return 1;
   }
-  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
+  if (const std::string problem = scanProblem(r.outcome, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -139,7 +140,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
 int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
   const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
+  if (const std::string problem = scanProblem(r.outcome, where, files); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -163,15 +164,19 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
           "add --yes to remove without asking");
       return 1;
     }
-    std::vector<Text> names;
-    const ScanReport r = listPlayers(files, names);
-    if (const std::string problem = scanProblem(r, where, files); !problem.empty()) {
+    // The count alone says whether there is a player n: no name is read.
+    const RecordCount counted = countRecords(files);
+    const StoreOutcome outcome =
+        counted.result == StoreOutcome::kDone && holdsNoWholeRecord(counted.lineCount)
+            ? StoreOutcome::kNotAnswerFile
+            : counted.result;
+    if (const std::string problem = scanProblem(outcome, where, files); !problem.empty()) {
       console.error(problem);
       return 1;
     }
-    if (n < 1 || n > names.size()) {
+    if (n < 1 || n > counted.recordCount) {
       console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
-                    std::to_string(names.size()) + " (see --list)");
+                    std::to_string(counted.recordCount) + " (see --list)");
       return 1;
     }
     // The record shown is the one confirmed: its name and its digest come

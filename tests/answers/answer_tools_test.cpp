@@ -212,6 +212,38 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   }
 }
 
+// Before it asks, a removal finds out whether there is such a player at all.
+TEST(AnswerTools, RemovalAsksOnlyAboutAStoredPlayer) {
+  struct Case {
+    std::optional<std::string> stored;  // nullopt: no answer file
+    uint64_t number;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {std::nullopt, 1, "no answers stored: vastot.dat does not exist\n"},
+      {"x\r\n", 1,
+       "vastot.dat is not an answer file: it holds less than one record of 100 lines\n"},
+      {"", 1, "no player 1 in vastot.dat: it holds 0 (see --list)\n"},
+      {test::answerFileBytes(3), 4, "no player 4 in vastot.dat: it holds 3 (see --list)\n"},
+      {test::answerFileBytes(3), 0, "no player 0 in vastot.dat: it holds 3 (see --list)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    MemoryFileSystem files;
+    if (c.stored) files.files["vastot.dat"] = *c.stored;
+    FakeConsole fake("k");
+    ToolConsole console = fake.console();
+    AnswerToolRequest o;
+    o.removeNumber = c.number;
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(fake.asked, "");
+    EXPECT_EQ(fake.errors, c.errors);
+    if (c.stored) {
+      EXPECT_EQ(files.files["vastot.dat"], *c.stored);
+    }
+  }
+}
+
 // A record of `name` whose answers all read `answers`.
 AnswerRecord recordOf(const Text& name, const Text& answers) {
   AnswerRecord r;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <thread>
 
 #include "store/line_reader.h"
 
@@ -11,19 +10,18 @@ namespace vm {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-// A wait for a lock that gives up kLockWaitSeconds after `start`.
-LockWait waitUntil(Steady::time_point deadline) {
-  return [deadline] {
-    if (Steady::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// A wait for a lock of `files` that gives up at `deadline`: measured on the
+// file system's wait clock, as every change of the answer file measures it.
+LockWait waitUntil(FileSystem& files, WaitClock::time_point deadline) {
+  return [&files, deadline] {
+    if (files.waitClockNow() > deadline) return false;
+    files.restBeforeRetry(std::chrono::milliseconds(2));
     return true;
   };
 }
 
-Steady::time_point lockDeadline() {
-  return Steady::now() + std::chrono::seconds(kLockWaitSeconds);
+WaitClock::time_point lockDeadline(FileSystem& files) {
+  return files.waitClockNow() + std::chrono::seconds(kLockWaitSeconds);
 }
 
 }  // namespace
@@ -65,7 +63,7 @@ Outbox::Outbox(FileSystem& files, RoomFileSystem& room, FileSystem& device, Repo
     : files_(files), room_(room), device_(device), report_(std::move(report)) {}
 
 std::unique_ptr<FileLock> Outbox::lockOutbox(std::string& why) {
-  auto lock = device_.lock(kOutboxLockName, waitUntil(lockDeadline()));
+  auto lock = device_.lock(kOutboxLockName, waitUntil(device_, lockDeadline(device_)));
   if (!lock) {
     why = device_.lastError();
     if (why.empty()) why = kOutboxLockName + ": the outbox is locked by another program";
@@ -135,12 +133,12 @@ bool Outbox::writeEntries(const std::vector<Entry>& entries, std::string& why) {
 }
 
 bool Outbox::deliver(Entry& entry, std::string& why) {
-  const auto deadline = lockDeadline();
+  const auto deadline = lockDeadline(files_);
   const std::string bytes = recordBytes(entry.record);
   for (;;) {
     // The lock is held from the search through the write, so that no other
     // player's save comes between them.
-    auto lock = files_.lock(kLockFileName, waitUntil(deadline));
+    auto lock = files_.lock(kLockFileName, waitUntil(files_, deadline));
     if (!lock) {
       why = files_.lastError();
       return false;
@@ -165,7 +163,8 @@ bool Outbox::deliver(Entry& entry, std::string& why) {
     }
     // Tried again while the time lasts: after a write that may have been
     // stored, the search above comes first.
-    if ((how != RoomWrite::kConflict && how != RoomWrite::kUncertain) || Steady::now() > deadline)
+    if ((how != RoomWrite::kConflict && how != RoomWrite::kUncertain) ||
+        files_.waitClockNow() > deadline)
       return false;
   }
 }

@@ -83,6 +83,20 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// A lock around another that counts itself in `held` while it lives: for a
+// file system that acts otherwise while one of its locks is held.
+class CountedLock : public FileLock {
+ public:
+  CountedLock(std::unique_ptr<FileLock> inner, int& held) : inner_(std::move(inner)), held_(held) {
+    ++held_;
+  }
+  ~CountedLock() override { --held_; }
+
+ private:
+  std::unique_ptr<FileLock> inner_;
+  int& held_;
+};
+
 // Asked between tries while another program holds a lock: false gives up.
 using LockWait = std::function<bool()>;
 

@@ -19,18 +19,6 @@ class ResponsiveInput : public ForwardingInputFile {
 
 }  // namespace
 
-class ResponsiveFileSystem::HeldLock : public FileLock {
- public:
-  HeldLock(std::unique_ptr<FileLock> inner, int& held) : inner_(std::move(inner)), held_(held) {
-    ++held_;
-  }
-  ~HeldLock() override { --held_; }
-
- private:
-  std::unique_ptr<FileLock> inner_;
-  int& held_;
-};
-
 void ResponsiveFileSystem::beforeRead() {
   backend_.stayResponsive();
   if (locksHeld_ > 0 || !backend_.quitRequested()) return;
@@ -54,7 +42,7 @@ std::unique_ptr<FileLock> ResponsiveFileSystem::lock(const std::string& name,
     return keepWaiting();
   });
   if (!held) return nullptr;
-  return std::make_unique<HeldLock>(std::move(held), locksHeld_);
+  return std::make_unique<CountedLock>(std::move(held), locksHeld_);
 }
 
 }  // namespace vm

@@ -36,7 +36,6 @@ class ResponsiveFileSystem : public ForwardingFileSystem {
   void beforeRead();
 
  private:
-  class HeldLock;
   Backend& backend_;
   std::optional<std::chrono::steady_clock::time_point> endSeen_;
   int locksHeld_ = 0;

@@ -8,17 +8,13 @@ namespace {
 
 class StoredLock : public FileLock {
  public:
-  StoredLock(std::unique_ptr<FileLock> store, std::unique_ptr<FileLock> folder, int& held)
-      : store_(std::move(store)), folder_(std::move(folder)), held_(held) {
-    ++held_;
-  }
-  ~StoredLock() override { --held_; }
+  StoredLock(std::unique_ptr<FileLock> store, std::unique_ptr<FileLock> folder)
+      : store_(std::move(store)), folder_(std::move(folder)) {}
 
  private:
   // The folder's lock goes first, the store's (taken first) last.
   std::unique_ptr<FileLock> store_;
   std::unique_ptr<FileLock> folder_;
-  int& held_;
 };
 
 class StoredFileSystem : public ForwardingFileSystem {
@@ -62,7 +58,8 @@ class StoredFileSystem : public ForwardingFileSystem {
       lastError_ = name + ": the store cannot be read";
       return nullptr;
     }
-    return std::make_unique<StoredLock>(std::move(storeLock), std::move(folderLock), held_);
+    return std::make_unique<CountedLock>(
+        std::make_unique<StoredLock>(std::move(storeLock), std::move(folderLock)), held_);
   }
 
  private:

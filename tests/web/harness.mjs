@@ -414,20 +414,29 @@ export async function statusAfter(page, before, timeout = 15000) {
 // The answer file as the page's download gives it (null when none is
 // stored): the link's blob is caught in the page, in every browser alike.
 export async function downloadFile(page, button = "#download") {
-  const bytes = await page.evaluate((button) => new Promise((resolve) => {
+  const bytes = await page.evaluate((button) => new Promise((resolve, fail) => {
     const click = HTMLAnchorElement.prototype.click;
-    const before = document.getElementById("status").textContent;
+    const status = document.getElementById("status");
+    // Cleared first, so that a refusal is seen even when it repeats the
+    // line of the download before.
+    status.textContent = "";
     let seen = null;
+    const guard = setTimeout(() => {
+      clearInterval(seen);
+      HTMLAnchorElement.prototype.click = click;
+      fail(new Error("the download neither came nor was refused within 20 s"));
+    }, 20000);
     HTMLAnchorElement.prototype.click = function () {
       HTMLAnchorElement.prototype.click = click;
       clearInterval(seen);
+      clearTimeout(guard);
       fetch(this.href).then((r) => r.arrayBuffer()).then((b) => resolve(Array.from(new Uint8Array(b))));
     };
     document.querySelector(button).click();
     seen = setInterval(() => {
-      const now = document.getElementById("status").textContent;
-      if (now !== before && now !== "") {
+      if (status.textContent !== "") {
         clearInterval(seen);
+        clearTimeout(guard);
         HTMLAnchorElement.prototype.click = click;
         resolve(null);
       }

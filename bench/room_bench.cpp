@@ -44,10 +44,6 @@ struct Server {
   vm::bench::TempFolder home;
   std::string port;
   Server() {
-    // The server's own user goes through this folder to the rooms.
-    std::filesystem::permissions(home.path, std::filesystem::perms::owner_all |
-                                                std::filesystem::perms::group_exec |
-                                                std::filesystem::perms::others_exec);
     // A room of 100,000 of these records is 360 MB: a body limit to match.
     const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' start '" + home.path +
                             "/server' '" VISAMESTARI_ROOM_CONF "' 1073741824";

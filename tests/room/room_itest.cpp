@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -267,17 +268,16 @@ TEST(RoomFaults, ServerStoppedAndStartedAgainMidSaves) {
   // A player that ended while the server was down may have left the room
   // locked (until the lock times out): its next start releases the lock,
   // as a player would start the game again.
-  std::vector<bool> running(pids.size(), true);
+  // Each in the order they end: waitpid blocks until the next one does.
   for (size_t left = pids.size(); left > 0;) {
-    for (size_t i = 0; i < pids.size(); ++i) {
-      int status = 0;
-      if (!running[i] || waitpid(pids[i], &status, WNOHANG) != pids[i]) continue;
-      running[i] = false;
-      --left;
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      EXPECT_EQ(finish(startPlayer(players[i], room, kStartOnly)), 0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, 0);
+    ASSERT_GT(ended, 0) << "a player was lost";
+    const auto i = static_cast<size_t>(std::find(pids.begin(), pids.end(), ended) - pids.begin());
+    if (i == pids.size()) continue;
+    --left;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(finish(startPlayer(players[i], room, kStartOnly)), 0);
   }
   bool told = false;
   for (const Player& p : players)

@@ -245,19 +245,9 @@ bool askedForFullScreen(Display* watch, Window w) {
     found = std::find(atoms, atoms + items, full) != atoms + items;
   }
   if (data) XFree(data);
-  // Only a hang takes this long: on a busy machine the message may come late.
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!found && std::chrono::steady_clock::now() < end) {
-    while (!found && XPending(watch)) {
-      XEvent ev;
-      XNextEvent(watch, &ev);
-      found = ev.type == ClientMessage && ev.xclient.window == w &&
-              ev.xclient.message_type == state && ev.xclient.data.l[0] == 1 &&
-              (static_cast<Atom>(ev.xclient.data.l[1]) == full ||
-               static_cast<Atom>(ev.xclient.data.l[2]) == full);
-    }
-    if (!found) std::this_thread::sleep_for(20ms);
-  }
+  // Else a request to enter it, passing over any to leave it.
+  for (int request; !found && (request = nextFullScreenRequest(watch, w)) != -1;)
+    found = request == 1;
   return found;
 }
 
@@ -369,6 +359,7 @@ long waitForScreen(Game& g, Window w, const ReplayResult& r, const std::string& 
 int nextFullScreenRequest(Display* watch, Window w) {
   const Atom state = XInternAtom(watch, "_NET_WM_STATE", False);
   const Atom full = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
+  // Only a hang takes this long: on a busy machine the message may come late.
   for (const auto end = std::chrono::steady_clock::now() + 20s;
        std::chrono::steady_clock::now() < end;) {
     while (XPending(watch)) {

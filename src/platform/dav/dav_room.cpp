@@ -246,7 +246,9 @@ class DavRoom final : public RoomFileSystem {
       std::vector<std::string> headers;
       if (candidate && !candidate->tag.empty())
         headers.push_back("If-None-Match: " + candidate->tag);
-      auto fresh = std::make_shared<Held>();
+      // A copy that came back unchanged leaves its temporary file for the
+      // next read: a revalidation costs no file of its own.
+      std::shared_ptr<Held> fresh = spare_ ? std::move(spare_) : std::make_shared<Held>();
       if (!fresh->file) {
         error_ = name + ": no temporary file for the room's copy";
         return nullptr;
@@ -265,12 +267,14 @@ class DavRoom final : public RoomFileSystem {
         return nullptr;
       }
       if (r.status == 404) {
+        spare_ = std::move(fresh);
         cached.reset();
         noteBase(name, nullptr);
         result = OpenResult::kMissing;
         return nullptr;
       }
       if (r.status == 304 && candidate) {
+        spare_ = std::move(fresh);
         // The server may by now give the strong form of the tag.
         if (!r.tag.empty()) candidate->tag = r.tag;
         return opened(name, candidate, result);
@@ -543,6 +547,7 @@ class DavRoom final : public RoomFileSystem {
   CURL* curl_;
   std::mt19937 random_;
   std::map<std::string, std::shared_ptr<Held>> copies_;
+  std::shared_ptr<Held> spare_;  // an empty temporary file, for the next read
   std::map<std::string, std::shared_ptr<Held>> pending_;
   std::map<std::string, Base> bases_;
   std::string token_;

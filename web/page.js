@@ -21,10 +21,12 @@ var Module = {
   },
   // The first picture comes once the stored answers are loaded.
   onFrame: function () {
-    if (Module.firstFrameAt === undefined) fitPicture();
-    else drawScreen();
-    if (Module.firstFrameAt !== undefined) return;
+    if (Module.firstFrameAt !== undefined) {
+      drawScreen();
+      return;
+    }
     Module.firstFrameAt = performance.now();
+    fitPicture();
     document.getElementById("download").disabled = false;
     document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;

@@ -318,6 +318,12 @@ typing.addEventListener("compositionend", followField);
 // A new line of text starts with every screen the field is left on.
 typing.addEventListener("blur", clearField);
 
+// A touch screen that does not call itself one (a browser that reports a
+// fine pointer, a laptop's touch screen) gets the key bar at its first touch.
+window.addEventListener("pointerdown", function (e) {
+  if (e.pointerType === "touch") document.body.classList.add("touched");
+}, { capture: true, passive: true });
+
 document.getElementById("screen").addEventListener("click", function () {
   typing.focus({ preventScroll: true });
 });
@@ -359,6 +365,7 @@ function fitPicture() {
     // instead, where the page scrolls to them.
     Module._vm_web_plan(Math.floor(width * dpr), Math.floor(view * dpr));
     if (Module.vmPlan.width >= 640) plan = Module.vmPlan;
+    else Module.vmPlan = plan;  // the one shown
   }
   // The browser's last step filters linearly over half a pixel of the
   // enlarged picture: enlarged enough, that stays away from the middle of

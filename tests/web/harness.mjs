@@ -396,9 +396,11 @@ export async function pageFile(page, name) {
   return bytes && Buffer.from(bytes);
 }
 
-// Runs `body` with a scratch folder, the page's server and a browser, and
-// stops them all afterwards.
-export async function withBrowser(opt, tag, body, which = "chromium") {
+// Runs `body` with a scratch folder, the page's server and the browser
+// `which` ("chromium" or "firefox"), and stops them all afterwards. The
+// browser has no default: a case written for both must say which it is in.
+export async function withBrowser(opt, which, tag, body) {
+  if (which !== "chromium" && which !== "firefox") throw new Error(`withBrowser: no browser "${which}"`);
   const dir = tempDir(tag);
   const server = await serve(opt.site);
   const { browser, close } = await launch(opt.modules, which);

@@ -258,7 +258,8 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
         };
       }
       const frames = window.vmFrames;
-      const late = Date.now() > deadline;
+      // The node's clock, also on a page whose clocks ran fast for a while.
+      const late = (window.vmRealDateNow || Date.now)() > deadline;
       const look = k + " " + frames.count;
       if (frames.looked === look && !late) return null;
       frames.looked = look;
@@ -325,8 +326,40 @@ export async function type(page, text) {
 }
 
 // Opens the page (with a fixed seed) in a new tab.
+// The intro's pauses (nine seconds of them, which no key shortens) pass
+// kIntroRate times faster on a page opened by openGame: from the first
+// picture, once the stored answers are loaded and no step of the storage
+// is under way, the page's clocks run fast and its timers end early, until
+// throughIntro reaches the menu. The program still waits for every pause,
+// on its own clock. Runs in the page before any script of its own.
+const kIntroRate = 10;
+function warpIntro(rate) {
+  const realNow = performance.now.bind(performance);
+  const realDateNow = Date.now.bind(Date);
+  const realSetTimeout = window.setTimeout.bind(window);
+  let state = "before";  // then "warping", then "after"
+  let since = 0, gained = 0;
+  const look = () => {
+    if (state === "before" && window.Module && Module.firstFrameAt !== undefined) {
+      state = "warping";
+      since = realNow();
+    }
+    return state === "warping";
+  };
+  const extra = () => gained + (look() ? (realNow() - since) * (rate - 1) : 0);
+  performance.now = () => realNow() + extra();
+  Date.now = () => realDateNow() + extra();
+  window.setTimeout = (f, ms, ...rest) => realSetTimeout(f, look() ? (ms || 0) / rate : ms, ...rest);
+  window.vmRealDateNow = realDateNow;
+  window.vmEndWarp = () => {
+    if (look()) gained += (realNow() - since) * (rate - 1);
+    state = "after";
+  };
+}
+
 export async function openGame(browser, url, query = "?seed=1") {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(warpIntro, kIntroRate);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
@@ -347,6 +380,7 @@ export async function throughIntro(page, r) {
     assert.equal(await waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
     if (key) await press(page, key);
   }
+  await page.evaluate(() => window.vmEndWarp && window.vmEndWarp());
 }
 
 // The replay script of a whole survey from the menu (item 1 highlighted),

@@ -6,6 +6,7 @@ import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
+import { after } from "node:test";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -357,9 +358,13 @@ function warpIntro(rate) {
   };
 }
 
-export async function openGame(browser, url, query = "?seed=1") {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(warpIntro, kIntroRate);
+// `fastIntro: false` keeps the page's clocks true from the start: a page
+// whose intro ran fast has its Date.now ahead of other tabs' for good, and
+// the lease of a page without Web Locks is compared across tabs by it.
+export async function openGame(browser, url, query = "?seed=1", { fastIntro = true } = {}) {
+  // A window of its own: a tab behind others has its timers slowed.
+  const page = await browser.newPage({ type: "window" });
+  if (fastIntro) await page.evaluateOnNewDocument(warpIntro, kIntroRate);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
@@ -430,31 +435,52 @@ export async function pageFile(page, name) {
   return bytes && Buffer.from(bytes);
 }
 
-// Runs `body` with a scratch folder, the page's server and the browser
-// `which` ("chromium" or "firefox"), and stops them all afterwards. The
-// browser has no default: a case written for both must say which it is in.
+// One browser of each kind for the whole suite (a start costs seconds),
+// closed when its last case has run; each case gets a fresh context of it.
+const started = new Map();
+after(async () => {
+  for (const running of started.values()) await (await running).close();
+  started.clear();
+});
+
+// Runs `body` with a scratch folder, the page's server and a context of its
+// own (its own storage, as a fresh profile) in the browser `which`
+// ("chromium" or "firefox"), and stops them all afterwards. The browser has
+// no default: a case written for both must say which it is in.
 export async function withBrowser(opt, which, tag, body) {
   if (which !== "chromium" && which !== "firefox") throw new Error(`withBrowser: no browser "${which}"`);
+  if (!started.has(which)) started.set(which, launch(opt.modules, which));
+  const { browser } = await started.get(which);
   const dir = tempDir(tag);
   const server = await serve(opt.site);
-  const { browser, close } = await launch(opt.modules, which);
+  const context = await browser.createBrowserContext();
   try {
-    await body({ dir, browser, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });
+    await body({ dir, browser: context, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });
   } finally {
-    await close();
+    await context.close();
     await server.close();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-// Types a whole survey from the menu without looking at the screens (keys
-// queue up in the game); the last Enter only when `last`.
+// Types a whole survey from the menu without looking at the screens; the
+// last Enter only when `last`. These surveys are about what the page
+// stores, not about the browser's typing (the survey and phone suites type
+// for real): every key goes to the page at once, as a key event of its
+// window, and the game queues them.
 export async function typeSurvey(page, answers, last = true) {
-  await press(page, "Enter");
-  for (let i = 0; i < answers.length; ++i) {
-    await type(page, answers[i]);
-    if (i + 1 < answers.length || last) await press(page, "Enter");
-  }
+  const keys = ["Enter"];
+  answers.forEach((a, i) => {
+    keys.push(...a);
+    if (i + 1 < answers.length || last) keys.push("Enter");
+  });
+  await page.evaluate((keys) => {
+    for (const key of keys) {
+      const code = key === "Enter" ? "Enter" : "";
+      for (const type of ["keydown", "keyup"])
+        window.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
+    }
+  }, keys);
 }
 
 // Waits until the page's status line says something other than `before`.

@@ -87,8 +87,9 @@ export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,fire
 export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium" or "firefox") with a fresh profile of its
-// own, which goes with it.
-export async function launch(modules, which = "chromium") {
+// own, which goes with it. With `touch`, Firefox takes its pointer for a
+// touch screen's, as Chromium does for a page whose viewport has touch.
+export async function launch(modules, which = "chromium", { touch = false } = {}) {
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -106,6 +107,7 @@ export async function launch(modules, which = "chromium") {
         "dom.timeout.enable_budget_timer_throttling": false,
         "browser.download.dir": profile,
         "browser.download.folderList": 2,
+        ...(touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {}),
       },
     });
   } else {
@@ -381,10 +383,10 @@ export async function pageFile(page, name) {
 
 // Runs `body` with a scratch folder, the page's server and a browser, and
 // stops them all afterwards.
-export async function withBrowser(opt, tag, body, which = "chromium") {
+export async function withBrowser(opt, tag, body, which = "chromium", launchOptions = {}) {
   const dir = tempDir(tag);
   const server = await serve(opt.site);
-  const { browser, close } = await launch(opt.modules, which);
+  const { browser, close } = await launch(opt.modules, which, launchOptions);
   try {
     await body({ dir, browser, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });
   } finally {

@@ -21,10 +21,12 @@ var Module = {
   },
   // The first picture comes once the stored answers are loaded.
   onFrame: function () {
-    if (Module.firstFrameAt === undefined) fitPicture();
-    else drawScreen();
-    if (Module.firstFrameAt !== undefined) return;
+    if (Module.firstFrameAt !== undefined) {
+      drawScreen();
+      return;
+    }
     Module.firstFrameAt = performance.now();
+    fitPicture();
     document.getElementById("download").disabled = false;
     document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;
@@ -327,6 +329,12 @@ typing.addEventListener("compositionend", followField);
 // A new line of text starts with every screen the field is left on.
 typing.addEventListener("blur", clearField);
 
+// A touch screen that does not call itself one (a browser that reports a
+// fine pointer, a laptop's touch screen) gets the key bar at its first touch.
+window.addEventListener("pointerdown", function (e) {
+  if (e.pointerType === "touch") document.body.classList.add("touched");
+}, { capture: true, passive: true });
+
 document.getElementById("screen").addEventListener("click", function () {
   typing.focus({ preventScroll: true });
 });
@@ -350,12 +358,14 @@ function drawScreen() {
   screenContext.drawImage(Module.canvas, 0, 0, screen.width, screen.height);
 }
 
-// A touch screen on its side has the bars in a column beside the picture.
-const barsBeside = window.matchMedia("(pointer: coarse) and (orientation: landscape)");
+// A touch screen (one that shows the key bar) held on its side has the bars
+// in a column beside the picture.
+const landscape = window.matchMedia("(orientation: landscape)");
 
 function fitPicture() {
   const keybar = document.getElementById("keybar");
-  const beside = barsBeside.matches;
+  const beside = landscape.matches && getComputedStyle(keybar).display !== "none";
+  document.body.classList.toggle("beside", beside);
   const bars = beside ? 0 : keybar.offsetHeight + document.getElementById("side").offsetHeight;
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
   const width = document.documentElement.clientWidth - (beside ? keybar.offsetWidth : 0);
@@ -373,6 +383,7 @@ function fitPicture() {
     // instead, where the page scrolls to them.
     Module._vm_web_plan(Math.floor(width * dpr), Math.floor(view * dpr));
     if (Module.vmPlan.width >= 640) plan = Module.vmPlan;
+    else Module.vmPlan = plan;  // the one shown
   }
   // The browser's last step filters linearly over half a pixel of the
   // enlarged picture: enlarged enough, that stays away from the middle of

@@ -106,16 +106,20 @@ async function checkLayout(page, width, height) {
   else assert.ok(pic.top >= 0 && pic.bottom <= height && height - pic.height < 4, `landscape: the height (${pic.height})`);
 }
 
+// The picture is fitted again to what the bars leave before the next frame
+// is painted.
+const painted = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
 const tap = async (page, selector) => {
   const box = await (await page.$(selector)).boundingBox();
-  if (page.browser().vmName === "chromium") await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  else await page.click(selector);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 };
 const bar = (page, key) => tap(page, `#keybar [data-key="${key}"]`);
 
 for (const which of h.kBrowsers) {
   test(`${which}: a whole survey on a phone, by touch`, () =>
-    h.withBrowser(opt, `phone-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `phone-${which}`, async ({ dir, browser, url }) => {
       let script = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}{Down}{shot down}{Up}{Enter}";
       answers.forEach((a, i) => {
         script += `{shot q${i + 1}}`;
@@ -143,8 +147,8 @@ for (const which of h.kBrowsers) {
           onFrame();
         };
       });
-      // Once the canvas shows a shot, the text shows the rows of that shot
-      // that are only characters, and nothing on the others.
+      // Once the canvas shows a shot, the text has every row of that shot
+      // that shows only characters.
       const screen = async (name, boxes = []) => {
         assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
         const want = shotRows(dir, name), got = await pageRows(page);
@@ -154,9 +158,13 @@ for (const which of h.kBrowsers) {
         return got;
       };
       await screen("title");
-      await checkLayout(page, 390, 844);
       await tap(page, "#screen");
       assert.equal(await page.evaluate(() => document.activeElement.id), "typing", "the field has focus");
+      // Firefox takes the page for one with a fine pointer until it is
+      // touched.
+      await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
+      await painted(page);
+      await checkLayout(page, 390, 844);
       await bar(page, "Enter");
       await screen("welcome");
       await bar(page, "Enter");
@@ -170,6 +178,7 @@ for (const which of h.kBrowsers) {
           // The phone is turned on its side.
           await page.setViewport({ width: 844, height: 390, ...phone });
           await page.waitForFunction(() => innerWidth === 844, { timeout: 10000 });
+          await painted(page);
         }
         const rows = await screen(`q${i + 1}`);
         assert.ok(rows.includes(questions[i]), `question ${i + 1} in the text`);

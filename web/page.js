@@ -36,10 +36,12 @@ var Module = {
   },
   // The first picture comes once the stored answers are loaded.
   onFrame: function () {
-    if (Module.firstFrameAt === undefined) fitPicture();
-    else drawScreen();
-    if (Module.firstFrameAt !== undefined) return;
+    if (Module.firstFrameAt !== undefined) {
+      drawScreen();
+      return;
+    }
     Module.firstFrameAt = performance.now();
+    fitPicture();
     keepForOffline();
     document.getElementById("download").disabled = false;
     document.getElementById("download-csv").disabled = false;
@@ -336,6 +338,12 @@ typing.addEventListener("compositionend", followField);
 // A new line of text starts with every screen the field is left on.
 typing.addEventListener("blur", clearField);
 
+// A touch screen that does not call itself one (a browser that reports a
+// fine pointer, a laptop's touch screen) gets the key bar at its first touch.
+window.addEventListener("pointerdown", function (e) {
+  if (e.pointerType === "touch") document.body.classList.add("touched");
+}, { capture: true, passive: true });
+
 document.getElementById("screen").addEventListener("click", function () {
   typing.focus({ preventScroll: true });
 });
@@ -377,6 +385,7 @@ function fitPicture() {
     // instead, where the page scrolls to them.
     Module._vm_web_plan(Math.floor(width * dpr), Math.floor(view * dpr));
     if (Module.vmPlan.width >= 640) plan = Module.vmPlan;
+    else Module.vmPlan = plan;  // the one shown
   }
   // The browser's last step filters linearly over half a pixel of the
   // enlarged picture: enlarged enough, that stays away from the middle of

@@ -1,5 +1,5 @@
-// Measurements of the browser build: what a player downloads (gzip), how
-// long the page takes to its first picture, and the processor use of the
+// Measurements of the browser build: what a player downloads (raw, gzip and
+// brotli), how long the page takes to its first picture, and the processor use of the
 // page's renderer while the game waits at the main menu and at the answers
 // by question, whose arrows blink (10 s each, as a share of one core). Exit
 // status 1 when the renderer uses 2 % or more on either.
@@ -16,14 +16,23 @@ const opt = h.options();
 const goal = 2;
 const seconds = 10;
 
-let total = 0;
-for (const f of ["index.html", "page.css", "page.js", "visamestari.js", "visamestari.wasm"]) {
+// Every file of the site: the page loads all but the icons of other sizes.
+const siteFiles = (dir, prefix = "") => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+  e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]);
+const totals = { raw: 0, gzip: 0, brotli: 0 };
+for (const f of siteFiles(opt.site).sort()) {
   const raw = fs.readFileSync(path.join(opt.site, f));
-  const gz = zlib.gzipSync(raw, { level: 9 }).length;
-  total += gz;
-  console.log(`${f.padEnd(18)} ${String(raw.length).padStart(8)} bytes, ${String(gz).padStart(7)} gzip`);
+  const sizes = {
+    raw: raw.length,
+    gzip: zlib.gzipSync(raw, { level: 9 }).length,
+    brotli: zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
+  };
+  for (const k of Object.keys(totals)) totals[k] += sizes[k];
+  console.log(`${f.padEnd(34)} ${String(sizes.raw).padStart(8)} bytes, ${String(sizes.gzip).padStart(7)} gzip, ` +
+              `${String(sizes.brotli).padStart(7)} brotli`);
 }
-console.log(`${"transfer".padEnd(18)} ${String(total).padStart(25)} gzip in all`);
+console.log(`${"all".padEnd(34)} ${String(totals.raw).padStart(8)} bytes, ${String(totals.gzip).padStart(7)} gzip, ` +
+            `${String(totals.brotli).padStart(7)} brotli`);
 
 let over = false;
 await h.withBrowser(opt, "measure", async ({ dir, browser, url }) => {

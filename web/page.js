@@ -4,8 +4,23 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 "use strict";
 
+// The names of the game's program and of its WebAssembly, which carry
+// their version's hash on a built site.
+const kGameFiles = document.currentScript.dataset;
+
 var Module = {
   canvas: document.getElementById("canvas"),
+  locateFile: function (name) {
+    return name.endsWith(".wasm") ? kGameFiles.wasm : name;
+  },
+  // The game takes the keyboard only while it has the focus: a control of
+  // the page that Tab reached keeps its keys (Enter and space press it, Tab
+  // goes on).
+  gameHasFocus: function () {
+    const at = document.activeElement;
+    return !at || at === document.body || at === document.documentElement || at.id === "screen" ||
+           at.id === "typing";
+  },
   preRun: [
     function () {
       // Tests fix the star field through the page's address (?seed=N), as
@@ -27,6 +42,7 @@ var Module = {
     }
     Module.firstFrameAt = performance.now();
     fitPicture();
+    keepForOffline();
     document.getElementById("download").disabled = false;
     document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;
@@ -45,6 +61,10 @@ var Module = {
     line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
     line.title = why;
     line.hidden = false;
+  },
+  // Before the first picture only the browser can be at fault.
+  onAbort: function () {
+    if (Module.firstFrameAt === undefined) cannotRun();
   },
   printErr: function (text) {
     console.error(text);
@@ -421,3 +441,33 @@ document.getElementById("fullscreen").addEventListener("click", function () {
   if (document.fullscreenElement) document.exitFullscreen();
   else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
 });
+
+// The game needs WebAssembly; a browser without it (or one that blocks it)
+// gets a line that says so instead of a black picture.
+function cannotRun() {
+  Module.canvas.hidden = true;
+  document.getElementById("screen").hidden = true;
+  document.getElementById("cannot").hidden = false;
+}
+
+// Once the game runs, the site is kept in the browser by its service
+// worker, so that it starts without a network next time. Only a secure page
+// (https, or this machine) can have one. A new version found meanwhile is
+// taken into use by the next load.
+function keepForOffline() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  const had = !!navigator.serviceWorker.controller;
+  navigator.serviceWorker.addEventListener("controllerchange", function () {
+    if (had) say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.");
+  });
+  navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(function () {});
+}
+
+if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
+  const game = document.createElement("script");
+  game.src = kGameFiles.game;
+  game.async = true;
+  document.body.appendChild(game);
+} else {
+  cannotRun();
+}

@@ -125,15 +125,18 @@ for (const which of h.kBrowsers) {
       assert.deepEqual(icons.dataUrls, []);
       assert.deepEqual(pngSize(Buffer.from(icons.favicon)), [32, 32]);
       assert.ok(icons.listed.some((i) => i.sizes === "512x512") && icons.listed.length >= 4);
+      // The sizes that the desktop build installs as well are its pixels.
       const desktop = path.join(path.dirname(opt.replay), "data", "icons");
+      let same = 0;
       for (const { sizes, bytes } of icons.listed) {
         const [w, hgt] = pngSize(Buffer.from(bytes));
         assert.equal(`${w}x${hgt}`, sizes);
         const own = path.join(desktop, `${w}.png`);
-        if (fs.existsSync(own)) {
-          assert.deepEqual(h.readPng(Buffer.from(bytes)).rgb, h.readPng(fs.readFileSync(own)).rgb, `icon ${sizes}`);
-        }
+        if (!fs.existsSync(own)) continue;
+        assert.deepEqual(h.readPng(Buffer.from(bytes)).rgb, h.readPng(fs.readFileSync(own)).rgb, `icon ${sizes}`);
+        ++same;
       }
+      assert.ok(same >= 3, `${same} icons compared with the desktop build's in ${desktop}`);
 
       // Keys: the game's go to the game; Tab moves the focus to a button of
       // the page, whose Enter then presses it and does not reach the game
@@ -214,6 +217,16 @@ for (const which of h.kBrowsers) {
       await bare.waitForSelector("#cannot:not([hidden])", { visible: true, timeout: 10000 });
       assert.equal(await bare.$eval("#screen", (c) => c.hidden), true);
       await bare.close();
+      // A host whose policy forbids WebAssembly gets the same line.
+      const strict = await h.serve(opt.site, { headers: { "Content-Security-Policy": "default-src 'self'" } });
+      try {
+        const blocked = await browser.newPage();
+        await blocked.goto(strict.url);
+        await blocked.waitForSelector("#cannot:not([hidden])", { visible: true, timeout: 10000 });
+        await blocked.close();
+      } finally {
+        await strict.close();
+      }
       const still = await browser.newPage();
       let scripting = true;
       try {

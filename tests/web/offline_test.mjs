@@ -1,9 +1,10 @@
 // The site as it is deployed: under a strict Content-Security-Policy it draws
-// its first picture with nothing refused, its icons are the desktop build's,
-// Tab reaches the page's buttons while the game's keys still go to the game,
-// after a first visit it starts with the server stopped, and a new version
-// is taken whole (a deploy half done is not taken at all). A browser without
-// WebAssembly or JavaScript gets a line instead of a black page.
+// its first picture with nothing refused; its icons are the desktop build's,
+// and Chromium would install it as an app; Tab reaches the page's buttons
+// while the game's keys still go to the game; after a first visit it starts
+// with the server stopped; a new version is taken whole, and a deploy half
+// done not at all. A browser without WebAssembly or JavaScript gets a line
+// instead of a black page.
 import assert from "node:assert/strict";
 import test from "node:test";
 import fs from "node:fs";
@@ -178,6 +179,13 @@ for (const which of h.kBrowsers) {
       t.diagnostic(`first picture offline after ${offline.firstFrame.toFixed(0)} ms`);
       assert.deepEqual(offline.marks, ["1", "1", "1"]);
       assert.deepEqual(offline.violations, []);
+      if (which === "chromium") {
+        // Chromium says whether it could install the page as an app.
+        const cdp = await page.createCDPSession();
+        assert.deepEqual((await cdp.send("Page.getAppManifest")).errors, [], "the manifest");
+        assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, [], "installable");
+        await cdp.detach();
+      }
 
       // Half a deploy: the new index.html and service worker, the old
       // files. The new version cannot be had whole, so it is not taken.

@@ -1,9 +1,10 @@
 // The site as it is deployed: under a strict Content-Security-Policy it draws
-// its first picture with nothing refused, its icons are the desktop build's,
-// Tab reaches the page's buttons while the game's keys still go to the game,
-// after a first visit it starts with the server stopped, and a new version
-// is taken whole (a deploy half done is not taken at all). A browser without
-// WebAssembly or JavaScript gets a line instead of a black page.
+// its first picture with nothing refused; its icons are the desktop build's,
+// and Chromium would install it as an app; Tab reaches the page's buttons
+// while the game's keys still go to the game; after a first visit it starts
+// with the server stopped; a new version is taken whole, and a deploy half
+// done not at all. A browser without WebAssembly or JavaScript gets a line
+// instead of a black page.
 import assert from "node:assert/strict";
 import test from "node:test";
 import fs from "node:fs";
@@ -125,15 +126,18 @@ for (const which of h.kBrowsers) {
       assert.deepEqual(icons.dataUrls, []);
       assert.deepEqual(pngSize(Buffer.from(icons.favicon)), [32, 32]);
       assert.ok(icons.listed.some((i) => i.sizes === "512x512") && icons.listed.length >= 4);
+      // The sizes that the desktop build installs as well are its pixels.
       const desktop = path.join(path.dirname(opt.replay), "data", "icons");
+      let same = 0;
       for (const { sizes, bytes } of icons.listed) {
         const [w, hgt] = pngSize(Buffer.from(bytes));
         assert.equal(`${w}x${hgt}`, sizes);
         const own = path.join(desktop, `${w}.png`);
-        if (fs.existsSync(own)) {
-          assert.deepEqual(h.readPng(Buffer.from(bytes)).rgb, h.readPng(fs.readFileSync(own)).rgb, `icon ${sizes}`);
-        }
+        if (!fs.existsSync(own)) continue;
+        assert.deepEqual(h.readPng(Buffer.from(bytes)).rgb, h.readPng(fs.readFileSync(own)).rgb, `icon ${sizes}`);
+        ++same;
       }
+      assert.ok(same >= 3, `${same} icons compared with the desktop build's in ${desktop}`);
 
       // Keys: the game's go to the game; Tab moves the focus to a button of
       // the page, whose Enter then presses it and does not reach the game
@@ -175,6 +179,13 @@ for (const which of h.kBrowsers) {
       t.diagnostic(`first picture offline after ${offline.firstFrame.toFixed(0)} ms`);
       assert.deepEqual(offline.marks, ["1", "1", "1"]);
       assert.deepEqual(offline.violations, []);
+      if (which === "chromium") {
+        // Chromium says whether it could install the page as an app.
+        const cdp = await page.createCDPSession();
+        assert.deepEqual((await cdp.send("Page.getAppManifest")).errors, [], "the manifest");
+        assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, [], "installable");
+        await cdp.detach();
+      }
 
       // Half a deploy: the new index.html and service worker, the old
       // files. The new version cannot be had whole, so it is not taken.
@@ -214,6 +225,16 @@ for (const which of h.kBrowsers) {
       await bare.waitForSelector("#cannot:not([hidden])", { visible: true, timeout: 10000 });
       assert.equal(await bare.$eval("#screen", (c) => c.hidden), true);
       await bare.close();
+      // A host whose policy forbids WebAssembly gets the same line.
+      const strict = await h.serve(opt.site, { headers: { "Content-Security-Policy": "default-src 'self'" } });
+      try {
+        const blocked = await browser.newPage();
+        await blocked.goto(strict.url);
+        await blocked.waitForSelector("#cannot:not([hidden])", { visible: true, timeout: 10000 });
+        await blocked.close();
+      } finally {
+        await strict.close();
+      }
       const still = await browser.newPage();
       let scripting = true;
       try {

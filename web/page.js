@@ -4,8 +4,23 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 "use strict";
 
+// The names of the game's program and of its WebAssembly, which carry
+// their version's hash on a built site.
+const kGameFiles = document.currentScript.dataset;
+
 var Module = {
   canvas: document.getElementById("canvas"),
+  locateFile: function (name) {
+    return name.endsWith(".wasm") ? kGameFiles.wasm : name;
+  },
+  // The game takes the keyboard only while it has the focus: a control of
+  // the page that Tab reached keeps its keys (Enter and space press it, Tab
+  // goes on).
+  gameHasFocus: function () {
+    const at = document.activeElement;
+    return !at || at === document.body || at === document.documentElement || at.id === "screen" ||
+           at.id === "typing";
+  },
   preRun: [
     function () {
       // Tests fix the star field through the page's address (?seed=N), as
@@ -27,6 +42,7 @@ var Module = {
     }
     Module.firstFrameAt = performance.now();
     fitPicture();
+    keepForOffline();
     document.getElementById("download").disabled = false;
     document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;
@@ -45,6 +61,10 @@ var Module = {
     line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
     line.title = why;
     line.hidden = false;
+  },
+  // Before the first picture only the browser can be at fault.
+  onAbort: function () {
+    if (Module.firstFrameAt === undefined) cannotRun();
   },
   printErr: function (text) {
     console.error(text);
@@ -263,6 +283,17 @@ if (navigator.storage && navigator.storage.persist) {
   }).catch(function () {});
 }
 
+// What the picture says, for a screen reader: one line per text row of the
+// game's screen. The program hands over only the rows whose text changed,
+// and a live region reads what changes: a question once as it comes, the
+// answer's row again as it is typed.
+const screenText = document.getElementById("screen-text");
+const screenRows = [];
+for (let row = 0; row < 30; ++row) screenRows.push(screenText.appendChild(document.createElement("div")));
+Module.onTextRow = function (row, text) {
+  screenRows[row].textContent = text;
+};
+
 // Touch screens: a tap on the game brings up the device's keyboard through
 // the hidden field, whose text goes to the game as keys: what the field
 // gained since the last look is typed, what it lost is taken back with
@@ -347,10 +378,17 @@ function drawScreen() {
   screenContext.drawImage(Module.canvas, 0, 0, screen.width, screen.height);
 }
 
+// A touch screen (one that shows the key bar) held on its side has the bars
+// in a column beside the picture.
+const landscape = window.matchMedia("(orientation: landscape)");
+
 function fitPicture() {
-  const bars = document.getElementById("keybar").offsetHeight + document.getElementById("side").offsetHeight;
+  const keybar = document.getElementById("keybar");
+  const beside = landscape.matches && getComputedStyle(keybar).display !== "none";
+  document.body.classList.toggle("beside", beside);
+  const bars = beside ? 0 : keybar.offsetHeight + document.getElementById("side").offsetHeight;
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
-  const width = document.documentElement.clientWidth;
+  const width = document.documentElement.clientWidth - (beside ? keybar.offsetWidth : 0);
   const height = Math.max(1, view - bars);
   if (!Module.vmReady) {
     screen.style.width = Math.min(width, height * 4 / 3) + "px";
@@ -403,3 +441,33 @@ document.getElementById("fullscreen").addEventListener("click", function () {
   if (document.fullscreenElement) document.exitFullscreen();
   else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
 });
+
+// The game needs WebAssembly; a browser without it (or one that blocks it)
+// gets a line that says so instead of a black picture.
+function cannotRun() {
+  Module.canvas.hidden = true;
+  document.getElementById("screen").hidden = true;
+  document.getElementById("cannot").hidden = false;
+}
+
+// Once the game runs, the site is kept in the browser by its service
+// worker, so that it starts without a network next time. Only a secure page
+// (https, or this machine) can have one. A new version found meanwhile is
+// taken into use by the next load.
+function keepForOffline() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  const had = !!navigator.serviceWorker.controller;
+  navigator.serviceWorker.addEventListener("controllerchange", function () {
+    if (had) say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.");
+  });
+  navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(function () {});
+}
+
+if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
+  const game = document.createElement("script");
+  game.src = kGameFiles.game;
+  game.async = true;
+  document.body.appendChild(game);
+} else {
+  cannotRun();
+}

@@ -29,10 +29,14 @@ const kTypes = {
   ".mjs": "text/javascript",
   ".css": "text/css",
   ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves `root` on a free port of 127.0.0.1; resolves to { url, close }.
-export function serve(root) {
+// Serves `root` on a free port of 127.0.0.1 (or on `port`, to come back
+// after a stop), each answer with `headers` as well; resolves to
+// { url, port, close }.
+export function serve(root, { headers = {}, port = 0 } = {}) {
   const server = createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
@@ -48,16 +52,18 @@ export function serve(root) {
       res.writeHead(200, {
         "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
         "Cache-Control": "no-store",
+        ...headers,
       });
       res.end(data);
     });
   });
   return new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(port, "127.0.0.1", () => {
       const { port } = server.address();
       resolve({
         url: `http://127.0.0.1:${port}/`,
+        port,
         close: () => new Promise((done) => {
           server.closeAllConnections();
           server.close(done);
@@ -297,6 +303,7 @@ const kNamed = {
   Escape: { code: "Escape", keyCode: 27 },
   Backspace: { code: "Backspace", keyCode: 8 },
   Tab: { code: "Tab", keyCode: 9 },
+  F12: { code: "F12", keyCode: 123 },
   ArrowUp: { code: "ArrowUp", keyCode: 38 },
   ArrowDown: { code: "ArrowDown", keyCode: 40 },
   ArrowLeft: { code: "ArrowLeft", keyCode: 37 },

@@ -255,16 +255,16 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
   }
   const handle = await page.waitForFunction(
     (k, palette, boxes, deadline) => {
-      if (!window.vmFrames) {
+      if (!window.vmLooks) {
         // The program calls Module.onFrame right after each drawing.
-        window.vmFrames = { count: 0, looked: null };
+        window.vmLooks = { count: 0, looked: null };
         const onFrame = Module.onFrame;
         Module.onFrame = function () {
-          ++window.vmFrames.count;
+          ++window.vmLooks.count;
           if (onFrame) return onFrame.apply(this, arguments);
         };
       }
-      const frames = window.vmFrames;
+      const frames = window.vmLooks;
       // The node's clock, also on a page whose clocks ran fast for a while.
       const late = (window.vmRealDateNow || Date.now)() > deadline;
       const look = k + " " + frames.count;
@@ -365,6 +365,12 @@ function warpIntro(rate) {
   };
 }
 
+// Makes the intro of the page that `page` opens next run fast (see
+// warpIntro); throughIntro, or endFastIntro where a test walks the intro
+// itself, ends it at the menu.
+export const fastIntro = (page) => page.evaluateOnNewDocument(warpIntro, kIntroRate);
+export const endFastIntro = (page) => page.evaluate(() => window.vmEndWarp && window.vmEndWarp());
+
 // `fastIntro: false` keeps the page's clocks true from the start: a page
 // whose intro ran fast has its Date.now ahead of other tabs' for good, and
 // the lease of a page without Web Locks is compared across tabs by it.
@@ -392,7 +398,7 @@ export async function throughIntro(page, r) {
     assert.equal(await waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
     if (key) await press(page, key);
   }
-  await page.evaluate(() => window.vmEndWarp && window.vmEndWarp());
+  await endFastIntro(page);
 }
 
 // The replay script of a whole survey from the menu (item 1 highlighted),

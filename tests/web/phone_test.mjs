@@ -83,7 +83,10 @@ assert.equal(questions.length, 100);
 const shotRows = (dir, name) =>
   fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n").slice(0, 30)
     .map((row) => (row.includes("\uFFFD") ? null : row.replace(/^ +| +$/g, "")));
-const pageRows = (page) => page.$$eval("#screen-text > div", (rows) => rows.map((r) => r.textContent));
+// One call: $$eval first makes a handle of every row, which in Firefox costs
+// a round trip each.
+const pageRows = (page) =>
+  page.evaluate(() => Array.from(document.querySelectorAll("#screen-text > div"), (r) => r.textContent));
 const waitForRow = (page, row, text) =>
   page.waitForFunction((row, text) => document.querySelectorAll("#screen-text > div")[row].textContent === text,
                        { polling: 20, timeout: 10000 }, row, text);
@@ -134,6 +137,7 @@ for (const which of h.kBrowsers) {
       const page = await browser.newPage();
       const phone = { isMobile: which === "chromium", hasTouch: true };
       await page.setViewport({ width: 390, height: 844, ...phone });
+      await h.fastIntro(page);
       await page.goto(url + "?seed=1");
       // Every change of the screen reader's text, and every picture.
       await page.evaluate(() => {
@@ -169,6 +173,7 @@ for (const which of h.kBrowsers) {
       await screen("welcome");
       await bar(page, "Enter");
       await screen("menu");
+      await h.endFastIntro(page);
       await bar(page, "ArrowDown");
       await screen("down");
       await bar(page, "ArrowUp");
@@ -218,5 +223,5 @@ for (const which of h.kBrowsers) {
       await page.waitForFunction((f) => window.vmFrames >= f + 3, { polling: 50, timeout: 10000 }, frames);
       assert.equal(await page.evaluate(() => window.vmTextChanges), changes, "no new text while the arrows blink");
       console.log(`${which}: ${changes} changes of the screen reader's text, ${frames} pictures`);
-    }, which, { touch: true }));
+    }));
 }

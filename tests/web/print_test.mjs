@@ -33,7 +33,9 @@ test("the print view holds the print-out, and a blocked one is a failed print", 
 
     const { page, errors } = await h.openGame(browser, url);
     await h.throughIntro(page, r);
-    await h.takeSurvey(page, r, first);
+    // The surveys' screens and typing are the survey suite's: here the keys
+    // go to the page at once.
+    await h.typeSurvey(page, first);
     assert.equal(await h.waitForScreen(page, r.shot("analysis")), 0, "analysis");
     // Records that the view asked for the print dialog; a headless browser
     // has none to show.
@@ -63,7 +65,7 @@ test("the print view holds the print-out, and a blocked one is a failed print", 
 
     // A pop-up blocker: window.open gives nothing.
     await page.evaluate(() => (window.open = () => null));
-    await h.takeSurvey(page, rf, second, "b");
+    await h.typeSurvey(page, second);
     assert.equal(await h.waitForScreen(page, rf.shot("analysis2")), 0, "second analysis");
     await h.press(page, "t");
     assert.equal(await h.waitForScreen(page, rf.shot("failed")), 0, "Tulostaminen ei onnistunut!");

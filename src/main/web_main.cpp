@@ -189,7 +189,9 @@ int main() {
   vm::Program program_(*backend, room ? static_cast<vm::FileSystem&>(*room) : *files, *printer);
   program_.fixedSeed = seed;
   program = &program_;
-  served = &program_.files;
+  // The page's requests are served inside the backend's turn, on the files
+  // themselves: the program's own files would take the backend's events.
+  served = room ? static_cast<vm::FileSystem*>(room.get()) : files.get();
   std::unique_ptr<vm::Outbox> outbox;
   if (room) {
     std::string why;

@@ -67,16 +67,38 @@ export async function waitForMark(origin, code, mark, timeoutMs = 30000) {
 }
 
 // Opens the page at `url` in a new tab of `context` and waits for its first
-// picture; the errors it logs are collected, except the 404 of a room's
-// file that does not exist yet, which the browser logs on its own.
+// picture; the errors it logs are collected, except what the browser logs
+// on its own of a room's answers: the 404 of a file that does not exist yet,
+// the 423 of a lock that another player holds.
 export async function openRoomPage(context, url) {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
-    if (m.type() === "error" && !/404/.test(m.text())) errors.push(m.text());
+    if (m.type() === "error" && !/status of (404|423)\b/.test(m.text())) errors.push(m.text());
   });
   await page.goto(url);
-  await page.waitForFunction(() => Module.firstFrameAt !== undefined, { timeout: 60000 });
+  await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
   return { page, errors };
+}
+
+// The page's clock, from which roomRequestsSince counts.
+export function pageNow(page) {
+  return page.evaluate(() => {
+    performance.setResourceTimingBufferSize(100000);
+    return performance.now();
+  });
+}
+
+// How long the room's requests of the page between the page times `from`
+// and `to` took, from the first one's start to the last one's end (a save:
+// its lock, read, write and release, with the tries of a lock that others
+// held); null when there were none.
+export function roomRequestsBetween(page, from, to) {
+  return page.evaluate((from, to) => {
+    const e = performance.getEntriesByType("resource")
+      .filter((x) => x.name.includes("/huoneet/") && x.startTime >= from && x.startTime < to);
+    if (e.length === 0) return null;
+    return Math.max(...e.map((x) => x.responseEnd)) - Math.min(...e.map((x) => x.startTime));
+  }, from, to);
 }

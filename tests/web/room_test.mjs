@@ -35,7 +35,7 @@ for (const which of h.kBrowsers) {
       await page.click("#new-room");
       await page.waitForFunction(() => /#huone=/.test(location.hash) && Module.firstFrameAt !== undefined &&
                                        document.getElementById("room-link") !== null,
-                                 { timeout: 60000 });
+                                 { polling: 50, timeout: 60000 });
       const code = new URL(page.url()).hash.replace("#huone=", "");
       assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
       assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");
@@ -54,15 +54,15 @@ for (const which of h.kBrowsers) {
       // The server stops: the survey waits in the outbox, and the page says so.
       r.roomServer("graceful-stop", serverDir);
       await r.playSurvey(page, "odotti", "odottaa");
-      await page.waitForFunction(() => !document.getElementById("outbox").hidden, { timeout: 30000 });
+      await page.waitForFunction(() => !document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
       assert.match((await texts()).outbox, /^1 kysely odottaa/);
       assert.ok((await h.pageFile(page, "outbox.dat"))?.length > 0, "kept in the browser's storage");
       // Back again: the next start sends it, once.
       r.roomServer("restart", serverDir);
       await page.reload();
-      await page.waitForFunction(() => Module.firstFrameAt !== undefined, { timeout: 60000 });
+      await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
       await r.waitForMark(origin, code, "odottaa");
-      await page.waitForFunction(() => document.getElementById("outbox").hidden, { timeout: 30000 });
+      await page.waitForFunction(() => document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
       const file = await r.roomFile(origin, code);
       assert.equal(r.marked(file, "yhdessa"), 1);
       assert.equal(r.marked(file, "odottaa"), 1);

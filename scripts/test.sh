@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test (the README's test command):
 # installs the missing Debian packages, checks the format, makes three builds
-# with warnings as errors and runs CTest in each. The window tests start and
-# stop an Xvfb of their own, the printing tests a cupsd of their own.
+# with warnings as errors and runs CTest in each. The tests start and stop
+# the servers they need themselves: the window tests an Xvfb each, the
+# printing tests a cupsd, the room tests an Apache httpd, each browser test a
+# static file server and its browsers.
 #
 #   build-web       the browser build (preset web, scripts/web.sh), for the
 #                   web tests
@@ -33,6 +35,8 @@ CLANG_LABELS='unit|fuzz'
 elapsed() { echo "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"; }
 
 scripts/setup.sh --tests --web - || exit 1
+# Everything is installed now: the builds below need not look again.
+export VISAMESTARI_NO_INSTALL=1
 
 echo "== format check"
 if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then

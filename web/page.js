@@ -4,8 +4,23 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 "use strict";
 
+// The names of the game's program and of its WebAssembly, which carry
+// their version's hash on a built site.
+const kGameFiles = document.currentScript.dataset;
+
 var Module = {
   canvas: document.getElementById("canvas"),
+  locateFile: function (name) {
+    return name.endsWith(".wasm") ? kGameFiles.wasm : name;
+  },
+  // The game takes the keyboard only while it has the focus: a control of
+  // the page that Tab reached keeps its keys (Enter and space press it, Tab
+  // goes on).
+  gameHasFocus: function () {
+    const at = document.activeElement;
+    return !at || at === document.body || at === document.documentElement || at.id === "screen" ||
+           at.id === "typing";
+  },
   preRun: [
     function () {
       // Tests fix the star field through the page's address (?seed=N), as
@@ -22,10 +37,13 @@ var Module = {
   },
   // The first picture comes once the stored answers are loaded.
   onFrame: function () {
-    if (Module.firstFrameAt === undefined) fitPicture();
-    else drawScreen();
-    if (Module.firstFrameAt !== undefined) return;
+    if (Module.firstFrameAt !== undefined) {
+      drawScreen();
+      return;
+    }
     Module.firstFrameAt = performance.now();
+    fitPicture();
+    keepForOffline();
     document.getElementById("download").disabled = false;
     document.getElementById("download-csv").disabled = false;
     document.getElementById("upload").disabled = false;
@@ -52,6 +70,10 @@ var Module = {
       " lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.";
     line.title = why;
     line.hidden = waiting === 0;
+  },
+  // Before the first picture only the browser can be at fault.
+  onAbort: function () {
+    if (Module.firstFrameAt === undefined) cannotRun();
   },
   printErr: function (text) {
     console.error(text);
@@ -325,6 +347,12 @@ typing.addEventListener("compositionend", followField);
 // A new line of text starts with every screen the field is left on.
 typing.addEventListener("blur", clearField);
 
+// A touch screen that does not call itself one (a browser that reports a
+// fine pointer, a laptop's touch screen) gets the key bar at its first touch.
+window.addEventListener("pointerdown", function (e) {
+  if (e.pointerType === "touch") document.body.classList.add("touched");
+}, { capture: true, passive: true });
+
 document.getElementById("screen").addEventListener("click", function () {
   typing.focus({ preventScroll: true });
 });
@@ -366,6 +394,7 @@ function fitPicture() {
     // instead, where the page scrolls to them.
     Module._vm_web_plan(Math.floor(width * dpr), Math.floor(view * dpr));
     if (Module.vmPlan.width >= 640) plan = Module.vmPlan;
+    else Module.vmPlan = plan;  // the one shown
   }
   // The browser's last step filters linearly over half a pixel of the
   // enlarged picture: enlarged enough, that stays away from the middle of
@@ -470,3 +499,33 @@ document.getElementById("new-room").addEventListener("click", async function () 
   }
   location.hash = "huone=" + code;
 });
+
+// The game needs WebAssembly; a browser without it (or one that blocks it)
+// gets a line that says so instead of a black picture.
+function cannotRun() {
+  Module.canvas.hidden = true;
+  document.getElementById("screen").hidden = true;
+  document.getElementById("cannot").hidden = false;
+}
+
+// Once the game runs, the site is kept in the browser by its service
+// worker, so that it starts without a network next time. Only a secure page
+// (https, or this machine) can have one. A new version found meanwhile is
+// taken into use by the next load.
+function keepForOffline() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  const had = !!navigator.serviceWorker.controller;
+  navigator.serviceWorker.addEventListener("controllerchange", function () {
+    if (had) say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.");
+  });
+  navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(function () {});
+}
+
+if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
+  const game = document.createElement("script");
+  game.src = kGameFiles.game;
+  game.async = true;
+  document.body.appendChild(game);
+} else {
+  cannotRun();
+}

@@ -9,34 +9,17 @@ namespace vm {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, KeyName>, 27> kNamedKeys = {{
+// The named keys that the game reads (F11 is full screen, as in the window).
+constexpr std::array<std::pair<std::string_view, KeyName>, 9> kNamedKeys = {{
     {"Enter", KeyName::kEnter},
     {"Escape", KeyName::kEscape},
+    {"Esc", KeyName::kEscape},
     {"Backspace", KeyName::kBackspace},
-    {"Tab", KeyName::kTab},
     {"ArrowUp", KeyName::kUp},
     {"ArrowDown", KeyName::kDown},
     {"ArrowLeft", KeyName::kLeft},
     {"ArrowRight", KeyName::kRight},
-    {"Home", KeyName::kHome},
-    {"End", KeyName::kEnd},
-    {"PageUp", KeyName::kPageUp},
-    {"PageDown", KeyName::kPageDown},
-    {"Insert", KeyName::kInsert},
-    {"Delete", KeyName::kDelete},
-    {"F1", KeyName::kF1},
-    {"F2", KeyName::kF2},
-    {"F3", KeyName::kF3},
-    {"F4", KeyName::kF4},
-    {"F5", KeyName::kF5},
-    {"F6", KeyName::kF6},
-    {"F7", KeyName::kF7},
-    {"F8", KeyName::kF8},
-    {"F9", KeyName::kF9},
-    {"F10", KeyName::kF10},
     {"F11", KeyName::kF11},
-    {"F12", KeyName::kF12},
-    {"Esc", KeyName::kEscape},
 }};
 
 // One Unicode character: named keys ("Shift", "Dead", "Unidentified") are
@@ -50,6 +33,7 @@ bool isOneCharacter(std::string_view key) {
 
 WebKeyOutcome mapWebKey(const WebKeyDown& key) {
   WebKeyOutcome out;
+  if (key.onPageControl) return out;
   for (const auto& [name, keyName] : kNamedKeys) {
     if (key.key != name) continue;
     KeyDown down;

@@ -15,6 +15,9 @@ struct WebKeyDown {
   bool ctrl = false;
   bool alt = false;
   bool meta = false;
+  // The focus is on one of the page's own controls (a button reached by
+  // Tab), not on the game.
+  bool onPageControl = false;
 };
 
 struct WebKeyOutcome {
@@ -27,8 +30,12 @@ struct WebKeyOutcome {
 
 // The browser has composed dead keys and applied the player's layout already:
 // a character arrives as the key itself ("ä", or "é" after the dead acute).
-// Ctrl and the system key with a character are the browser's own shortcuts
-// (reload, copy, close) and are left to it; Ctrl+Alt is AltGr on Windows.
+// Only the keys the game reads are taken: characters, Enter, Esc, Backspace
+// and the arrows, with F11 and Alt+Enter for full screen. The rest (Tab,
+// F5, F12, Home, ...) and every key while a control of the page has the
+// focus are left to the browser, and so are Ctrl and the system key with a
+// character, the browser's own shortcuts (reload, copy, close); Ctrl+Alt is
+// AltGr on Windows.
 WebKeyOutcome mapWebKey(const WebKeyDown& key);
 
 }  // namespace vm

@@ -33,12 +33,9 @@ target_compile_definitions(room_itests PRIVATE
   VISAMESTARI_ROOM_FIXTURE="${_vm_room_fixture}"
   VISAMESTARI_ROOM_CONF="${_vm_room_conf}"
   VISAMESTARI_ROOM_PROXY="${CMAKE_CURRENT_LIST_DIR}/drop_proxy.py"
-  VISAMESTARI_REPLAY_BIN="$<TARGET_FILE:visamestari-replay>"
-  VISAMESTARI_GAME_BIN="$<TARGET_FILE:visamestari>"
   VISAMESTARI_ROOM_TABS="${_vm_room_tabs}"
   VISAMESTARI_NODE="${VISAMESTARI_NODE}"
   VISAMESTARI_WEB_MODULES="${CMAKE_BINARY_DIR}/web-tests/node_modules")
-add_dependencies(room_itests visamestari visamestari-replay)
 
 # One server: the test that restarts it runs alone.
 gtest_discover_tests(room_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60

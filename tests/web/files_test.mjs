@@ -24,7 +24,7 @@ function answerFile(names) {
 
 for (const which of h.kBrowsers) {
   test(`${which}: download, hostile uploads refused, add and replace`, () =>
-    h.withBrowser(opt, `files-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `files-${which}`, async ({ dir, browser, url }) => {
       const good = answerFile(["P\x84iv\x84", "\x99ljy"]);
       const third = answerFile(["Kolmas"]);
       const files = {

@@ -28,10 +28,14 @@ const kTypes = {
   ".mjs": "text/javascript",
   ".css": "text/css",
   ".wasm": "application/wasm",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves `root` on a free port of 127.0.0.1; resolves to { url, close }.
-export function serve(root) {
+// Serves `root` on a free port of 127.0.0.1 (or on `port`, to come back
+// after a stop), each answer with `headers` as well; resolves to
+// { url, port, close }.
+export function serve(root, { headers = {}, port = 0 } = {}) {
   const server = createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
@@ -47,16 +51,18 @@ export function serve(root) {
       res.writeHead(200, {
         "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
         "Cache-Control": "no-store",
+        ...headers,
       });
       res.end(data);
     });
   });
   return new Promise((resolve, reject) => {
     server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(port, "127.0.0.1", () => {
       const { port } = server.address();
       resolve({
         url: `http://127.0.0.1:${port}/`,
+        port,
         close: () => new Promise((done) => {
           server.closeAllConnections();
           server.close(done);
@@ -233,7 +239,10 @@ export const kQuestionArrows = [[1, 101, 6, 105], [615, 101, 620, 105]];
 // Waits until the canvas shows `expected` (palette indices), pixel for
 // pixel; inside a `blinking` box colours 3 and 11 stand for each other. The
 // mismatching pixels of the last look: 0 when it came. Each picture goes to
-// the page once, under its digest.
+// the page once, under its digest. The canvas is compared again only after
+// the program has drawn on it (its frames are counted through the page's
+// frame callback): a poll between frames costs nothing, so pages that wait
+// side by side leave the cores to the games.
 export async function waitForScreen(page, expected, blinking = [], timeoutMs = 20000) {
   const key = createHash("sha1").update(expected).digest("hex");
   const known = await page.evaluate((k) => !!(window.vmShots && window.vmShots[k]), key);
@@ -245,6 +254,20 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
   }
   const handle = await page.waitForFunction(
     (k, palette, boxes, deadline) => {
+      if (!window.vmFrames) {
+        // The program calls Module.onFrame right after each drawing.
+        window.vmFrames = { count: 0, looked: null };
+        const onFrame = Module.onFrame;
+        Module.onFrame = function () {
+          ++window.vmFrames.count;
+          if (onFrame) return onFrame.apply(this, arguments);
+        };
+      }
+      const frames = window.vmFrames;
+      const late = Date.now() > deadline;
+      const look = k + " " + frames.count;
+      if (frames.looked === look && !late) return null;
+      frames.looked = look;
       const want = window.vmShots[k];
       const canvas = document.getElementById("canvas");
       const got = canvas.getContext("2d").getImageData(0, 0, 640, 480).data;
@@ -259,7 +282,7 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
         if (swapped >= 0 && inBox && c === palette[swapped]) continue;
         ++bad;
       }
-      return bad === 0 || Date.now() > deadline ? { bad } : null;
+      return bad === 0 || late ? { bad } : null;
     },
     { polling: 20, timeout: 0 },
     key,
@@ -278,6 +301,7 @@ const kNamed = {
   Escape: { code: "Escape", keyCode: 27 },
   Backspace: { code: "Backspace", keyCode: 8 },
   Tab: { code: "Tab", keyCode: 9 },
+  F12: { code: "F12", keyCode: 123 },
   ArrowUp: { code: "ArrowUp", keyCode: 38 },
   ArrowDown: { code: "ArrowDown", keyCode: 40 },
   ArrowLeft: { code: "ArrowLeft", keyCode: 37 },
@@ -379,9 +403,11 @@ export async function pageFile(page, name) {
   return bytes && Buffer.from(bytes);
 }
 
-// Runs `body` with a scratch folder, the page's server and a browser, and
-// stops them all afterwards.
-export async function withBrowser(opt, tag, body, which = "chromium") {
+// Runs `body` with a scratch folder, the page's server and the browser
+// `which` ("chromium" or "firefox"), and stops them all afterwards. The
+// browser has no default: a case written for both must say which it is in.
+export async function withBrowser(opt, which, tag, body) {
+  if (which !== "chromium" && which !== "firefox") throw new Error(`withBrowser: no browser "${which}"`);
   const dir = tempDir(tag);
   const server = await serve(opt.site);
   const { browser, close } = await launch(opt.modules, which);
@@ -414,20 +440,29 @@ export async function statusAfter(page, before, timeout = 15000) {
 // The answer file as the page's download gives it (null when none is
 // stored): the link's blob is caught in the page, in every browser alike.
 export async function downloadFile(page, button = "#download") {
-  const bytes = await page.evaluate((button) => new Promise((resolve) => {
+  const bytes = await page.evaluate((button) => new Promise((resolve, fail) => {
     const click = HTMLAnchorElement.prototype.click;
-    const before = document.getElementById("status").textContent;
+    const status = document.getElementById("status");
+    // Cleared first, so that a refusal is seen even when it repeats the
+    // line of the download before.
+    status.textContent = "";
     let seen = null;
+    const guard = setTimeout(() => {
+      clearInterval(seen);
+      HTMLAnchorElement.prototype.click = click;
+      fail(new Error("the download neither came nor was refused within 20 s"));
+    }, 20000);
     HTMLAnchorElement.prototype.click = function () {
       HTMLAnchorElement.prototype.click = click;
       clearInterval(seen);
+      clearTimeout(guard);
       fetch(this.href).then((r) => r.arrayBuffer()).then((b) => resolve(Array.from(new Uint8Array(b))));
     };
     document.querySelector(button).click();
     seen = setInterval(() => {
-      const now = document.getElementById("status").textContent;
-      if (now !== before && now !== "") {
+      if (status.textContent !== "") {
         clearInterval(seen);
+        clearTimeout(guard);
         HTMLAnchorElement.prototype.click = click;
         resolve(null);
       }

@@ -7,7 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 dest=$1
 site=$2
-for f in index.html visamestari.js visamestari.wasm; do
+for f in index.html service-worker.js; do
   if [ ! -f "$site/$f" ]; then
     echo "no $site/$f: build the page first (scripts/web.sh)" >&2
     exit 1

@@ -72,14 +72,13 @@ async function replaceAll(page, text) {
 
 const tap = async (page, selector) => {
   const box = await (await page.$(selector)).boundingBox();
-  if (page.browser().vmName === "chromium") await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  else await page.click(selector);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 };
 const bar = (page, key) => tap(page, `#keybar [data-key="${key}"]`);
 
 for (const which of h.kBrowsers) {
   test(`${which}: a whole survey on a phone, by touch`, () =>
-    h.withBrowser(opt, `phone-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `phone-${which}`, async ({ dir, browser, url }) => {
       let script = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}{Down}{shot down}{Up}{Enter}";
       answers.forEach((a, i) => {
         script += `{shot q${i + 1}}`;
@@ -95,6 +94,13 @@ for (const which of h.kBrowsers) {
         const page = await browser.newPage();
         await page.setViewport({ width, height, isMobile: which === "chromium", hasTouch: true });
         await page.goto(url + "?seed=1");
+        // Firefox takes the page for one with a fine pointer until it is
+        // touched.
+        await tap(page, "#screen");
+        await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
+        // The picture is fitted again to what the bar leaves, before the
+        // next frame is painted.
+        await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
         const over = await page.evaluate(() => [document.documentElement.scrollWidth - innerWidth,
                                                 document.documentElement.scrollHeight - innerHeight]);
         assert.deepEqual(over, [0, 0], `${width} x ${height}: nothing overflows`);

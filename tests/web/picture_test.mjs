@@ -12,7 +12,7 @@ const opt = h.options();
 
 for (const which of h.kBrowsers) {
   test(`${which}: the middle of every picture pixel has its colour at every size`, (t) =>
-    h.withBrowser(opt, `picture-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `picture-${which}`, async ({ dir, browser, url }) => {
       const r = h.replay(opt.replay, dir, h.kIntroScript);
       assert.equal(r.status, 3, r.stderr);
       const want = r.shot("menu");

@@ -10,7 +10,7 @@ import * as h from "./harness.mjs";
 const opt = h.options();
 
 test("the page plays as the replay runner draws it", () =>
-  h.withBrowser(opt, "plays", async ({ dir, browser, url }) => {
+  h.withBrowser(opt, "chromium", "plays", async ({ dir, browser, url }) => {
     const r = h.replay(opt.replay, dir,
       h.kIntroScript +
       "3{shot three}{Down}{shot four}{Down}{shot one}{Enter}{shot question}" +

@@ -11,7 +11,7 @@ import * as h from "./harness.mjs";
 const opt = h.options();
 
 test("the print view holds the print-out, and a blocked one is a failed print", () =>
-  h.withBrowser(opt, "print", async ({ dir, browser, url }) => {
+  h.withBrowser(opt, "chromium", "print", async ({ dir, browser, url }) => {
     const first = h.answers(["Äijä", "öö", "café"]), second = h.answers(["Toka"]);
     const printed = path.join(dir, "printed.txt");
     const ok = path.join(dir, "ok");

@@ -53,7 +53,7 @@ const kFaults = {
 
 for (const which of h.kBrowsers) {
   test(`${which}: a failing storage ends the save within 10 s and keeps what was stored`, () =>
-    h.withBrowser(opt, `storage-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `storage-${which}`, async ({ dir, browser, url }) => {
       const a = h.shortAnswers("Kolmas");
       // The replay's save fails because its answer file is a folder; the
       // screens are those of any failed save.
@@ -96,7 +96,7 @@ for (const which of h.kBrowsers) {
     }));
 
   test(`${which}: without storage the page says so before a survey, and the save fails at once`, () =>
-    h.withBrowser(opt, `nostorage-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `nostorage-${which}`, async ({ dir, browser, url }) => {
       const a = h.shortAnswers("Ei");
       fs.mkdirSync(path.join(dir, "vastot.dat"));
       const r = h.replay(opt.replay, dir,

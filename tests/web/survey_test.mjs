@@ -14,7 +14,7 @@ const opt = h.options();
 const finnish = ["Åke", "kesä", "öljy", "café", "Äänekoski"];
 
 test("a Finnish survey is stored byte for byte and kept across a reload", () =>
-  h.withBrowser(opt, "finnish", async ({ dir, browser, url }) => {
+  h.withBrowser(opt, "chromium", "finnish", async ({ dir, browser, url }) => {
     const a = h.answers(finnish);
     const r = h.replay(opt.replay, dir,
       h.kIntroScript + h.surveyScript(a) + "{shot analysis}{Enter}{shot back}" +

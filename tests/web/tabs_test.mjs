@@ -21,7 +21,7 @@ function names(bytes) {
 
 for (const which of h.kBrowsers) {
   test(`${which}: four tabs saving at once keep every record, with and without Web Locks`, () =>
-    h.withBrowser(opt, `tabs-${which}`, async ({ dir, browser, url, plainUrl }) => {
+    h.withBrowser(opt, which, `tabs-${which}`, async ({ dir, browser, url, plainUrl }) => {
       const r = h.replay(opt.replay, dir, h.kIntroScript);
       assert.equal(r.status, 3, r.stderr);
       for (const [origin, base, locks] of [["plain", plainUrl, false], ["local", url, true]]) {
@@ -50,7 +50,7 @@ for (const which of h.kBrowsers) {
     }));
 
   test(`${which}: a save waits for another tab's lock and reads what was saved under it`, () =>
-    h.withBrowser(opt, `lock-${which}`, async ({ dir, browser, url }) => {
+    h.withBrowser(opt, which, `lock-${which}`, async ({ dir, browser, url }) => {
       const first = h.answers(["Eka"]), second = h.answers(["Toka"]);
       const r = h.replay(opt.replay, dir, h.kIntroScript + h.surveyScript(first));
       assert.equal(r.status, 3, r.stderr);

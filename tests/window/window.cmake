@@ -7,9 +7,8 @@ find_package(X11 REQUIRED)
 # The game, its window and the replay runner's renders.
 add_library(window_game STATIC ${CMAKE_CURRENT_LIST_DIR}/x11_game.cpp)
 target_link_libraries(window_game PUBLIC vm_test_support PRIVATE X11::X11 PNG::PNG)
-target_compile_definitions(window_game PRIVATE VISAMESTARI_GAME_BIN="$<TARGET_FILE:visamestari>"
+target_compile_definitions(window_game PRIVATE
                            VISAMESTARI_XVFB_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/xvfb.sh")
-add_dependencies(window_game visamestari)
 
 add_executable(window_itests ${CMAKE_CURRENT_LIST_DIR}/window_itest.cpp)
 target_link_libraries(window_itests PRIVATE window_game GTest::gtest_main)

@@ -49,6 +49,11 @@ EM_JS(void, vm_web_ended, (), {
   if (Module.onGameEnd) Module.onGameEnd();
 });
 
+// Whether a control of the page, not the game, has the keyboard's focus
+// (the page tells; a page that does not gives every key to the game).
+EM_JS(int, vm_web_on_page_control, (),
+      { return Module.gameHasFocus && !Module.gameHasFocus() ? 1 : 0; });
+
 EM_JS(void, vm_web_toggle_fullscreen, (), {
   if (document.fullscreenElement)
     document.exitFullscreen();
@@ -185,6 +190,7 @@ class WebBackend : public Backend {
     key.ctrl = e->ctrlKey;
     key.alt = e->altKey;
     key.meta = e->metaKey;
+    key.onPageControl = vm_web_on_page_control() != 0;
     WebKeyOutcome out = mapWebKey(key);
     if (out.toggleFullscreen && !e->repeat) vm_web_toggle_fullscreen();
     for (auto& k : out.keys) b.keys_.push_back(std::move(k));

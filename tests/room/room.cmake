@@ -14,12 +14,10 @@ set_tests_properties(room.httpd_start PROPERTIES FIXTURES_SETUP httpd TIMEOUT 60
 # origin, as deploy/apache/rooms.conf lays it out), and browser tabs play in
 # the busy room too (puppeteer-core from the web tests' install).
 set(_vm_room_tabs "")
-set(_vm_room_fixtures httpd)
 if(VISAMESTARI_WEB_SITE)
   find_program(VISAMESTARI_NODE node REQUIRED)
   set(_vm_room_tabs "${CMAKE_CURRENT_LIST_DIR}/room_tabs.mjs")
-  set(_vm_room_fixtures "httpd;web_modules")
-  set_tests_properties(room.httpd_start PROPERTIES
+  set_tests_properties(room.httpd_start PROPERTIES FIXTURES_REQUIRED web_modules
                        ENVIRONMENT "VISAMESTARI_SITE_FILES=${VISAMESTARI_WEB_SITE}")
 endif()
 set_tests_properties(room.httpd_stop PROPERTIES FIXTURES_CLEANUP httpd TIMEOUT 30 LABELS room)
@@ -39,5 +37,5 @@ target_compile_definitions(room_itests PRIVATE
 
 # One server: the test that restarts it runs alone.
 gtest_discover_tests(room_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
-                     PROPERTIES FIXTURES_REQUIRED "${_vm_room_fixtures}" RESOURCE_LOCK room_server TIMEOUT 400
+                     PROPERTIES FIXTURES_REQUIRED httpd RESOURCE_LOCK room_server TIMEOUT 400
                                 LABELS room)

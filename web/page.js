@@ -292,6 +292,17 @@ if (navigator.storage && navigator.storage.persist) {
   }).catch(function () {});
 }
 
+// What the picture says, for a screen reader: one line per text row of the
+// game's screen. The program hands over only the rows whose text changed,
+// and a live region reads what changes: a question once as it comes, the
+// answer's row again as it is typed.
+const screenText = document.getElementById("screen-text");
+const screenRows = [];
+for (let row = 0; row < 30; ++row) screenRows.push(screenText.appendChild(document.createElement("div")));
+Module.onTextRow = function (row, text) {
+  screenRows[row].textContent = text;
+};
+
 // Touch screens: a tap on the game brings up the device's keyboard through
 // the hidden field, whose text goes to the game as keys: what the field
 // gained since the last look is typed, what it lost is taken back with
@@ -376,10 +387,17 @@ function drawScreen() {
   screenContext.drawImage(Module.canvas, 0, 0, screen.width, screen.height);
 }
 
+// A touch screen (one that shows the key bar) held on its side has the bars
+// in a column beside the picture.
+const landscape = window.matchMedia("(orientation: landscape)");
+
 function fitPicture() {
-  const bars = document.getElementById("keybar").offsetHeight + document.getElementById("side").offsetHeight;
+  const keybar = document.getElementById("keybar");
+  const beside = landscape.matches && getComputedStyle(keybar).display !== "none";
+  document.body.classList.toggle("beside", beside);
+  const bars = beside ? 0 : keybar.offsetHeight + document.getElementById("side").offsetHeight;
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
-  const width = document.documentElement.clientWidth;
+  const width = document.documentElement.clientWidth - (beside ? keybar.offsetWidth : 0);
   const height = Math.max(1, view - bars);
   if (!Module.vmReady) {
     screen.style.width = Math.min(width, height * 4 / 3) + "px";

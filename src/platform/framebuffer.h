@@ -36,11 +36,29 @@ inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 }  // namespace palette
 
+// What the 80 x 30 text cells show as characters: the code page 850 byte of
+// each cell, row by row, and a blank where no character shows. The screen
+// keeps it beside the pixels, for a backend that offers the screen's text to
+// someone who cannot see the picture.
+struct TextGrid {
+  std::array<char, kTextColumns* kTextRows> cells = [] {
+    std::array<char, kTextColumns * kTextRows> blank{};
+    blank.fill(' ');
+    return blank;
+  }();
+  // Grows with every change of a cell, and only then: the blinking arrows and
+  // a line drawn again as it was leave it as it is.
+  uint64_t generation = 0;
+
+  char at(int row, int column) const { return cells[(row - 1) * kTextColumns + (column - 1)]; }
+};
+
 // The one 640 x 480 canvas of palette indices that every backend presents.
 struct Framebuffer {
   std::array<uint8_t, kScreenWidth * kScreenHeight> pixels{};
   // Grows with every change, so a backend can tell whether to present again.
   uint64_t generation = 0;
+  TextGrid text;
 
   uint8_t at(int x, int y) const { return pixels[y * kScreenWidth + x]; }
 };

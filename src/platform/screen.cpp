@@ -54,6 +54,7 @@ static_assert(kCellWidth == 8, "a glyph row is one byte of 8 pixels");
 void Screen::openDisplay() {
   fb_.pixels.fill(0);
   ++fb_.generation;
+  clearTextUnder(0, 0, kScreenWidth - 1, kScreenHeight - 1);
   row_ = 1;
   column_ = 1;
   open_ = true;
@@ -73,6 +74,7 @@ void Screen::present() {
 void Screen::clearScreen() {
   fb_.pixels.fill(0);
   ++fb_.generation;
+  clearTextUnder(0, 0, kScreenWidth - 1, kScreenHeight - 1);
   row_ = 1;
   column_ = 1;
 }
@@ -168,6 +170,7 @@ CellDrawing cellDrawingInUse() {
 }
 
 void Screen::drawCells(int row, int column, std::string_view run) {
+  keepText(row, column, run);
   uint8_t* cell = &fb_.pixels[(row - 1) * kCellHeight * kScreenWidth + (column - 1) * kCellWidth];
 #if defined(__SSE2__)
   if (gCellDrawing == CellDrawing::kSse2) {
@@ -176,6 +179,37 @@ void Screen::drawCells(int row, int column, std::string_view run) {
   }
 #endif
   drawCellsPortable(cell, color_, run);
+}
+
+// A cell drawn in the background colour shows no character.
+void Screen::keepText(int row, int column, std::string_view run) {
+  char* cells = &fb_.text.cells[static_cast<size_t>((row - 1) * kTextColumns + (column - 1))];
+  if (color_ == palette::kBlack) {
+    if (std::all_of(cells, cells + run.size(), [](char c) { return c == ' '; })) return;
+    std::fill(cells, cells + run.size(), ' ');
+  } else {
+    if (std::equal(run.begin(), run.end(), cells)) return;
+    std::copy(run.begin(), run.end(), cells);
+  }
+  ++fb_.text.generation;
+}
+
+// A cell whose middle a fill covers shows no character any more; one that a
+// fill only grazes still shows its character.
+void Screen::clearTextUnder(int x1, int y1, int x2, int y2) {
+  bool changed = false;
+  for (int row = 1; row <= kTextRows; ++row) {
+    const int middleY = (row - 1) * kCellHeight + kCellHeight / 2;
+    if (middleY < y1 || middleY > y2) continue;
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const int middleX = (column - 1) * kCellWidth + kCellWidth / 2;
+      char& cell = fb_.text.cells[static_cast<size_t>((row - 1) * kTextColumns + (column - 1))];
+      if (middleX < x1 || middleX > x2 || cell == ' ') continue;
+      cell = ' ';
+      changed = true;
+    }
+  }
+  if (changed) ++fb_.text.generation;
 }
 
 void Screen::printText(std::string_view text) {
@@ -264,9 +298,11 @@ void Screen::fillBox(Real x1r, Real y1r, Real x2r, Real y2r, Real colorr) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   const auto color = static_cast<uint8_t>(toColor(colorr));
-  if (x1 <= x2)
+  if (x1 <= x2) {
     for (int y = y1; y <= y2; ++y)
       std::memset(&fb_.pixels[y * kScreenWidth + x1], color, static_cast<size_t>(x2 - x1 + 1));
+    clearTextUnder(x1, y1, x2, y2);
+  }
   ++fb_.generation;
 }
 
@@ -319,6 +355,7 @@ void Screen::clearContentBand() {
   std::memset(&fb_.pixels[kContentBandTop * kScreenWidth], 0,
               static_cast<size_t>(kContentBandBottom - kContentBandTop + 1) * kScreenWidth);
   ++fb_.generation;
+  clearTextUnder(0, kContentBandTop, kScreenWidth - 1, kContentBandBottom);
 }
 
 }  // namespace vm

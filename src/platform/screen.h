@@ -39,6 +39,8 @@ class Screen {
  private:
   void setPixel(int x, int y, int color);
   void drawCells(int row, int column, std::string_view run);
+  void keepText(int row, int column, std::string_view run);
+  void clearTextUnder(int x1, int y1, int x2, int y2);
 
   Backend& backend_;
   Framebuffer fb_;

@@ -127,6 +127,62 @@ TEST_F(ScreenTest, PrintedCharacterReplacesItsWholeCell) {
   EXPECT_EQ(screen.cursorRow(), 3);
 }
 
+// The characters the screen keeps are those its pixels show, through
+// printing, erasing in the background colour, fills and clears; drawing
+// that changes no character leaves them be.
+TEST_F(ScreenTest, KeptTextIsWhatThePixelsShow) {
+  const auto agrees = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const TextGrid& text = screen.framebuffer().text;
+    for (int row = 1; row <= kTextRows; ++row)
+      for (int column = 1; column <= kTextColumns; ++column) {
+        const int code = readBackCell(screen.framebuffer(), row, column);
+        ASSERT_NE(code, -2) << row << "," << column;
+        const auto& kept = kFontGlyphs[static_cast<unsigned char>(text.at(row, column))];
+        const auto& shown = code == -1 ? kFontGlyphs[' '] : kFontGlyphs[static_cast<size_t>(code)];
+        ASSERT_EQ(kept, shown) << row << "," << column << " keeps " << text.at(row, column);
+      }
+  };
+  const auto& generation = screen.framebuffer().text.generation;
+  agrees("opened");
+  screen.setColor(14);
+  screen.moveCursor(4, 3);
+  screen.printLine("Above the band"_cp);
+  screen.moveCursor(7, 8);
+  screen.printLine("Kysymys numero 1 / 100"_cp);
+  screen.moveCursor(12, 7);
+  screen.printText("Åke"_cp);
+  screen.printLine("_  ");
+  screen.moveCursor(18, 70);
+  screen.printText("ABC");
+  agrees("printed");
+  const uint64_t printed = generation;
+  screen.moveCursor(7, 8);
+  screen.printText("Kysymys");
+  // As the blinking arrows do.
+  screen.drawLine(10, 20, 600, 20, 12);
+  screen.drawLine(10, 20, 600, 20, palette::kBlack);
+  EXPECT_EQ(generation, printed) << "nothing new to read";
+  screen.setColor(palette::kBlack);
+  screen.moveCursor(12, 7);
+  screen.printText("Å");
+  agrees("erased in black");
+  EXPECT_GT(generation, printed);
+  screen.setColor(15);
+  screen.moveCursor(20, 1);
+  screen.printText(std::string(80, 'M'));
+  screen.fillBox(8, 304, 23, 319, palette::kBlack);
+  agrees("a box");
+  EXPECT_EQ(screen.framebuffer().text.at(20, 1), 'M');
+  EXPECT_EQ(screen.framebuffer().text.at(20, 4), 'M');
+  screen.clearContentBand();
+  agrees("the band cleared");
+  EXPECT_EQ(screen.framebuffer().text.at(4, 3), 'A');
+  EXPECT_EQ(screen.framebuffer().text.at(18, 70), ' ');
+  screen.clearScreen();
+  agrees("cleared");
+}
+
 TEST_F(ScreenTest, NumbersAndFields) {
   struct Case {
     Real value;

@@ -2,7 +2,9 @@
 // keyboard through the page's hidden field, whose text insertion, composed
 // words and replaced words become the game's keys, and the key bar gives the
 // keys a phone keyboard lacks. The stored bytes are those of the replay
-// runner for the same answers, and nothing overflows the screen.
+// runner for the same answers, and nothing overflows the screen, held
+// upright and turned on its side halfway. All along, the page's text for a
+// screen reader says what the picture shows.
 import assert from "node:assert/strict";
 import test from "node:test";
 import fs from "node:fs";
@@ -70,6 +72,45 @@ async function replaceAll(page, text) {
   }, text);
 }
 
+// The question table's texts, question 1 first, as the program's source
+// has them.
+const questions = [...fs.readFileSync(new URL("../../src/survey/question_table.cpp", import.meta.url), "utf8")
+  .matchAll(/^\s*("(?:[^"\\]|\\.)*")_cp,?\s*\/\/ (\d+)$/gm)].map((m) => JSON.parse(m[1]));
+assert.equal(questions.length, 100);
+
+// The rows of a replay shot's text, without the blanks at either end; null
+// for a row that shows more than characters (a line, the stars, an arrow).
+const shotRows = (dir, name) =>
+  fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n").slice(0, 30)
+    .map((row) => (row.includes("\uFFFD") ? null : row.replace(/^ +| +$/g, "")));
+const pageRows = (page) => page.$$eval("#screen-text > div", (rows) => rows.map((r) => r.textContent));
+const waitForRow = (page, row, text) =>
+  page.waitForFunction((row, text) => document.querySelectorAll("#screen-text > div")[row].textContent === text,
+                       { polling: 20, timeout: 10000 }, row, text);
+
+// The page's layout on a phone of `width` x `height`: nothing overflows,
+// every key of the bar is sized for thumbs, the picture is at full width
+// upright and fills the height on its side.
+async function checkLayout(page, width, height) {
+  const over = await page.evaluate(() => [document.documentElement.scrollWidth - innerWidth,
+                                          document.documentElement.scrollHeight - innerHeight]);
+  assert.deepEqual(over, [0, 0], `${width} x ${height}: nothing overflows`);
+  const keys = await page.$$eval("#keybar button", (bs) => bs.map((b) => {
+    const r = b.getBoundingClientRect();
+    return Math.min(r.width, r.height);
+  }));
+  assert.equal(keys.length, 8);
+  for (const k of keys) assert.ok(k >= 44, `a key of ${k} px`);
+  const pic = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
+  if (width < height) assert.ok(width - pic.width < 4, `portrait: full width (${pic.width})`);
+  else assert.ok(pic.top >= 0 && pic.bottom <= height && height - pic.height < 4, `landscape: the height (${pic.height})`);
+}
+
+// The picture is fitted again to what the bars leave before the next frame
+// is painted.
+const painted = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
 const tap = async (page, selector) => {
   const box = await (await page.$(selector)).boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -90,40 +131,40 @@ for (const which of h.kBrowsers) {
       assert.equal(r.status, 3, r.stderr);
       const stored = fs.readFileSync(path.join(dir, "vastot.dat"));
 
-      for (const [width, height] of [[390, 844], [844, 390]]) {
-        const page = await browser.newPage();
-        await page.setViewport({ width, height, isMobile: which === "chromium", hasTouch: true });
-        await page.goto(url + "?seed=1");
-        // Firefox takes the page for one with a fine pointer until it is
-        // touched.
-        await tap(page, "#screen");
-        await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
-        // The picture is fitted again to what the bar leaves, before the
-        // next frame is painted.
-        await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
-        const over = await page.evaluate(() => [document.documentElement.scrollWidth - innerWidth,
-                                                document.documentElement.scrollHeight - innerHeight]);
-        assert.deepEqual(over, [0, 0], `${width} x ${height}: nothing overflows`);
-        const keys = await page.$$eval("#keybar button", (bs) => bs.map((b) => {
-          const r = b.getBoundingClientRect();
-          return Math.min(r.width, r.height);
-        }));
-        assert.equal(keys.length, 8);
-        for (const k of keys) assert.ok(k >= 44, `a key of ${k} px`);
-        const pic = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
-        if (width < height) assert.ok(width - pic.width < 4, `portrait: full width (${pic.width})`);
-        else assert.ok(pic.bottom <= height && pic.height > height * 0.6, "landscape: the height");
-        await page.close();
-      }
-
       const page = await browser.newPage();
-      await page.setViewport({ width: 390, height: 844, isMobile: which === "chromium", hasTouch: true });
+      const phone = { isMobile: which === "chromium", hasTouch: true };
+      await page.setViewport({ width: 390, height: 844, ...phone });
       await page.goto(url + "?seed=1");
-      const screen = async (name, boxes = []) =>
+      // Every change of the screen reader's text, and every picture.
+      await page.evaluate(() => {
+        window.vmTextChanges = 0;
+        new MutationObserver((m) => (window.vmTextChanges += m.length))
+          .observe(document.getElementById("screen-text"), { subtree: true, childList: true, characterData: true });
+        window.vmFrames = 0;
+        const onFrame = Module.onFrame;
+        Module.onFrame = function () {
+          ++window.vmFrames;
+          onFrame();
+        };
+      });
+      // Once the canvas shows a shot, the text has every row of that shot
+      // that shows only characters.
+      const screen = async (name, boxes = []) => {
         assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
+        const want = shotRows(dir, name), got = await pageRows(page);
+        want.forEach((row, i) => {
+          if (row !== null) assert.equal(got[i], row, `screen ${name}: text row ${i + 1}`);
+        });
+        return got;
+      };
       await screen("title");
       await tap(page, "#screen");
       assert.equal(await page.evaluate(() => document.activeElement.id), "typing", "the field has focus");
+      // Firefox takes the page for one with a fine pointer until it is
+      // touched.
+      await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
+      await painted(page);
+      await checkLayout(page, 390, 844);
       await bar(page, "Enter");
       await screen("welcome");
       await bar(page, "Enter");
@@ -133,9 +174,18 @@ for (const which of h.kBrowsers) {
       await bar(page, "ArrowUp");
       await bar(page, "Enter");
       for (let i = 0; i < answers.length; ++i) {
-        await screen(`q${i + 1}`);
+        if (i === 60) {
+          // The phone is turned on its side.
+          await page.setViewport({ width: 844, height: 390, ...phone });
+          await page.waitForFunction(() => innerWidth === 844, { timeout: 10000 });
+          await painted(page);
+        }
+        const rows = await screen(`q${i + 1}`);
+        assert.ok(rows.includes(questions[i]), `question ${i + 1} in the text`);
+        if (i === 60) await checkLayout(page, 844, 390);
         if (i === 1) {
           await insert(page, "Aanekoski");
+          await waitForRow(page, 11, "Aanekoski_");
           await replaceAll(page, "Äänekoski");
         } else if (i === 2) {
           await compose(page, ["k", "ke", "kes", "kesa"], "kesä");
@@ -148,6 +198,8 @@ for (const which of h.kBrowsers) {
         } else {
           for (const ch of answers[i]) await insert(page, ch);
         }
+        // The answer's row as typed, before it is taken.
+        if (i < 5 || i === 49) await waitForRow(page, 11, `${answers[i]}_`);
         await bar(page, "Enter");
       }
       await screen("analysis");
@@ -161,5 +213,10 @@ for (const which of h.kBrowsers) {
       await screen("byq2", h.kQuestionArrows);
       await bar(page, "ArrowLeft");
       await screen("byq1", h.kQuestionArrows);
-    }));
+      // The arrows blink on, and the text stays as it is.
+      const [frames, changes] = await page.evaluate(() => [window.vmFrames, window.vmTextChanges]);
+      await page.waitForFunction((f) => window.vmFrames >= f + 3, { polling: 50, timeout: 10000 }, frames);
+      assert.equal(await page.evaluate(() => window.vmTextChanges), changes, "no new text while the arrows blink");
+      console.log(`${which}: ${changes} changes of the screen reader's text, ${frames} pictures`);
+    }, which, { touch: true }));
 }

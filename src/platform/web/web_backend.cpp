@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_text.h"
 #include "platform/web_keys.h"
 
 namespace {
@@ -23,6 +25,11 @@ EM_JS(void, vm_web_show, (const uint8_t* rgba, int top, int bottom), {
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
   Module.vmContext.putImageData(new ImageData(pixels, 640, 480), 0, 0, 0, top, 640, bottom - top);
   if (Module.onFrame) Module.onFrame();
+});
+
+// Row `row` (0 at the top) of the screen's text is now `text` (UTF-8).
+EM_JS(void, vm_web_text_row, (int row, const char* text), {
+  if (Module.onTextRow) Module.onTextRow(row, UTF8ToString(text));
 });
 
 // Gives the browser its turn: returns after `ms` (never when negative), or
@@ -221,6 +228,11 @@ class WebBackend : public Backend {
     if (held_) return;
     if (!fb_ || (shownOnce_ && fb_->generation == shownGeneration_)) return;
     shownGeneration_ = fb_->generation;
+    showPixels();
+    showText();
+  }
+
+  void showPixels() {
     // Only the rows that changed go to the canvas: the blinking arrows
     // change a few rows twice a second.
     int top = 0, bottom = kScreenHeight;
@@ -245,6 +257,21 @@ class WebBackend : public Backend {
     vm_web_show(rgba_.data(), top, bottom);
   }
 
+  // The page keeps the screen's text for a screen reader, which reads what
+  // changes: only rows whose text changed go to it, so a new question is
+  // read once and the answer row again as it is typed, and the arrows'
+  // blinking says nothing.
+  void showText() {
+    if (fb_->text.generation == shownTextGeneration_) return;
+    shownTextGeneration_ = fb_->text.generation;
+    auto lines = screenTextLines(fb_->text);
+    for (size_t row = 0; row < lines.size(); ++row) {
+      if (lines[row] == shownText_[row]) continue;
+      shownText_[row] = std::move(lines[row]);
+      vm_web_text_row(static_cast<int>(row), shownText_[row].c_str());
+    }
+  }
+
   static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
   bool inTurn_ = false;
@@ -254,6 +281,8 @@ class WebBackend : public Backend {
   decltype(Framebuffer::pixels) shown_{};
   uint64_t shownGeneration_ = 0;
   bool shownOnce_ = false;
+  std::array<std::string, kTextRows> shownText_;
+  uint64_t shownTextGeneration_ = 0;
 
   std::deque<std::string> keys_;
   int emptyPolls_ = 0;

@@ -10,10 +10,10 @@
 #                   web tests
 #   build-ci        GCC, Release (preset ci): every test, whatever its label,
 #                   the web tests against build-web in headless Chromium
-#   build-ci-asan   ASan + UBSan (preset ci-asan): the C++ suites again, only
-#                   their programs built
-#   build-ci-clang  clang (preset ci-clang): the unit tests, and a short run
-#                   of each fuzzer
+#   build-ci-asan   ASan + UBSan with clang (preset ci-asan): the C++ suites
+#                   again, only their programs and the fuzzers built, and a
+#                   short run of each fuzzer; a second compiler's warnings
+#                   come with it
 #
 # A new suite is a CTest test with a label of its own in the normal build:
 # it runs there without any change here. Its Debian packages go into
@@ -26,11 +26,10 @@ failed=()
 started=$SECONDS
 
 # Labels of the suites that the sanitizer build runs as well; it builds only
-# the test programs (the target test_programs) and what they run.
+# the test programs (the target test_programs), what they run and the
+# fuzzers.
 SANITIZED_LABELS='unit|stress|fuzz|window|cups|room'
-# The clang build: only these targets and labels, to keep it cheap.
-CLANG_TARGETS=(unit_tests fuzz_answer_file fuzz_browser fuzz_script)
-CLANG_LABELS='unit|fuzz'
+SANITIZED_TARGETS=(test_programs fuzz_answer_file fuzz_browser fuzz_script)
 
 elapsed() { echo "$(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"; }
 
@@ -70,8 +69,7 @@ run() {
 echo "== build-web (emscripten), $(elapsed) in"
 scripts/web.sh build-web -DVISAMESTARI_WERROR=ON >/dev/null || failed+=("build-web: build")
 run build-ci ci ""
-run build-ci-asan ci-asan "$SANITIZED_LABELS" test_programs
-run build-ci-clang ci-clang "$CLANG_LABELS" "${CLANG_TARGETS[@]}"
+run build-ci-asan ci-asan "$SANITIZED_LABELS" "${SANITIZED_TARGETS[@]}"
 
 echo "== done in $(elapsed)"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -23,6 +23,7 @@
 #include "support/fault_file_system.h"
 #include "support/game_run.h"
 #include "support/replay_harness.h"
+#include "support/sanitizer.h"
 
 namespace vm {
 namespace {
@@ -824,7 +825,7 @@ TEST(AnswerTools, AnExportStoppedHalfWayLeavesNothingBehind) {
 // and that is said. The game runs under an address-space limit that the
 // line itself would break (the sanitizers reserve more than that alone).
 TEST(AnswerTools, AnOverLongLineIsCutAndCostsNoMoreMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if VM_TEST_UNDER_ASAN
   GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
 #else
   test::TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
+#include "support/sanitizer.h"
 
 namespace vm {
 namespace {
@@ -33,7 +34,7 @@ TEST(BrowserLimits, AGigabyteLineIsReadInAFewMegabytes) {
   ::close(fd);
 
   const int pid = test::startChild([&] {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VM_TEST_UNDER_ASAN
     const rlimit limit{512 << 20, 512 << 20};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return 99;
 #endif

@@ -6,6 +6,7 @@ import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
+import { after } from "node:test";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -264,7 +265,8 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
         };
       }
       const frames = window.vmFrames;
-      const late = Date.now() > deadline;
+      // The node's clock, also on a page whose clocks ran fast for a while.
+      const late = (window.vmRealDateNow || Date.now)() > deadline;
       const look = k + " " + frames.count;
       if (frames.looked === look && !late) return null;
       frames.looked = look;
@@ -332,8 +334,44 @@ export async function type(page, text) {
 }
 
 // Opens the page (with a fixed seed) in a new tab.
-export async function openGame(browser, url, query = "?seed=1") {
-  const page = await browser.newPage();
+// The intro's pauses (nine seconds of them, which no key shortens) pass
+// kIntroRate times faster on a page opened by openGame: from the first
+// picture, once the stored answers are loaded and no step of the storage
+// is under way, the page's clocks run fast and its timers end early, until
+// throughIntro reaches the menu. The program still waits for every pause,
+// on its own clock. Runs in the page before any script of its own.
+const kIntroRate = 10;
+function warpIntro(rate) {
+  const realNow = performance.now.bind(performance);
+  const realDateNow = Date.now.bind(Date);
+  const realSetTimeout = window.setTimeout.bind(window);
+  let state = "before";  // then "warping", then "after"
+  let since = 0, gained = 0;
+  const look = () => {
+    if (state === "before" && window.Module && Module.firstFrameAt !== undefined) {
+      state = "warping";
+      since = realNow();
+    }
+    return state === "warping";
+  };
+  const extra = () => gained + (look() ? (realNow() - since) * (rate - 1) : 0);
+  performance.now = () => realNow() + extra();
+  Date.now = () => realDateNow() + extra();
+  window.setTimeout = (f, ms, ...rest) => realSetTimeout(f, look() ? (ms || 0) / rate : ms, ...rest);
+  window.vmRealDateNow = realDateNow;
+  window.vmEndWarp = () => {
+    if (look()) gained += (realNow() - since) * (rate - 1);
+    state = "after";
+  };
+}
+
+// `fastIntro: false` keeps the page's clocks true from the start: a page
+// whose intro ran fast has its Date.now ahead of other tabs' for good, and
+// the lease of a page without Web Locks is compared across tabs by it.
+export async function openGame(browser, url, query = "?seed=1", { fastIntro = true } = {}) {
+  // A window of its own: a tab behind others has its timers slowed.
+  const page = await browser.newPage({ type: "window" });
+  if (fastIntro) await page.evaluateOnNewDocument(warpIntro, kIntroRate);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {
@@ -354,6 +392,7 @@ export async function throughIntro(page, r) {
     assert.equal(await waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
     if (key) await press(page, key);
   }
+  await page.evaluate(() => window.vmEndWarp && window.vmEndWarp());
 }
 
 // The replay script of a whole survey from the menu (item 1 highlighted),
@@ -403,31 +442,52 @@ export async function pageFile(page, name) {
   return bytes && Buffer.from(bytes);
 }
 
-// Runs `body` with a scratch folder, the page's server and the browser
-// `which` ("chromium" or "firefox"), and stops them all afterwards. The
-// browser has no default: a case written for both must say which it is in.
+// One browser of each kind for the whole suite (a start costs seconds),
+// closed when its last case has run; each case gets a fresh context of it.
+const started = new Map();
+after(async () => {
+  for (const running of started.values()) await (await running).close();
+  started.clear();
+});
+
+// Runs `body` with a scratch folder, the page's server and a context of its
+// own (its own storage, as a fresh profile) in the browser `which`
+// ("chromium" or "firefox"), and stops them all afterwards. The browser has
+// no default: a case written for both must say which it is in.
 export async function withBrowser(opt, which, tag, body) {
   if (which !== "chromium" && which !== "firefox") throw new Error(`withBrowser: no browser "${which}"`);
+  if (!started.has(which)) started.set(which, launch(opt.modules, which));
+  const { browser } = await started.get(which);
   const dir = tempDir(tag);
   const server = await serve(opt.site);
-  const { browser, close } = await launch(opt.modules, which);
+  const context = await browser.createBrowserContext();
   try {
-    await body({ dir, browser, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });
+    await body({ dir, browser: context, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });
   } finally {
-    await close();
+    await context.close();
     await server.close();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-// Types a whole survey from the menu without looking at the screens (keys
-// queue up in the game); the last Enter only when `last`.
+// Types a whole survey from the menu without looking at the screens; the
+// last Enter only when `last`. These surveys are about what the page
+// stores, not about the browser's typing (the survey and phone suites type
+// for real): every key goes to the page at once, as a key event of its
+// window, and the game queues them.
 export async function typeSurvey(page, answers, last = true) {
-  await press(page, "Enter");
-  for (let i = 0; i < answers.length; ++i) {
-    await type(page, answers[i]);
-    if (i + 1 < answers.length || last) await press(page, "Enter");
-  }
+  const keys = ["Enter"];
+  answers.forEach((a, i) => {
+    keys.push(...a);
+    if (i + 1 < answers.length || last) keys.push("Enter");
+  });
+  await page.evaluate((keys) => {
+    for (const key of keys) {
+      const code = key === "Enter" ? "Enter" : "";
+      for (const type of ["keydown", "keyup"])
+        window.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
+    }
+  }, keys);
 }
 
 // Waits until the page's status line says something other than `before`.

@@ -26,7 +26,7 @@ for (const which of h.kBrowsers) {
       assert.equal(r.status, 3, r.stderr);
       for (const [origin, base, locks] of [["plain", plainUrl, false], ["local", url, true]]) {
         const tabs = [];
-        for (let i = 0; i < 4; ++i) tabs.push(await h.openGame(browser, base));
+        for (let i = 0; i < 4; ++i) tabs.push(await h.openGame(browser, base, undefined, { fastIntro: locks }));
         assert.equal(await tabs[0].page.evaluate(() => !!navigator.locks), locks, origin);
         await Promise.all(tabs.map((t) => h.throughIntro(t.page, r)));
         const players = tabs.map((_, i) => `${origin.slice(0, 3)}${i + 1}`);

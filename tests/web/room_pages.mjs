@@ -71,7 +71,8 @@ export async function waitForMark(origin, code, mark, timeoutMs = 30000) {
 // on its own of a room's answers: the 404 of a file that does not exist yet,
 // the 423 of a lock that another player holds.
 export async function openRoomPage(context, url) {
-  const page = await context.newPage();
+  // A window of its own: a tab behind others has its timers slowed.
+  const page = await context.newPage({ type: "window" });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => {

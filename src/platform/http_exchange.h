@@ -48,7 +48,7 @@ class HttpTransport {
   // Sends `request` and waits for its answer, for a bounded time.
   virtual HttpAnswer exchange(const HttpRequest& request) = 0;
   // Waits `time` without using the processor (the browser's turn goes on).
-  virtual void pause(std::chrono::milliseconds time) = 0;
+  virtual void pause(std::chrono::microseconds time) = 0;
 };
 
 }  // namespace vm

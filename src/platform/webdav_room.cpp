@@ -287,6 +287,10 @@ class DavRoom final : public RoomFileSystem {
     }
   }
 
+  // The rest between two tries is the transport's: in the browser a sleep
+  // of the thread would hold the page's only thread without end.
+  void restBeforeRetry(std::chrono::microseconds rest) override { transport_->pause(rest); }
+
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }

@@ -156,7 +156,7 @@ class CurlTransport final : public HttpTransport {
     return a;
   }
 
-  void pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
+  void pause(std::chrono::microseconds time) override { std::this_thread::sleep_for(time); }
 
  private:
   DavRoomOptions options_;

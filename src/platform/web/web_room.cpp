@@ -145,8 +145,9 @@ class FetchTransport final : public vm::HttpTransport {
     return a;
   }
 
-  void pause(std::chrono::milliseconds time) override {
-    emscripten_sleep(static_cast<unsigned>(time.count()));
+  // The browser's timers count whole milliseconds.
+  void pause(std::chrono::microseconds time) override {
+    emscripten_sleep(static_cast<unsigned>((time.count() + 999) / 1000));
   }
 };
 

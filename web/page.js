@@ -27,6 +27,7 @@ var Module = {
       // they do through VISAMESTARI_SEED for the window.
       const seed = new URLSearchParams(location.search).get("seed");
       if (seed !== null) Module.ENV.VISAMESTARI_SEED = seed;
+      if (room.code) Module.ENV.VISAMESTARI_ROOM = room.address(room.code);
     },
   ],
   // The program's calls can be made from here on.
@@ -61,6 +62,14 @@ var Module = {
     line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
     line.title = why;
     line.hidden = false;
+  },
+  // Surveys that could not reach the room wait on this device.
+  onRoomWaiting: function (waiting, why) {
+    const line = document.getElementById("outbox");
+    line.textContent = waiting === 0 ? "" : waiting + (waiting === 1 ? " kysely odottaa" : " kyselyä odottaa") +
+      " lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.";
+    line.title = why;
+    line.hidden = waiting === 0;
   },
   // Before the first picture only the browser can be at fault.
   onAbort: function () {
@@ -440,6 +449,73 @@ fitPicture();
 document.getElementById("fullscreen").addEventListener("click", function () {
   if (document.fullscreenElement) document.exitFullscreen();
   else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+});
+
+// A shared room on this site's own server: the page's link (#huone=CODE)
+// joins one, "Uusi huone" makes one with a code of 128 random bits.
+const room = {
+  code: null,
+  codeOf: function (hash) {
+    const m = /^#huone=([A-Za-z0-9_-]{1,64})$/.exec(hash);
+    return m ? m[1] : null;
+  },
+  address: function (code) {
+    return location.origin + "/huoneet/" + code + "/";
+  },
+  link: function (code) {
+    return location.origin + location.pathname + location.search + "#huone=" + code;
+  },
+  // 16 random bytes in base32 (RFC 4648's alphabet in lower case, no
+  // padding): 26 letters and digits that survive any chat or address bar.
+  newCode: function () {
+    const alphabet = "abcdefghijklmnopqrstuvwxyz234567";
+    let code = "", value = 0, bits = 0;
+    for (const b of crypto.getRandomValues(new Uint8Array(16))) {
+      value = (value << 8) | b;
+      bits += 8;
+      while (bits >= 5) {
+        bits -= 5;
+        code += alphabet[(value >> bits) & 31];
+      }
+      value &= (1 << bits) - 1;
+    }
+    if (bits > 0) code += alphabet[(value << (5 - bits)) & 31];
+    return code;
+  },
+};
+room.code = room.codeOf(location.hash);
+
+if (room.code) {
+  // Said before any survey: in a room every player reads every answer.
+  const privacy = document.getElementById("privacy");
+  privacy.textContent = privacy.dataset.room;
+  const note = document.getElementById("note");
+  const link = document.createElement("a");
+  link.id = "room-link";
+  link.href = room.link(room.code);
+  link.textContent = link.href;
+  note.textContent = "Huoneen linkki: ";
+  note.appendChild(link);
+}
+
+// Another room's link in this tab: the game starts again in that room.
+window.addEventListener("hashchange", function () {
+  if (room.codeOf(location.hash) !== room.code) location.reload();
+});
+
+document.getElementById("new-room").addEventListener("click", async function () {
+  const button = document.getElementById("new-room");
+  button.disabled = true;
+  const code = room.newCode();
+  try {
+    const made = await fetch("/huoneet/" + code + "/", { method: "MKCOL", cache: "no-store" });
+    if (made.status !== 201) throw new Error("palvelin vastasi " + made.status);
+  } catch (e) {
+    say("Uutta huonetta ei voitu tehdä: " + e.message);
+    button.disabled = false;
+    return;
+  }
+  location.hash = "huone=" + code;
 });
 
 // The game needs WebAssembly; a browser without it (or one that blocks it)

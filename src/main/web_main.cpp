@@ -21,10 +21,13 @@
 #include "platform/web/web_backend.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_printer.h"
+#include "platform/web/web_room.h"
 #include "platform/web/web_store.h"
+#include "shell/room_play.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 #include "store/answer_file.h"
+#include "store/outbox.h"
 #include "survey/question_table.h"
 
 namespace {
@@ -174,10 +177,49 @@ int main() {
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
   auto folder = vm::makePosixFileSystem();
   auto files = vm::makeStoredFileSystem(*folder, store);
+  // A shared room (the page's link names it): its answer file on the site's
+  // server; what cannot reach it waits in the outbox of the stored folder.
+  std::unique_ptr<vm::RoomFileSystem> room;
+  if (const char* address = std::getenv("VISAMESTARI_ROOM"); address && *address) {
+    std::string error;
+    room = vm::makeWebRoom(address, vm::kAnswerFileName, error);
+    if (!room) std::fprintf(stderr, "visamestari: the room cannot be joined: %s\n", error.c_str());
+  }
   auto printer = vm::makeWebPrinter();
-  vm::Program program_(*backend, *files, *printer);
+  vm::Program program_(*backend, room ? static_cast<vm::FileSystem&>(*room) : *files, *printer);
   program_.fixedSeed = seed;
   program = &program_;
-  served = files.get();
+  // The page's requests are served inside the backend's turn, on the files
+  // themselves: the program's own files would take the backend's events.
+  served = room ? static_cast<vm::FileSystem*>(room.get()) : files.get();
+  std::unique_ptr<vm::Outbox> outbox;
+  if (room) {
+    std::string why;
+    outbox = std::make_unique<vm::Outbox>(program_.files, *room, *files,
+                                          [&why](const std::string& line) {
+                                            std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+                                            why = line;
+                                          });
+    vm::playInRoom(program_, *outbox);
+    // The page shows what waits after every start, save and view entry.
+    const auto tell = [&outbox, &why] {
+      const size_t waiting = outbox->waiting();
+      vm::tellPageRoomWaiting(waiting, waiting > 0 ? why : std::string());
+      why.clear();
+    };
+    program_.saveRecord = [save = program_.saveRecord, tell](
+                              const vm::Table<vm::Text, vm::kQuestionCount>& answers,
+                              std::string& failure) {
+      const bool kept = save(answers, failure);
+      tell();
+      return kept;
+    };
+    program_.beforeBrowsing = [browse = program_.beforeBrowsing, tell] {
+      browse();
+      tell();
+    };
+    outbox->send();
+    tell();
+  }
   return vm::runProgram(program_);
 }

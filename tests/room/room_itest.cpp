@@ -158,23 +158,39 @@ testing::AssertionResult wholeAnswerFile(const std::string& bytes,
   return testing::AssertionSuccess();
 }
 
-// Every survey of `players` players with `surveys` each exactly once.
-void expectEverySurveyOnce(const std::string& room, int players, int surveys) {
+// Every survey of every player exactly once: player p (from 1) made
+// `surveysOf[p - 1]` surveys. Returns the marks in the order of the file.
+std::vector<std::string> expectEverySurveyOnce(const std::string& room,
+                                               const std::vector<int>& surveysOf) {
   const HttpReply r = http("GET", room + "vastot.dat");
-  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.status, 200);
   std::map<std::string, int> marks;
-  ASSERT_TRUE(wholeAnswerFile(r.body, &marks));
+  EXPECT_TRUE(wholeAnswerFile(r.body, &marks));
   int kept = 0;
   int duplicated = 0;
-  for (int p = 1; p <= players; ++p)
-    for (int k = 1; k <= surveys; ++k) {
+  int total = 0;
+  for (int p = 1; p <= static_cast<int>(surveysOf.size()); ++p)
+    for (int k = 1; k <= surveysOf[p - 1]; ++k) {
       const int n = marks[mark(p, k)];
       EXPECT_EQ(n, 1) << "survey " << p << "-" << k;
       kept += n > 0;
       duplicated += n > 1 ? n - 1 : 0;
+      ++total;
     }
-  EXPECT_EQ(marks.size(), static_cast<size_t>(players * surveys));
-  std::printf("room: %d of %d surveys kept, %d duplicated\n", kept, players * surveys, duplicated);
+  EXPECT_EQ(marks.size(), static_cast<size_t>(total));
+  std::printf("room: %d of %d surveys kept, %d duplicated\n", kept, total, duplicated);
+  std::vector<std::string> order;
+  for (size_t at = 0, line = 0; at < r.body.size(); ++line) {
+    const size_t end = r.body.find("\r\n", at);
+    if (end == std::string::npos) break;
+    if (line % 100 == 1) order.push_back(r.body.substr(at, end - at));
+    at = end + 2;
+  }
+  return order;
+}
+
+void expectEverySurveyOnce(const std::string& room, int players, int surveys) {
+  expectEverySurveyOnce(room, std::vector<int>(static_cast<size_t>(players), surveys));
 }
 
 // Starts every player at once with a start alone (which sends the outbox
@@ -201,10 +217,38 @@ void fixture(const std::string& command) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
+// Four browser tabs (players 9 to 12) in two Chromium profiles and Firefox,
+// playing the page of the room's own server: `kTabSurveys` each, since a
+// survey in the page takes some ten seconds (typing and the analysis's
+// pause) where a desktop player's takes milliseconds.
+constexpr int kTabSurveys = 5;
+
+struct Tabs {
+  TempDir dir;
+  pid_t pid = -1;
+  std::string ready() const { return dir.file("ready"); }
+  std::string output() const { return readFile(dir.file("output")); }
+};
+
+void startTabs(Tabs& tabs, const std::string& room) {
+  const std::string code = room.substr(room.find("/huoneet/") + 9, std::string::npos);
+  const std::string cmd = "exec '" VISAMESTARI_NODE "' '" VISAMESTARI_ROOM_TABS "' --origin '" +
+                          origin(serverPort()) + "' --room '" + code.substr(0, code.size() - 1) +
+                          "' --surveys " + std::to_string(kTabSurveys) +
+                          " --first 9 --modules '" VISAMESTARI_WEB_MODULES "' --ready '" +
+                          tabs.ready() + "' >'" + tabs.dir.file("output") + "' 2>&1";
+  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  ASSERT_EQ(posix_spawn(&tabs.pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+            0);
+}
+
 TEST(RoomPlayers, EightSaveTwentyEachAtOnceWhileTheFileIsRead) {
   const std::string room = newRoom("busy");
   std::vector<Player> players(8);
   std::atomic<bool> done{false};
+  // While only the tabs play, a save comes every few seconds: the reader
+  // then reads at a calmer pace, leaving the processor to the browsers.
+  std::atomic<bool> onlyTabs{true};
   int polls = 0;
   int pollsWithRecords = 0;
   // The reader reads as the game does, through the room's file system.
@@ -226,16 +270,56 @@ TEST(RoomPlayers, EightSaveTwentyEachAtOnceWhileTheFileIsRead) {
       ASSERT_TRUE(wholeAnswerFile(bytes)) << "poll " << polls << ": " << bytes.size() << " bytes";
       ++polls;
       pollsWithRecords += !bytes.empty();
+      if (onlyTabs) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
+  std::vector<int> surveysOf(8, 20);
+  Tabs tabs;
+  const bool withTabs = std::string(VISAMESTARI_ROOM_TABS).size() > 0;
+  if (withTabs) {
+    // The desktop players start as the tabs' second surveys reach the room,
+    // so that the rest of that round is saved among theirs.
+    startTabs(tabs, room);
+    const auto guard = Clock::now() + std::chrono::seconds(180);
+    const auto secondRoundBegun = [&] {
+      const std::string file = http("GET", room + "vastot.dat").body;
+      for (int p = 9; p <= 12; ++p)
+        if (file.find("\r\n" + mark(p, 2) + "\r\n") != std::string::npos) return true;
+      return false;
+    };
+    while (!(vm::test::fileExists(tabs.ready()) && secondRoundBegun()) && Clock::now() < guard)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(vm::test::fileExists(tabs.ready())) << tabs.output();
+    surveysOf.resize(12, kTabSurveys);
+  } else {
+    std::printf("room: no browser tabs (the build was given no VISAMESTARI_WEB_SITE)\n");
+  }
+  onlyTabs = false;
   std::vector<pid_t> pids;
   for (int p = 0; p < 8; ++p)
     pids.push_back(startPlayer(players[p], room, playerScript(p + 1, 20)));
   for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
+  onlyTabs = true;
+  if (withTabs) {
+    EXPECT_EQ(finish(tabs.pid), 0) << tabs.output();
+  }
   done = true;
   reader.join();
   std::printf("room: %d polls, %d of them with records\n", polls, pollsWithRecords);
-  expectEverySurveyOnce(room, 8, 20);
+  const std::vector<std::string> order = expectEverySurveyOnce(room, surveysOf);
+  if (withTabs) {
+    std::printf("%s", tabs.output().c_str());
+    // How many of the tabs' surveys came in among the desktop players'.
+    const auto isDesktop = [](const std::string& m) {
+      return m.size() > 1 && std::atoi(m.c_str() + 1) <= 8;
+    };
+    const auto firstDesktop = std::find_if(order.begin(), order.end(), isDesktop);
+    const auto lastDesktop = std::find_if(order.rbegin(), order.rend(), isDesktop).base();
+    std::printf(
+        "room: %ld tab surveys saved among the desktop players' saves\n",
+        static_cast<long>(std::count_if(firstDesktop, lastDesktop,
+                                        [&](const std::string& m) { return !isDesktop(m); })));
+  }
   for (const Player& p : players) {
     EXPECT_EQ(p.waiting(), 0u) << p.errors();
     EXPECT_EQ(p.errors(), "");

@@ -1,4 +1,4 @@
-#include "platform/dav/room_address.h"
+#include "platform/room_address.h"
 
 namespace vm {
 
@@ -59,6 +59,12 @@ RoomWrite putOutcome(bool reached, bool answered, long status) {
   // stored; a refusal of the request itself (4xx) comes before.
   if (status >= 500) return RoomWrite::kUncertain;
   return RoomWrite::kFailed;
+}
+
+std::vector<std::string> putHeaders(const std::string& token, bool exists, const std::string& tag) {
+  if (!exists) return {"If: (" + token + ")", "If-None-Match: *"};
+  if (tag.empty()) return {"If: (" + token + ")"};
+  return {"If: (" + token + " [" + tag + "])"};
 }
 
 bool isWeakTag(std::string_view tag) {

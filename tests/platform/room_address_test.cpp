@@ -1,4 +1,4 @@
-#include "platform/dav/room_address.h"
+#include "platform/room_address.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,25 @@ TEST(RoomAddress, HowAPutEnded) {
   for (const auto& c : cases)
     EXPECT_EQ(putOutcome(c.reached, c.answered, c.status), c.outcome)
         << c.reached << c.answered << " " << c.status;
+}
+
+TEST(RoomAddress, ConditionsOfAPut) {
+  const std::string token = "<opaquelocktoken:1>";
+  const struct {
+    bool exists;
+    const char* tag;
+    std::vector<std::string> headers;
+  } cases[] = {
+      // A room's first file: created only where none is.
+      {false, "", {"If: (<opaquelocktoken:1>)", "If-None-Match: *"}},
+      // The weak tag that the server gives right after a change, beside the
+      // token: an If-Match with it would always be refused.
+      {true, "W/\"5-aa\"", {"If: (<opaquelocktoken:1> [W/\"5-aa\"])"}},
+      {true, "\"5-aa\"", {"If: (<opaquelocktoken:1> [\"5-aa\"])"}},
+      // No tag came with the file: the lock alone.
+      {true, "", {"If: (<opaquelocktoken:1>)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(putHeaders(token, c.exists, c.tag), c.headers) << c.tag;
 }
 
 }  // namespace

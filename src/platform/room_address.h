@@ -3,6 +3,7 @@
 // requests that follow them.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/room_file_system.h"
 
@@ -19,6 +20,12 @@ std::string withoutCredentials(std::string_view url);
 // under it, ended: `reached` when a connection to the server was made,
 // `answered` when a whole answer came back with `status`.
 RoomWrite putOutcome(bool reached, bool answered, long status);
+
+// The conditions of a PUT made under the room's lock `token` over the file
+// read under it: one that `exists` with entity tag `tag` (empty when the
+// server gave none), or none yet. The tag goes in the If header beside the
+// token, never in If-Match, which no weak tag matches.
+std::vector<std::string> putHeaders(const std::string& token, bool exists, const std::string& tag);
 
 // A weak entity tag (W/"...") may stand for more than one state of a file.
 bool isWeakTag(std::string_view tag);

@@ -1,0 +1,54 @@
+#pragma once
+// One HTTP request and its answer, as a room on a WebDAV server needs them:
+// the room's protocol is written once over this, and each build brings the
+// way it reaches the network (a library on the desktop, the page's own
+// requests in the browser).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vm {
+
+struct HttpRequest {
+  std::string method;
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value"
+  // The body: `bodySize` bytes, given by `readBody` from an offset (the
+  // count given, or -1 when they cannot be read). No body when not set.
+  uint64_t bodySize = 0;
+  std::function<long(uint64_t offset, char* buf, size_t n)> readBody;
+  // Takes the body of the final answer (of status `status`), piece by
+  // piece; false gives the exchange up. The body is dropped when not set.
+  std::function<bool(long status, const char* data, size_t n)> takeBody;
+};
+
+struct HttpAnswer {
+  bool reached = false;   // a connection to the server was made
+  bool answered = false;  // a whole answer came back
+  long status = 0;
+  std::string error;  // what went wrong on the way, when not answered
+  // The final answer's headers, names in lower case, values trimmed.
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // The value of header `name` (lower case); empty when there is none.
+  std::string header(std::string_view name) const {
+    for (const auto& h : headers)
+      if (h.first == name) return h.second;
+    return {};
+  }
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // Sends `request` and waits for its answer, for a bounded time.
+  virtual HttpAnswer exchange(const HttpRequest& request) = 0;
+  // Waits `time` without using the processor (the browser's turn goes on).
+  virtual void pause(std::chrono::microseconds time) = 0;
+};
+
+}  // namespace vm

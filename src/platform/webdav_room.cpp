@@ -1,0 +1,452 @@
+#include "platform/webdav_room.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "platform/room_address.h"
+
+namespace vm {
+
+namespace {
+
+// Bytes of the room kept on this machine: a copy of a file as the server
+// sent it, or a new file before it is sent. An unnamed temporary file, so
+// that a large room needs no room in memory and nothing stays behind.
+struct Held {
+  Held() : file(std::tmpfile()) {}
+  ~Held() {
+    if (file) std::fclose(file);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  bool writeAt(uint64_t offset, const char* data, size_t n) {
+    if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    return std::fwrite(data, 1, n, file) == n;
+  }
+  long readAt(uint64_t offset, char* buf, size_t n) {
+    if (!file) return -1;
+    if (offset >= size) return 0;
+    n = static_cast<size_t>(std::min<uint64_t>(n, size - offset));
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return -1;
+    const size_t got = std::fread(buf, 1, n, file);
+    if (got < n && std::ferror(file)) return -1;
+    return static_cast<long>(got);
+  }
+
+  std::FILE* file;
+  uint64_t size = 0;  // the bytes that count
+  uint64_t pos = 0;   // where a new file is written on
+  std::string tag;    // the server's entity tag of a copy; empty when unknown
+};
+
+// Entity tags tell states of a file apart; the identity the store compares
+// carries a hash of the tag (FNV-1a) beside the size.
+uint64_t tagHash(const std::string& tag) {
+  uint64_t h = 1469598103934665603ull;
+  for (const unsigned char c : tag) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+class RoomInput final : public InputFile {
+ public:
+  explicit RoomInput(std::shared_ptr<Held> copy) : copy_(std::move(copy)) {}
+  long read(char* buf, size_t n) override {
+    const long got = copy_->readAt(pos_, buf, n);
+    if (got > 0) pos_ += static_cast<uint64_t>(got);
+    return got;
+  }
+  std::optional<FileIdentity> identity() override {
+    // A weak tag may stay the same across a change made within the same
+    // tick of the server's clock.
+    if (copy_->tag.empty() || isWeakTag(copy_->tag)) return std::nullopt;
+    FileIdentity id;
+    id.device = 0x524f4f4d;  // no device of a local file system: "ROOM"
+    id.inode = tagHash(copy_->tag);
+    id.size = copy_->size;
+    return id;
+  }
+  bool seek(uint64_t offset) override {
+    if (offset > copy_->size) return false;
+    pos_ = offset;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Held> copy_;
+  uint64_t pos_ = 0;
+};
+
+constexpr const char* kLockBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
+    "<D:locktype><D:write/></D:locktype></D:lockinfo>\n";
+
+// A crashed player's lock ends by itself after this long; a save of even a
+// very large room is over well within it.
+constexpr const char* kLockTimeout = "Timeout: Second-180";
+
+class DavRoom;
+
+class RoomLock final : public FileLock {
+ public:
+  explicit RoomLock(DavRoom& room) : room_(room) {}
+  ~RoomLock() override;
+
+ private:
+  DavRoom& room_;
+};
+
+class RoomOutput final : public OutputFile {
+ public:
+  RoomOutput(DavRoom& room, std::string name, std::shared_ptr<Held> held)
+      : room_(room), name_(std::move(name)), held_(std::move(held)) {}
+  bool write(const char* data, size_t n) override {
+    if (!held_->writeAt(held_->pos, data, n)) return false;
+    held_->pos += n;
+    held_->size = held_->pos;
+    return true;
+  }
+  bool cutTo(uint64_t size) override {
+    if (size > held_->size) return false;
+    held_->size = held_->pos = size;
+    return true;
+  }
+  bool sync() override { return held_->file && std::fflush(held_->file) == 0; }
+  bool close() override { return sync(); }
+  bool isAt(const std::string& name) override;
+
+ private:
+  DavRoom& room_;
+  std::string name_;
+  std::shared_ptr<Held> held_;
+};
+
+class DavRoom final : public RoomFileSystem {
+ public:
+  DavRoom(const std::string& address, const std::string& answerFile,
+          std::unique_ptr<HttpTransport> transport)
+      : address_(address),
+        answerFile_(answerFile),
+        shown_(withoutCredentials(address)),
+        transport_(std::move(transport)),
+        random_(std::random_device{}()) {}
+  ~DavRoom() override {
+    for (const std::string& token : staleTokens_) unlockRequest(token);
+  }
+
+  // The copy is revalidated by its tag: a 304 costs no body. A file that
+  // changed is read again until the server confirms it unchanged since:
+  // a server may take a file's size and tag before it opens the file, and
+  // a file put in place between the two then comes as the new file cut to
+  // the old one's size, under the old tag. Under the room's lock nothing
+  // changes it, and the first answer stands.
+  std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    result = OpenResult::kFailed;
+    std::shared_ptr<Held>& cached = copies_[name];
+    std::shared_ptr<Held> candidate = cached;
+    for (int tries = 0; tries < kReadTries; ++tries) {
+      std::vector<std::string> headers;
+      if (candidate && !candidate->tag.empty())
+        headers.push_back("If-None-Match: " + candidate->tag);
+      // A copy that came back unchanged leaves its temporary file for the
+      // next read: a revalidation costs no file of its own.
+      std::shared_ptr<Held> fresh = spare_ ? std::move(spare_) : std::make_shared<Held>();
+      if (!fresh->file) {
+        error_ = name + ": no temporary file for the room's copy";
+        return nullptr;
+      }
+      bool sinkFailed = false;
+      const HttpAnswer r = send("GET", name, std::move(headers), fresh.get(), &sinkFailed);
+      if (sinkFailed) {
+        error_ = name + ": the room's copy could not be written to a temporary file";
+        return nullptr;
+      }
+      if (!r.answered) {
+        failed(name, r);
+        return nullptr;
+      }
+      if (r.status == 404) {
+        spare_ = std::move(fresh);
+        cached.reset();
+        noteBase(name, nullptr);
+        result = OpenResult::kMissing;
+        return nullptr;
+      }
+      const std::string tag = r.header("etag");
+      if (r.status == 304 && candidate) {
+        spare_ = std::move(fresh);
+        // The server may by now give the strong form of the tag.
+        if (!tag.empty()) candidate->tag = tag;
+        return opened(name, candidate, result);
+      }
+      if (r.status != 200) {
+        failed(name, r);
+        return nullptr;
+      }
+      fresh->tag = tag;
+      candidate = fresh;
+      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result);
+    }
+    error_ = shown_ + name + ": the room's file kept changing while it was read";
+    return nullptr;
+  }
+
+  std::unique_ptr<OutputFile> createFresh(const std::string& name, const std::string&) override {
+    auto held = std::make_shared<Held>();
+    if (!held->file) {
+      error_ = name + ": no temporary file for the new file";
+      return nullptr;
+    }
+    pending_[name] = held;
+    return std::make_unique<RoomOutput>(*this, name, held);
+  }
+
+  // Only a new file not yet sent is ever removed: the room's own files are
+  // never deleted (the server does not allow it either).
+  bool remove(const std::string& name) override {
+    pending_.erase(name);
+    return true;
+  }
+
+  bool replace(const std::string& from, const std::string& to) override {
+    lastWrite_ = RoomWrite::kFailed;
+    lastBytes_ = 0;
+    const auto p = pending_.find(from);
+    if (p == pending_.end()) {
+      error_ = from + ": no such new file";
+      return false;
+    }
+    const std::shared_ptr<Held> held = p->second;
+    pending_.erase(p);
+    const auto base = bases_.find(to);
+    if (token_.empty() || base == bases_.end()) {
+      // Without the lock, and the tag of the file read under it, another
+      // player's save could be written over.
+      error_ = to + ": not read under the room's lock";
+      return false;
+    }
+    lastBytes_ = held->size;
+    const HttpAnswer r = send("PUT", to, putHeaders(token_, base->second.exists, base->second.tag),
+                              nullptr, nullptr, held.get());
+    lastWrite_ = putOutcome(r.reached, r.answered, r.status);
+    if (lastWrite_ != RoomWrite::kStored) {
+      failed(to, r);
+      return false;
+    }
+    // Still under the lock, the file is the one just sent: its tag makes
+    // it the copy that the next read revalidates.
+    const HttpAnswer h = send("HEAD", to, {});
+    held->tag = h.answered && h.status == 200 ? h.header("etag") : std::string();
+    copies_[to] = held;
+    noteBase(to, held.get());
+    return true;
+  }
+
+  bool syncDirectory() override { return true; }
+
+  // Every change of the room locks its answer file itself, whatever the
+  // name of the local lock file: the server then refuses a write by anyone
+  // else. A lock asked for while one is held is the same lock.
+  std::unique_ptr<FileLock> lock(const std::string&, const LockWait& keepWaiting) override {
+    lastWrite_ = RoomWrite::kNone;
+    if (depth_ > 0) {
+      ++depth_;
+      return std::make_unique<RoomLock>(*this);
+    }
+    releaseStale();
+    auto rest = std::chrono::milliseconds(5);
+    for (;;) {
+      const HttpAnswer r =
+          send("LOCK", answerFile_,
+               {kLockTimeout, "Depth: 0", "Content-Type: application/xml; charset=utf-8"}, nullptr,
+               nullptr, nullptr, kLockBody);
+      const std::string token = r.header("lock-token");
+      if (r.answered && (r.status == 200 || r.status == 201) && !token.empty()) {
+        token_ = token;
+        depth_ = 1;
+        bases_.clear();
+        return std::make_unique<RoomLock>(*this);
+      }
+      if (!(r.answered && r.status == 423)) {
+        failed(answerFile_, r);
+        return nullptr;
+      }
+      if (!keepWaiting()) {
+        error_ = answerFile_ + ": another player's save held the room's lock too long";
+        return nullptr;
+      }
+      // Spread out, so that players who wait do not all ask at once.
+      std::uniform_int_distribution<int> spread(0, static_cast<int>(rest.count()));
+      transport_->pause(rest + std::chrono::milliseconds(spread(random_)));
+      rest = std::min(rest * 2, std::chrono::milliseconds(100));
+    }
+  }
+
+  // The rest between two tries is the transport's: in the browser a sleep
+  // of the thread would hold the page's only thread without end.
+  void restBeforeRetry(std::chrono::microseconds rest) override { transport_->pause(rest); }
+
+  std::string lastError() const override { return error_; }
+  RoomWrite lastWrite() const override { return lastWrite_; }
+  uint64_t lastWriteBytes() const override { return lastBytes_; }
+  std::string shownAddress() const override { return shown_; }
+  std::vector<std::string> unreleasedLocks() const override { return staleTokens_; }
+  void releaseLocks(const std::vector<std::string>& locks) override {
+    for (const std::string& token : locks)
+      if (std::find(staleTokens_.begin(), staleTokens_.end(), token) == staleTokens_.end())
+        staleTokens_.push_back(token);
+    releaseStale();
+  }
+
+  void unlock() {
+    if (--depth_ > 0) return;
+    if (!unlockRequest(token_)) staleTokens_.push_back(token_);
+    token_.clear();
+    bases_.clear();
+  }
+
+  const std::shared_ptr<Held>* pendingHeld(const std::string& name) const {
+    const auto p = pending_.find(name);
+    return p == pending_.end() ? nullptr : &p->second;
+  }
+
+ private:
+  struct Base {
+    bool exists = false;
+    std::string tag;
+  };
+
+  static constexpr int kReadTries = 8;
+
+  std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
+                                    OpenResult& result) {
+    copies_[name] = copy;
+    noteBase(name, copy.get());
+    result = OpenResult::kOk;
+    return std::make_unique<RoomInput>(std::move(copy));
+  }
+
+  void noteBase(const std::string& name, const Held* copy) {
+    if (depth_ == 0) return;
+    bases_[name] = Base{copy != nullptr, copy ? copy->tag : std::string()};
+  }
+
+  void failed(const std::string& name, const HttpAnswer& r) {
+    const std::string where = shown_ + name + ": ";
+    if (!r.answered)
+      error_ = where + r.error;
+    else if (r.status == 401)
+      error_ = where + "the server wants a user name and password (~/.netrc)";
+    else if (r.status == 423)
+      error_ = where + "another player holds the room's lock";
+    else if (r.status == 412)
+      error_ = where + "another player changed the room's file meanwhile";
+    else
+      error_ = where + "the server answered " + std::to_string(r.status);
+  }
+
+  bool unlockRequest(const std::string& token) {
+    return send("UNLOCK", answerFile_, {"Lock-Token: " + token}).answered;
+  }
+
+  // Locks whose release never reached the server (it was down) are
+  // released as soon as it answers again, instead of blocking the room
+  // until they time out.
+  void releaseStale() {
+    std::vector<std::string> still;
+    for (const std::string& token : staleTokens_)
+      if (!unlockRequest(token)) still.push_back(token);
+    staleTokens_ = std::move(still);
+  }
+
+  // One request for the file `name` of the room: the body of a 200 goes
+  // into `sink`, the body sent comes from `upload` or `body`.
+  HttpAnswer send(const char* method, const std::string& name, std::vector<std::string> headers,
+                  Held* sink = nullptr, bool* sinkFailed = nullptr, Held* upload = nullptr,
+                  const char* body = nullptr) {
+    HttpRequest q;
+    q.method = method;
+    q.url = address_ + name;
+    q.headers = std::move(headers);
+    if (upload) {
+      q.headers.push_back("Content-Type: application/octet-stream");
+      q.bodySize = upload->size;
+      q.readBody = [upload](uint64_t offset, char* buf, size_t n) {
+        return upload->readAt(offset, buf, n);
+      };
+    } else if (body) {
+      const std::string_view text(body);
+      q.bodySize = text.size();
+      q.readBody = [text](uint64_t offset, char* buf, size_t n) {
+        if (offset >= text.size()) return 0L;
+        const size_t k = std::min(n, static_cast<size_t>(text.size() - offset));
+        std::copy_n(text.data() + offset, k, buf);
+        return static_cast<long>(k);
+      };
+    }
+    if (sink) {
+      sink->size = 0;
+      q.takeBody = [sink, sinkFailed](long status, const char* data, size_t n) {
+        if (status != 200) return true;
+        if (!sink->writeAt(sink->size, data, n)) {
+          *sinkFailed = true;
+          return false;
+        }
+        sink->size += n;
+        return true;
+      };
+    }
+    return transport_->exchange(q);
+  }
+
+  std::string address_;
+  std::string answerFile_;
+  std::string shown_;
+  std::unique_ptr<HttpTransport> transport_;
+  std::mt19937 random_;
+  std::map<std::string, std::shared_ptr<Held>> copies_;
+  std::shared_ptr<Held> spare_;  // an empty temporary file, for the next read
+  std::map<std::string, std::shared_ptr<Held>> pending_;
+  std::map<std::string, Base> bases_;
+  std::string token_;
+  int depth_ = 0;
+  std::vector<std::string> staleTokens_;
+  RoomWrite lastWrite_ = RoomWrite::kNone;
+  uint64_t lastBytes_ = 0;
+  std::string error_;
+};
+
+RoomLock::~RoomLock() {
+  room_.unlock();
+}
+
+bool RoomOutput::isAt(const std::string& name) {
+  const std::shared_ptr<Held>* held = room_.pendingHeld(name);
+  return held && *held == held_ && name == name_;
+}
+
+}  // namespace
+
+std::unique_ptr<RoomFileSystem> makeWebDavRoom(const std::string& address,
+                                               const std::string& answerFile,
+                                               std::unique_ptr<HttpTransport> transport,
+                                               std::string& error) {
+  error = roomAddressProblem(address);
+  if (!error.empty()) return nullptr;
+  if (answerFile.empty()) {
+    error = "a room needs the name of its answer file";
+    return nullptr;
+  }
+  if (!transport) {
+    error = "no way to reach the room's server";
+    return nullptr;
+  }
+  return std::make_unique<DavRoom>(address, answerFile, std::move(transport));
+}
+
+}  // namespace vm

@@ -1,0 +1,105 @@
+// What the room tests share: Apache httpd started from the shipped
+// configuration with the page on the same origin as its rooms, and surveys
+// of one-character answers typed into the page in one batch of keys (the
+// game queues them), without a look at the screen.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const kFixture = path.join(here, "..", "room", "httpd-fixture");
+const kConf = path.join(here, "..", "..", "deploy", "apache");
+
+// Runs the server fixture's `command` ("start", "restart", "graceful-stop",
+// "stop") for the server in `dir`; a start copies the page of `site`.
+export function roomServer(command, dir, site) {
+  const r = spawnSync("bash", [kFixture, command, dir, kConf], {
+    env: { ...process.env, VISAMESTARI_SITE_FILES: site || "" },
+    encoding: "utf8",
+  });
+  assert.equal(r.status, 0, `httpd-fixture ${command}: ${r.stderr}`);
+  return command === "start" ? `http://127.0.0.1:${fs.readFileSync(path.join(dir, "port"), "utf8").trim()}` : null;
+}
+
+// The room's answer file as the server holds it now ("" when there is none).
+export async function roomFile(origin, code) {
+  const r = await fetch(`${origin}/huoneet/${code}/vastot.dat`, { cache: "no-store" });
+  if (r.status === 404) return "";
+  assert.equal(r.status, 200, `GET of room ${code}`);
+  return Buffer.from(await r.arrayBuffer()).toString("latin1");
+}
+
+// How many records of `file` carry `mark` as their answer 2.
+export function marked(file, mark) {
+  const lines = file.split("\r\n");
+  let n = 0;
+  for (let i = 1; i < lines.length; i += 100) n += lines[i] === mark ? 1 : 0;
+  return n;
+}
+
+// Plays one survey from wherever the game is (the intro, the menu, an
+// analysis): Enter until a survey is under way, then every answer in one
+// batch: `name`, `mark`, and "x" for the other 98. Resolves once the last
+// answer is in, as the save begins.
+export async function playSurvey(page, name, mark) {
+  await page.waitForFunction(() => {
+    if (!Module.vmSurveyUnderWay) gameKey("Enter");
+    return Module.vmSurveyUnderWay === true;
+  }, { polling: 200, timeout: 60000 });
+  await page.evaluate((name, mark) => {
+    const keys = [...name, "Enter", ...mark, "Enter"];
+    for (let q = 3; q <= 100; ++q) keys.push("x", "Enter");
+    keys.forEach(gameKey);
+  }, name, mark);
+  await page.waitForFunction(() => Module.vmSurveyUnderWay === false, { polling: 20, timeout: 120000 });
+}
+
+// Waits until the room holds `mark`; resolves to the milliseconds it took.
+export async function waitForMark(origin, code, mark, timeoutMs = 30000) {
+  const start = Date.now();
+  for (;;) {
+    if (marked(await roomFile(origin, code), mark) > 0) return Date.now() - start;
+    assert.ok(Date.now() - start < timeoutMs, `${mark} did not reach room ${code}`);
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
+// Opens the page at `url` in a new tab of `context` and waits for its first
+// picture; the errors it logs are collected, except what the browser logs
+// on its own of a room's answers: the 404 of a file that does not exist yet,
+// the 423 of a lock that another player holds.
+export async function openRoomPage(context, url) {
+  // A window of its own: a tab behind others has its timers slowed.
+  const page = await context.newPage({ type: "window" });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error" && !/status of (404|423)\b/.test(m.text())) errors.push(m.text());
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
+  return { page, errors };
+}
+
+// The page's clock, from which roomRequestsSince counts.
+export function pageNow(page) {
+  return page.evaluate(() => {
+    performance.setResourceTimingBufferSize(100000);
+    return performance.now();
+  });
+}
+
+// How long the room's requests of the page between the page times `from`
+// and `to` took, from the first one's start to the last one's end (a save:
+// its lock, read, write and release, with the tries of a lock that others
+// held); null when there were none.
+export function roomRequestsBetween(page, from, to) {
+  return page.evaluate((from, to) => {
+    const e = performance.getEntriesByType("resource")
+      .filter((x) => x.name.includes("/huoneet/") && x.startTime >= from && x.startTime < to);
+    if (e.length === 0) return null;
+    return Math.max(...e.map((x) => x.responseEnd)) - Math.min(...e.map((x) => x.startTime));
+  }, from, to);
+}

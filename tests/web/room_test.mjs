@@ -1,0 +1,79 @@
+// A room from the page, on the site's own server (Apache httpd from the
+// shipped configuration, page and rooms on one origin): "Uusi huone" makes
+// one and shows its link, the link joins it, the page says before the first
+// survey that the room reads every answer, and a survey that cannot reach
+// the server waits in the browser's storage until the next start.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import test from "node:test";
+
+import * as h from "./harness.mjs";
+import * as r from "./room_pages.mjs";
+
+const opt = h.options();
+
+for (const which of h.kBrowsers) {
+  test(`a room from the page in ${which}`, async () => {
+    const dir = h.tempDir(`room-${which}`);
+    const serverDir = path.join(dir, "httpd");
+    const origin = r.roomServer("start", serverDir, opt.site);
+    const { browser, close } = await h.launch(opt.modules, which);
+    try {
+      // Without a room the page speaks of this browser alone.
+      const { page, errors } = await r.openRoomPage(browser, `${origin}/?seed=1`);
+      const texts = () => page.evaluate(() => ({
+        privacy: document.getElementById("privacy").textContent,
+        room: document.getElementById("privacy").dataset.room,
+        link: document.getElementById("room-link")?.textContent ?? null,
+        outbox: document.getElementById("outbox").hidden ? "" : document.getElementById("outbox").textContent,
+      }));
+      let seen = await texts();
+      assert.notEqual(seen.privacy, seen.room);
+      assert.equal(seen.link, null);
+
+      await page.click("#new-room");
+      await page.waitForFunction(() => /#huone=/.test(location.hash) && Module.firstFrameAt !== undefined &&
+                                       document.getElementById("room-link") !== null,
+                                 { polling: 50, timeout: 60000 });
+      const code = new URL(page.url()).hash.replace("#huone=", "");
+      assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
+      assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");
+      seen = await texts();
+      assert.equal(seen.link, `${origin}/?seed=1#huone=${code}`, "the link to share");
+      assert.equal(seen.privacy, seen.room, "before the first survey: everyone in the room reads it");
+
+      // The link joins the room in another tab; its survey goes to the server.
+      const joined = await r.openRoomPage(browser, seen.link);
+      assert.equal((await joined.page.evaluate(() => document.getElementById("privacy").textContent)), seen.room);
+      await r.playSurvey(joined.page, "liittyi", "yhdessa");
+      const saveMs = await r.waitForMark(origin, code, "yhdessa");
+      console.log(`${which}: a survey reached the room ${saveMs} ms after its last answer`);
+      await joined.page.close();
+
+      // The server stops: the survey waits in the outbox, and the page says so.
+      r.roomServer("graceful-stop", serverDir);
+      await r.playSurvey(page, "odotti", "odottaa");
+      await page.waitForFunction(() => !document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
+      assert.match((await texts()).outbox, /^1 kysely odottaa/);
+      assert.ok((await h.pageFile(page, "outbox.dat"))?.length > 0, "kept in the browser's storage");
+      // Back again: the next start sends it, once.
+      r.roomServer("restart", serverDir);
+      await page.reload();
+      await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
+      await r.waitForMark(origin, code, "odottaa");
+      await page.waitForFunction(() => document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
+      const file = await r.roomFile(origin, code);
+      assert.equal(r.marked(file, "yhdessa"), 1);
+      assert.equal(r.marked(file, "odottaa"), 1);
+      assert.equal(file.length % 1, 0);
+      assert.equal(file.split("\r\n").length, 2 * 100 + 2, "two records and the closing empty line");
+      assert.deepEqual(errors.filter((e) => !/outbox|room|Failed to fetch|NetworkError|ERR_CONNECTION/.test(e)), []);
+      assert.deepEqual(joined.errors, []);
+    } finally {
+      await close();
+      r.roomServer("stop", serverDir);
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+}

@@ -36,9 +36,10 @@ var Module = {
     fitPicture();
   },
   // The first picture comes once the stored answers are loaded.
-  onFrame: function () {
+  // The program tells which rows of its picture changed.
+  onFrame: function (top, bottom) {
     if (Module.firstFrameAt !== undefined) {
-      drawScreen();
+      drawScreen(top, bottom);
       return;
     }
     Module.firstFrameAt = performance.now();
@@ -382,9 +383,17 @@ for (const b of document.querySelectorAll("#keybar button")) {
 const screen = document.getElementById("screen");
 const screenContext = screen.getContext("2d", { alpha: false });
 
-function drawScreen() {
+// Rows `top` to `bottom` (exclusive; the whole picture when not given) are
+// enlarged onto the screen: a blinking cursor or arrow costs its own rows,
+// not the whole enlarged picture.
+function drawScreen(top, bottom) {
+  if (!(top >= 0 && bottom > top && bottom <= 480)) {
+    top = 0;
+    bottom = 480;
+  }
+  const f = screen.height / 480;
   screenContext.imageSmoothingEnabled = false;
-  screenContext.drawImage(Module.canvas, 0, 0, screen.width, screen.height);
+  screenContext.drawImage(Module.canvas, 0, top, 640, bottom - top, 0, top * f, 640 * f, (bottom - top) * f);
 }
 
 // A touch screen (one that shows the key bar) held on its side has the bars

@@ -24,7 +24,7 @@ EM_JS(void, vm_web_show, (const uint8_t* rgba, int top, int bottom), {
   if (!Module.vmContext) Module.vmContext = Module.canvas.getContext("2d", {alpha : false});
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
   Module.vmContext.putImageData(new ImageData(pixels, 640, 480), 0, 0, 0, top, 640, bottom - top);
-  if (Module.onFrame) Module.onFrame();
+  if (Module.onFrame) Module.onFrame(top, bottom);
 });
 
 // Row `row` (0 at the top) of the screen's text is now `text` (UTF-8).

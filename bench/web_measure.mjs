@@ -134,6 +134,7 @@ for (const which of h.kBrowsers) {
     if (waits.some((p) => p >= goal)) over = true;
   });
 }
+await h.closeBrowsers();
 if (over) {
   console.error(`a browser used ${goal} % or more while the game waited`);
   process.exit(1);

@@ -450,11 +450,13 @@ export async function pageFile(page, name) {
 
 // One browser of each kind for the whole suite (a start costs seconds),
 // closed when its last case has run; each case gets a fresh context of it.
+// A script that is not a suite (a measurement) calls closeBrowsers itself.
 const started = new Map();
-after(async () => {
+export async function closeBrowsers() {
   for (const running of started.values()) await (await running).close();
   started.clear();
-});
+}
+after(closeBrowsers);
 
 // Runs `body` with a scratch folder, the page's server and a context of its
 // own (its own storage, as a fresh profile) in the browser `which`

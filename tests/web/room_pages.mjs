@@ -83,6 +83,19 @@ export async function openRoomPage(context, url) {
   return { page, errors };
 }
 
+// Waits until `condition` holds in the page that `page` shows, also across
+// the loads of a new page: asked from here every 50 ms, up to `timeoutMs`.
+export async function waitAcrossLoads(page, condition, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      if (await page.evaluate(condition)) return;
+    } catch {}  // the page was being replaced
+    if (Date.now() > until) throw new Error(`not seen within ${timeoutMs} ms: ${condition}`);
+    await new Promise((next) => setTimeout(next, 50));
+  }
+}
+
 // The page's clock, from which roomRequestsSince counts.
 export function pageNow(page) {
   return page.evaluate(() => {

@@ -32,10 +32,13 @@ for (const which of h.kBrowsers) {
       assert.notEqual(seen.privacy, seen.room);
       assert.equal(seen.link, null);
 
+      // The new room's link loads the page again: the wait asks each page it
+      // finds, as a wait put into the page before the reload can be lost
+      // with it.
       await page.click("#new-room");
-      await page.waitForFunction(() => /#huone=/.test(location.hash) && Module.firstFrameAt !== undefined &&
-                                       document.getElementById("room-link") !== null,
-                                 { polling: 50, timeout: 60000 });
+      await r.waitAcrossLoads(page, () => /#huone=/.test(location.hash) && window.Module &&
+                                        Module.firstFrameAt !== undefined &&
+                                        document.getElementById("room-link") !== null, 60000);
       const code = new URL(page.url()).hash.replace("#huone=", "");
       assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
       assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");

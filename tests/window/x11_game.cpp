@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -360,8 +361,10 @@ int nextFullScreenRequest(Display* watch, Window w) {
   const Atom state = XInternAtom(watch, "_NET_WM_STATE", False);
   const Atom full = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
   // Only a hang takes this long: on a busy machine the message may come late.
-  for (const auto end = std::chrono::steady_clock::now() + 20s;
-       std::chrono::steady_clock::now() < end;) {
+  // Between messages the wait sleeps on the display's connection until the
+  // next one arrives.
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
     while (XPending(watch)) {
       XEvent ev;
       XNextEvent(watch, &ev);
@@ -370,9 +373,12 @@ int nextFullScreenRequest(Display* watch, Window w) {
            static_cast<Atom>(ev.xclient.data.l[2]) == full))
         return static_cast<int>(ev.xclient.data.l[0]);
     }
-    std::this_thread::sleep_for(20ms);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return -1;
+    pollfd connection{ConnectionNumber(watch), POLLIN, 0};
+    ::poll(&connection, 1, static_cast<int>(left.count()));
   }
-  return -1;
 }
 
 }  // namespace vm::test

@@ -8,37 +8,15 @@
 // (the modules are the browser tests' puppeteer-core: ctest -L web installs them)
 import fs from "node:fs";
 import path from "node:path";
-import zlib from "node:zlib";
 
 import * as h from "../tests/web/harness.mjs";
+import { printSizes } from "./web_sizes.mjs";
 
 const opt = h.options();
 const goal = 2;
 const seconds = 10;
 
-// Every file of the site: the page loads all but the icons of other sizes.
-const siteFiles = (dir, prefix = "") =>
-  fs
-    .readdirSync(dir, { withFileTypes: true })
-    .flatMap((e) => (e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]));
-const totals = { raw: 0, gzip: 0, brotli: 0 };
-for (const f of siteFiles(opt.site).sort()) {
-  const raw = fs.readFileSync(path.join(opt.site, f));
-  const sizes = {
-    raw: raw.length,
-    gzip: zlib.gzipSync(raw, { level: 9 }).length,
-    brotli: zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
-  };
-  for (const k of Object.keys(totals)) totals[k] += sizes[k];
-  console.log(
-    `${f.padEnd(34)} ${String(sizes.raw).padStart(8)} bytes, ${String(sizes.gzip).padStart(7)} gzip, ` +
-      `${String(sizes.brotli).padStart(7)} brotli`,
-  );
-}
-console.log(
-  `${"all".padEnd(34)} ${String(totals.raw).padStart(8)} bytes, ${String(totals.gzip).padStart(7)} gzip, ` +
-    `${String(totals.brotli).padStart(7)} brotli`,
-);
+printSizes(opt.site);
 
 // The processor time (clock ticks) of every process below `root`, by pid: a
 // browser's own, its renderers' and its helpers', in either browser.

@@ -24,13 +24,22 @@ for (const which of h.kBrowsers) {
         [1920, 1080, 1],
         [1280, 720, 1.25],
       ]) {
+        // The placement follows the new size on the page's next turn: a plan
+        // made since the size changed, which the picture then shows (the
+        // plan of the last size may fit the picture too).
+        await page.evaluate(() => {
+          window.vmLastPlan = Module.vmPlan;
+        });
         await page.setViewport({ width, height, deviceScaleFactor: scale });
         await page.waitForFunction((w, s) => innerWidth === w && devicePixelRatio === s, {}, width, scale);
-        // The placement follows the new size on the page's next turn.
         await page.waitForFunction(() => {
           const plan = Module.vmPlan,
             c = document.getElementById("screen");
-          return plan && Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1;
+          return (
+            plan &&
+            plan !== window.vmLastPlan &&
+            Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1
+          );
         });
         const box = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
         const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });

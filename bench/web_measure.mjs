@@ -27,7 +27,7 @@ function processTimes(root) {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
       stats.set(Number(pid), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
-    } catch {}  // ended meanwhile
+    } catch {} // ended meanwhile
   }
   const below = new Map();
   const visit = (pid) => {
@@ -37,7 +37,7 @@ function processTimes(root) {
   if (stats.has(root)) visit(root);
   return below;
 }
-const kTicks = 100;  // USER_HZ on Linux
+const kTicks = 100; // USER_HZ on Linux
 
 let over = false;
 for (const which of h.kBrowsers) {
@@ -53,13 +53,16 @@ for (const which of h.kBrowsers) {
         await page.goto(url + "?seed=1");
         await page.waitForFunction(() => Module.firstFrameAt !== undefined, { timeout: 20000 });
         firsts.push(await page.evaluate(() => Module.firstFrameAt));
-        if (!kept) await page.evaluate(() => navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true);
+        if (!kept)
+          await page.evaluate(() => (navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true));
         await page.close();
       }
       firsts.sort((a, b) => a - b);
-      console.log(`${which}: first frame ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
-                  ` navigation began (median ${firsts[1].toFixed(0)} ms, ` +
-                  `${kept ? "from the service worker" : "no cache, local server"})`);
+      console.log(
+        `${which}: first frame ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
+          ` navigation began (median ${firsts[1].toFixed(0)} ms, ` +
+          `${kept ? "from the service worker" : "no cache, local server"})`,
+      );
     }
 
     const root = (browser.browser ? browser.browser() : browser).process().pid;

@@ -9,8 +9,9 @@ import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 
 const siteFiles = (dir, prefix = "") =>
-  fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-    e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]);
+  fs
+    .readdirSync(dir, { withFileTypes: true })
+    .flatMap((e) => (e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]));
 
 const sizesOf = (bytes) => ({
   raw: bytes.length,
@@ -36,11 +37,15 @@ export function printSizes(site) {
       if (/^visamestari\.[0-9a-f]+\.wasm$/.test(f)) program[k] += sizes[k];
       if (/^visamestari\.[0-9a-f]+\.js$/.test(f)) script[k] += sizes[k];
     }
-    console.log(`${f.padEnd(34)} ${String(sizes.raw).padStart(8)} bytes, ` +
-                `${String(sizes.gzip).padStart(7)} gzip, ${String(sizes.brotli).padStart(7)} brotli`);
+    console.log(
+      `${f.padEnd(34)} ${String(sizes.raw).padStart(8)} bytes, ` +
+        `${String(sizes.gzip).padStart(7)} gzip, ${String(sizes.brotli).padStart(7)} brotli`,
+    );
   }
-  console.log(`${"all".padEnd(34)} ${String(total.raw).padStart(8)} bytes, ` +
-              `${String(total.gzip).padStart(7)} gzip, ${String(total.brotli).padStart(7)} brotli`);
+  console.log(
+    `${"all".padEnd(34)} ${String(total.raw).padStart(8)} bytes, ` +
+      `${String(total.gzip).padStart(7)} gzip, ${String(total.brotli).padStart(7)} brotli`,
+  );
   const worker = fs.readFileSync(path.join(site, "service-worker.js"), "utf8");
   const version = /"version":"([0-9a-f]+)"/.exec(worker);
   console.log(summary(`the site${version ? ` (version ${version[1]})` : ""}`, total));

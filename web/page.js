@@ -18,8 +18,7 @@ var Module = {
   // goes on).
   gameHasFocus: function () {
     const at = document.activeElement;
-    return !at || at === document.body || at === document.documentElement || at.id === "screen" ||
-           at.id === "typing";
+    return !at || at === document.body || at === document.documentElement || at.id === "screen" || at.id === "typing";
   },
   preRun: [
     function () {
@@ -67,8 +66,12 @@ var Module = {
   // Surveys that could not reach the room wait on this device.
   onRoomWaiting: function (waiting, why) {
     const line = document.getElementById("outbox");
-    line.textContent = waiting === 0 ? "" : waiting + (waiting === 1 ? " kysely odottaa" : " kyselyä odottaa") +
-      " lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.";
+    line.textContent =
+      waiting === 0
+        ? ""
+        : waiting +
+          (waiting === 1 ? " kysely odottaa" : " kyselyä odottaa") +
+          " lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.";
     line.title = why;
     line.hidden = waiting === 0;
   },
@@ -207,7 +210,10 @@ async function upload(file) {
   }
   offered = { name: file.name, bytes: bytes, records: c.records };
   document.getElementById("offer-text").textContent =
-    file.name + ": " + c.records + " pelaajan vastaukset. Lisätäänkö ne tähän selaimeen " +
+    file.name +
+    ": " +
+    c.records +
+    " pelaajan vastaukset. Lisätäänkö ne tähän selaimeen " +
     "tallennettujen perään, vai korvataanko tallennetut niillä?";
   say("");
   showOffer(true);
@@ -225,19 +231,30 @@ async function takeOffer(kind) {
   if (got.outcome === "refused") {
     say(o.name + " ei kelpaa. Tallennetut vastaukset pysyvät ennallaan.");
   } else if (got.outcome === "damaged") {
-    say("Tallennetut vastaukset eivät ole pelin omaa muotoa, joten niihin ei voi lisätä. " +
-        "Lataa ne talteen ja korvaa ne, jos haluat.");
+    say(
+      "Tallennetut vastaukset eivät ole pelin omaa muotoa, joten niihin ei voi lisätä. " +
+        "Lataa ne talteen ja korvaa ne, jos haluat.",
+    );
   } else if (got.outcome !== "done") {
     say("Tallentaminen ei onnistunut: " + got.why);
   } else if (kind === "add") {
-    say(o.name + ": " + got.count + " pelaajan vastaukset lisätty tähän selaimeen." +
-        (got.other > 0 ? " " + got.other + " jo tallennettua jätettiin pois." : ""));
+    say(
+      o.name +
+        ": " +
+        got.count +
+        " pelaajan vastaukset lisätty tähän selaimeen." +
+        (got.other > 0 ? " " + got.other + " jo tallennettua jätettiin pois." : ""),
+    );
   } else {
     // The upload takes the place of all that was stored, so the line says
     // what it replaced.
-    say(o.name + ": " + got.count + " pelaajan vastaukset tallennettu tähän selaimeen." +
-        (got.other > 0 ? " Ne korvasivat aiemmin tallennetut " + got.other +
-                         " pelaajan vastaukset." : ""));
+    say(
+      o.name +
+        ": " +
+        got.count +
+        " pelaajan vastaukset tallennettu tähän selaimeen." +
+        (got.other > 0 ? " Ne korvasivat aiemmin tallennetut " + got.other + " pelaajan vastaukset." : ""),
+    );
   }
 }
 
@@ -288,9 +305,12 @@ window.addEventListener("beforeunload", function (e) {
 // Asks the browser not to clear the answers under storage pressure (a
 // secure page only; elsewhere the browser has no such promise to give).
 if (navigator.storage && navigator.storage.persist) {
-  navigator.storage.persisted().then(function (kept) {
-    if (!kept) return navigator.storage.persist();
-  }).catch(function () {});
+  navigator.storage
+    .persisted()
+    .then(function (kept) {
+      if (!kept) return navigator.storage.persist();
+    })
+    .catch(function () {});
 }
 
 // What the picture says, for a screen reader: one line per text row of the
@@ -327,7 +347,8 @@ function gameKey(key) {
 
 function followField() {
   const now = typing.value;
-  const was = Array.from(typed), is = Array.from(now);
+  const was = Array.from(typed),
+    is = Array.from(now);
   let same = 0;
   while (same < was.length && same < is.length && was[same] === is[same]) ++same;
   for (let i = same; i < was.length; ++i) gameKey("Backspace");
@@ -352,7 +373,7 @@ typing.addEventListener("beforeinput", function (e) {
   }
 });
 typing.addEventListener("input", function (e) {
-  if (e.isComposing) return;  // the word is typed once it is composed
+  if (e.isComposing) return; // the word is typed once it is composed
   followField();
 });
 typing.addEventListener("compositionend", followField);
@@ -361,9 +382,13 @@ typing.addEventListener("blur", clearField);
 
 // A touch screen that does not call itself one (a browser that reports a
 // fine pointer, a laptop's touch screen) gets the key bar at its first touch.
-window.addEventListener("pointerdown", function (e) {
-  if (e.pointerType === "touch") document.body.classList.add("touched");
-}, { capture: true, passive: true });
+window.addEventListener(
+  "pointerdown",
+  function (e) {
+    if (e.pointerType === "touch") document.body.classList.add("touched");
+  },
+  { capture: true, passive: true },
+);
 
 document.getElementById("screen").addEventListener("click", function () {
   typing.focus({ preventScroll: true });
@@ -409,8 +434,8 @@ function fitPicture() {
   const width = document.documentElement.clientWidth - (beside ? keybar.offsetWidth : 0);
   const height = Math.max(1, view - bars);
   if (!Module.vmReady) {
-    screen.style.width = Math.min(width, height * 4 / 3) + "px";
-    screen.style.height = Math.min(width * 3 / 4, height) + "px";
+    screen.style.width = Math.min(width, (height * 4) / 3) + "px";
+    screen.style.height = Math.min((width * 3) / 4, height) + "px";
     return;
   }
   const dpr = window.devicePixelRatio || 1;
@@ -421,14 +446,16 @@ function fitPicture() {
     // instead, where the page scrolls to them.
     Module._vm_web_plan(Math.floor(width * dpr), Math.floor(view * dpr));
     if (Module.vmPlan.width >= 640) plan = Module.vmPlan;
-    else Module.vmPlan = plan;  // the one shown
+    else Module.vmPlan = plan; // the one shown
   }
   // The browser's last step filters linearly over half a pixel of the
   // enlarged picture: enlarged enough, that stays away from the middle of
   // every picture pixel, which keeps its exact colour.
   const ratio = plan.width / 640;
-  const factor = plan.linear && ratio > 1 ? Math.min(8, Math.max(plan.prescale, Math.floor(ratio / (ratio - 1)) + 1))
-                                          : plan.prescale;
+  const factor =
+    plan.linear && ratio > 1
+      ? Math.min(8, Math.max(plan.prescale, Math.floor(ratio / (ratio - 1)) + 1))
+      : plan.prescale;
   if (screen.width !== 640 * factor) {
     screen.width = 640 * factor;
     screen.height = 480 * factor;
@@ -457,7 +484,8 @@ fitPicture();
 
 document.getElementById("fullscreen").addEventListener("click", function () {
   if (document.fullscreenElement) document.exitFullscreen();
-  else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+  else if (document.documentElement.requestFullscreen)
+    document.documentElement.requestFullscreen().catch(function () {});
 });
 
 // A shared room on this site's own server: the page's link (#huone=CODE)
@@ -478,7 +506,9 @@ const room = {
   // padding): 26 letters and digits that survive any chat or address bar.
   newCode: function () {
     const alphabet = "abcdefghijklmnopqrstuvwxyz234567";
-    let code = "", value = 0, bits = 0;
+    let code = "",
+      value = 0,
+      bits = 0;
     for (const b of crypto.getRandomValues(new Uint8Array(16))) {
       value = (value << 8) | b;
       bits += 8;

@@ -21,16 +21,18 @@ async function hex(buffer) {
 }
 
 async function fill() {
-  await caches.delete(kCache);  // what a failed install may have left
+  await caches.delete(kCache); // what a failed install may have left
   const cache = await caches.open(kCache);
   try {
-    await Promise.all(Object.entries(kSite.files).map(async ([name, sha256]) => {
-      const response = await fetch(urlOf(name), { cache: "reload" });
-      if (!response.ok) throw new Error(`${name}: ${response.status}`);
-      const kept = response.clone();
-      if ((await hex(await response.arrayBuffer())) !== sha256) throw new Error(`${name}: not this version`);
-      await cache.put(urlOf(name), kept);
-    }));
+    await Promise.all(
+      Object.entries(kSite.files).map(async ([name, sha256]) => {
+        const response = await fetch(urlOf(name), { cache: "reload" });
+        if (!response.ok) throw new Error(`${name}: ${response.status}`);
+        const kept = response.clone();
+        if ((await hex(await response.arrayBuffer())) !== sha256) throw new Error(`${name}: not this version`);
+        await cache.put(urlOf(name), kept);
+      }),
+    );
   } catch (e) {
     await caches.delete(kCache);
     throw e;
@@ -42,8 +44,13 @@ self.addEventListener("install", (event) => {
 });
 
 self.addEventListener("activate", (event) => {
-  event.waitUntil(caches.keys().then((keys) =>
-    Promise.all(keys.filter((k) => k.startsWith("visamestari-") && k !== kCache).map((k) => caches.delete(k)))));
+  event.waitUntil(
+    caches
+      .keys()
+      .then((keys) =>
+        Promise.all(keys.filter((k) => k.startsWith("visamestari-") && k !== kCache).map((k) => caches.delete(k))),
+      ),
+  );
 });
 
 // A kept file, read whole: a new version that removes this cache while the
@@ -52,8 +59,11 @@ async function kept(name) {
   const cache = await caches.open(kCache);
   const response = await cache.match(urlOf(name));
   if (!response) return null;
-  return new Response(await response.arrayBuffer(),
-                      { status: response.status, statusText: response.statusText, headers: response.headers });
+  return new Response(await response.arrayBuffer(), {
+    status: response.status,
+    statusText: response.statusText,
+    headers: response.headers,
+  });
 }
 
 // Only the version's own files are answered here; everything else (another
@@ -67,5 +77,9 @@ self.addEventListener("fetch", (event) => {
   let name = url.pathname.slice(kScope.pathname.length);
   if (name === "" && request.mode === "navigate") name = "index.html";
   if (!Object.prototype.hasOwnProperty.call(kSite.files, name)) return;
-  event.respondWith(kept(name).catch(() => null).then((response) => response || fetch(request)));
+  event.respondWith(
+    kept(name)
+      .catch(() => null)
+      .then((response) => response || fetch(request)),
+  );
 });

@@ -7,6 +7,7 @@
 // transaction, and each ends within kStepMs whatever the browser does:
 // a refused, aborted or hung transaction is a failed step, never a wait
 // without end.
+/* exported vmStore */
 var vmStore = (function () {
   "use strict";
   const kDatabase = "visamestari";
@@ -27,18 +28,25 @@ var vmStore = (function () {
   const kOldAnswerFile = "/vastot/vastot.dat";
 
   let db = null;
-  let why = "";          // why the storage cannot be used, "" when it can
-  let generation = 0;    // of the files last loaded or flushed
-  let release = null;    // ends the held Web Lock
-  let lease = null;      // the held lease's owner
+  let why = ""; // why the storage cannot be used, "" when it can
+  let generation = 0; // of the files last loaded or flushed
+  let release = null; // ends the held Web Lock
+  let lease = null; // the held lease's owner
   const tab = Date.now().toString(36) + Math.random().toString(36).slice(2);
 
   function timeout(ms, what) {
     let timer = null;
     const promise = new Promise(function (_, fail) {
-      timer = setTimeout(function () { fail(new Error(what + " took longer than " + ms + " ms")); }, ms);
+      timer = setTimeout(function () {
+        fail(new Error(what + " took longer than " + ms + " ms"));
+      }, ms);
     });
-    return { promise: promise, stop: function () { clearTimeout(timer); } };
+    return {
+      promise: promise,
+      stop: function () {
+        clearTimeout(timer);
+      },
+    };
   }
 
   // Resolves to what `work(store)` returned once the transaction has
@@ -64,7 +72,7 @@ var vmStore = (function () {
         try {
           tx.abort();
         } catch (e) {
-          return;  // already finished: its own event comes
+          return; // already finished: its own event comes
         }
         over = true;
         fail(new Error("the storage did not answer within " + kStepMs + " ms"));
@@ -76,14 +84,24 @@ var vmStore = (function () {
         if (ok) resolve(result);
         else fail(err || new Error("the storage refused the change"));
       };
-      tx.oncomplete = function () { end(true); };
-      tx.onabort = function () { end(false, tx.error); };
+      tx.oncomplete = function () {
+        end(true);
+      };
+      tx.onabort = function () {
+        end(false, tx.error);
+      };
       tx.onerror = function (e) {
         e.preventDefault();
         end(false, tx.error || (e.target && e.target.error));
       };
       try {
-        work(tx.objectStore(kObjects), function (value) { result = value; }, tx);
+        work(
+          tx.objectStore(kObjects),
+          function (value) {
+            result = value;
+          },
+          tx,
+        );
       } catch (e) {
         try {
           tx.abort();
@@ -95,44 +113,49 @@ var vmStore = (function () {
 
   function get(store, key, then) {
     const r = store.get(key);
-    r.onsuccess = function () { then(r.result); };
+    r.onsuccess = function () {
+      then(r.result);
+    };
   }
 
   // The answer file that IDBFS kept, or null.
   async function oldAnswerFile() {
     const t = timeout(kStepMs, "reading the earlier storage");
     try {
-      return await Promise.race([t.promise, new Promise(function (resolve) {
-        let created = false;
-        const open = indexedDB.open(kOldDatabase);
-        open.onupgradeneeded = function () {
-          created = true;  // there was none: made no further
-          open.transaction.abort();
-        };
-        open.onerror = function (e) {
-          e.preventDefault();
-          resolve(null);
-        };
-        open.onsuccess = function () {
-          const old = open.result;
-          if (created || !old.objectStoreNames.contains("FILE_DATA")) {
-            old.close();
-            resolve(null);
-            return;
-          }
-          const r = old.transaction("FILE_DATA", "readonly").objectStore("FILE_DATA").get(kOldAnswerFile);
-          r.onsuccess = function () {
-            old.close();
-            const v = r.result;
-            resolve(v && v.contents ? new Uint8Array(v.contents) : null);
+      return await Promise.race([
+        t.promise,
+        new Promise(function (resolve) {
+          let created = false;
+          const open = indexedDB.open(kOldDatabase);
+          open.onupgradeneeded = function () {
+            created = true; // there was none: made no further
+            open.transaction.abort();
           };
-          r.onerror = function (e) {
+          open.onerror = function (e) {
             e.preventDefault();
-            old.close();
             resolve(null);
           };
-        };
-      })]);
+          open.onsuccess = function () {
+            const old = open.result;
+            if (created || !old.objectStoreNames.contains("FILE_DATA")) {
+              old.close();
+              resolve(null);
+              return;
+            }
+            const r = old.transaction("FILE_DATA", "readonly").objectStore("FILE_DATA").get(kOldAnswerFile);
+            r.onsuccess = function () {
+              old.close();
+              const v = r.result;
+              resolve(v && v.contents ? new Uint8Array(v.contents) : null);
+            };
+            r.onerror = function (e) {
+              e.preventDefault();
+              old.close();
+              resolve(null);
+            };
+          };
+        }),
+      ]);
     } catch (e) {
       return null;
     } finally {
@@ -144,30 +167,39 @@ var vmStore = (function () {
     const t = timeout(kStepMs, "opening the storage");
     try {
       if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("this browser has no IndexedDB");
-      db = await Promise.race([t.promise, new Promise(function (resolve, fail) {
-        const r = indexedDB.open(kDatabase, 1);
-        r.onupgradeneeded = function () { r.result.createObjectStore(kObjects); };
-        r.onsuccess = function () {
-          const opened = r.result;
-          // A newer version of the page may need to change the database:
-          // this one lets go rather than block it.
-          opened.onversionchange = function () {
-            opened.close();
-            if (db === opened) {
-              db = null;
-              why = "a newer version of the page took over the storage";
-            }
+      db = await Promise.race([
+        t.promise,
+        new Promise(function (resolve, fail) {
+          const r = indexedDB.open(kDatabase, 1);
+          r.onupgradeneeded = function () {
+            r.result.createObjectStore(kObjects);
           };
-          resolve(opened);
-        };
-        r.onerror = function (e) {
-          e.preventDefault();
-          fail(r.error || new Error("the storage cannot be opened"));
-        };
-        r.onblocked = function () { fail(new Error("another tab blocks the storage")); };
-      })]);
+          r.onsuccess = function () {
+            const opened = r.result;
+            // A newer version of the page may need to change the database:
+            // this one lets go rather than block it.
+            opened.onversionchange = function () {
+              opened.close();
+              if (db === opened) {
+                db = null;
+                why = "a newer version of the page took over the storage";
+              }
+            };
+            resolve(opened);
+          };
+          r.onerror = function (e) {
+            e.preventDefault();
+            fail(r.error || new Error("the storage cannot be opened"));
+          };
+          r.onblocked = function () {
+            fail(new Error("another tab blocks the storage"));
+          };
+        }),
+      ]);
       why = "";
-      const known = await step("readonly", function (s, done) { get(s, "generation", done); });
+      const known = await step("readonly", function (s, done) {
+        get(s, "generation", done);
+      });
       if (known === undefined) {
         const old = await oldAnswerFile();
         if (old) {
@@ -206,7 +238,9 @@ var vmStore = (function () {
   async function load(FS, dir) {
     const got = await step("readonly", function (s, done) {
       get(s, "files", function (files) {
-        get(s, "generation", function (g) { done({ files: files || {}, generation: g || 0 }); });
+        get(s, "generation", function (g) {
+          done({ files: files || {}, generation: g || 0 });
+        });
       });
     });
     const have = folderFiles(FS, dir);
@@ -217,7 +251,9 @@ var vmStore = (function () {
 
   // Loads only when another tab has written since.
   async function refresh(FS, dir) {
-    const g = await step("readonly", function (s, done) { get(s, "generation", done); });
+    const g = await step("readonly", function (s, done) {
+      get(s, "generation", done);
+    });
     if ((g || 0) !== generation) await load(FS, dir);
   }
 
@@ -259,7 +295,9 @@ var vmStore = (function () {
         return;
       }
       if (Date.now() > until) throw new Error("another tab's save held the lock too long");
-      await new Promise(function (r) { setTimeout(r, kLeaseRetryMs); });
+      await new Promise(function (r) {
+        setTimeout(r, kLeaseRetryMs);
+      });
     }
   }
 
@@ -269,7 +307,9 @@ var vmStore = (function () {
     if (!db) throw new Error(why || "no storage");
     if (!navigator.locks) return takeLease();
     const stop = new AbortController();
-    const timer = setTimeout(function () { stop.abort(); }, kLockWaitMs);
+    const timer = setTimeout(function () {
+      stop.abort();
+    }, kLockWaitMs);
     try {
       await new Promise(function (granted, refused) {
         navigator.locks
@@ -298,7 +338,7 @@ var vmStore = (function () {
         get(s, "lease", function (held) {
           if (held && held.owner === tab) s.delete("lease");
         });
-      }).catch(function () {});  // it runs out by itself
+      }).catch(function () {}); // it runs out by itself
     }
   }
 
@@ -309,6 +349,8 @@ var vmStore = (function () {
     flush: flush,
     lock: lock,
     unlock: unlock,
-    why: function () { return why; },
+    why: function () {
+      return why;
+    },
   };
 })();

@@ -1,0 +1,39 @@
+// The JavaScript checks of the test command (web.lint): the page, its tests,
+// the benchmarks and tools. The layout is prettier's (web.format).
+import js from "@eslint/js";
+import globals from "globals";
+
+export default [
+  // The fixtures of the checks' own tests are faulty on purpose.
+  { ignores: ["build*/", "tests/web/checks/"] },
+  js.configs.recommended,
+  {
+    rules: {
+      // A failure that has nothing to add is caught without a name.
+      "no-unused-vars": ["error", { caughtErrors: "none" }],
+      "no-empty": ["error", { allowEmptyCatch: true }],
+    },
+  },
+  {
+    files: ["web/**/*.js", "src/**/*.js"],
+    languageOptions: { sourceType: "script", globals: globals.browser },
+  },
+  {
+    // A classic script: its names are global, beside the browser's.
+    files: ["web/page.js"],
+    rules: { "no-redeclare": ["error", { builtinGlobals: false }] },
+  },
+  {
+    files: ["web/service-worker.js"],
+    languageOptions: { globals: { ...globals.serviceworker, kSite: "off" } },
+  },
+  {
+    // Node.js programs, whose functions that run in the page see the page's
+    // own names.
+    files: ["**/*.mjs"],
+    languageOptions: {
+      sourceType: "module",
+      globals: { ...globals.node, ...globals.browser, Module: "readonly", gameKey: "readonly" },
+    },
+  },
+];

@@ -40,9 +40,8 @@ class FolderPlace : public test::StorePlace {
 };
 
 TEST(AnswerStore, TheLocalStoreKeepsTheContract) {
-  test::checkStoreContract([](const std::optional<std::string>& file) {
-    return std::make_unique<FolderPlace>(file);
-  });
+  test::checkStoreContract(
+      [](const std::optional<std::string>& file) { return std::make_unique<FolderPlace>(file); });
 }
 
 }  // namespace

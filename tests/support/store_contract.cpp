@@ -57,7 +57,8 @@ Step rows(uint64_t first, uint64_t n, int line) {
   return [=](StorePlace& p) {
     std::string seen;
     const bool read = p.store().readLineOfRecords(
-        first, n, line, [&](const Text& name, const Text& text) { seen += name + "=" + text + " "; });
+        first, n, line,
+        [&](const Text& name, const Text& text) { seen += name + "=" + text + " "; });
     return "rows: " + seen + (read ? "ok" : "(failed)");
   };
 }
@@ -147,8 +148,8 @@ Step wholeFileMatches() {
 Step add(const std::string& bytes) {
   return [=](StorePlace& p) {
     const AddResult r = p.store().addOffered(bytes);
-    return "add: " + std::to_string(r.added) + " added, " + std::to_string(r.skipped) +
-           " skipped" + (r.outcome == StoreOutcome::kDone ? "" : " (failed)");
+    return "add: " + std::to_string(r.added) + " added, " + std::to_string(r.skipped) + " skipped" +
+           (r.outcome == StoreOutcome::kDone ? "" : " (failed)");
   };
 }
 

@@ -11,7 +11,7 @@
 #include "answers/xlsx_export.h"
 #include "platform/messages.h"
 #include "platform/terminal_text.h"
-#include "store/answer_file.h"
+#include "store/answer_store.h"
 #include "survey/question_table.h"
 
 namespace vm {
@@ -103,7 +103,7 @@ QuestionTexts questionTexts() {
   return q;
 }
 
-int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string& where,
               ToolConsole& console) {
   // Writing the export over the answer file itself (a slip of the hand,
   // through any link) would empty it while it is read.
@@ -140,8 +140,8 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   std::string workbookError;
   const ScanReport r =
       o.exportFormat == ExportFormat::kXlsx
-          ? exportXlsx(files, questionTexts(), sink, workbookError)
-          : exportAnswers(files, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+          ? exportXlsx(store, questionTexts(), sink, workbookError)
+          : exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
   if (writeError.empty() && !workbookError.empty())
     writeError = (o.exportFile.empty() ? std::string(message("standard output")) : o.exportFile) +
                  ": " + workbookError;
@@ -152,7 +152,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error(fillIn(message("cannot write %s"), {writeError}));
     return 1;
   }
-  if (const std::string problem = scanProblem(r.outcome, where, files); !problem.empty()) {
+  if (const std::string problem = scanProblem(r.outcome, where, store.files()); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -160,10 +160,10 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   return 0;
 }
 
-int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
+int runList(AnswerStore& store, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
-  const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r.outcome, where, files); !problem.empty()) {
+  const ScanReport r = listPlayers(store, names);
+  if (const std::string problem = scanProblem(r.outcome, where, store.files()); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -175,7 +175,7 @@ int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   return 0;
 }
 
-int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string& where,
               ToolConsole& console) {
   const uint64_t n = o.removeNumber;
   std::optional<RecordDigest> asked;
@@ -188,12 +188,12 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
       return 1;
     }
     // The count alone says whether there is a player n: no name is read.
-    const RecordCount counted = countRecords(files);
+    const RecordCount counted = store.count();
     const StoreOutcome outcome =
         counted.result == StoreOutcome::kDone && holdsNoWholeRecord(counted.lineCount)
             ? StoreOutcome::kNotAnswerFile
             : counted.result;
-    if (const std::string problem = scanProblem(outcome, where, files); !problem.empty()) {
+    if (const std::string problem = scanProblem(outcome, where, store.files()); !problem.empty()) {
       console.error(problem);
       return 1;
     }
@@ -205,7 +205,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     // from one reading, and the removal compares the digest under the lock.
     Text name;
     RecordDigest digest;
-    if (!lookAtRecord(files, n, name, digest)) {
+    if (!store.lookAt(n, name, digest)) {
       console.error(fillIn(message("nothing removed: %s changed while player %s was looked up; "
                                    "see --list"),
                            {where, std::to_string(n)}));
@@ -220,7 +220,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     asked = digest;
     askedName = name;
   }
-  const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
+  const RemoveResult r = store.remove(n, asked ? &*asked : nullptr);
   switch (r.outcome) {
     case StoreOutcome::kDone: {
       const uint64_t left = r.records - 1;
@@ -320,7 +320,7 @@ bool readOffered(const std::string& path, std::string& bytes, std::string& error
 // download) through the save's lock and atomic replacement; a record that
 // is already stored is left out, so the same file imported twice adds
 // nothing.
-int runImport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+int runImport(const AnswerToolRequest& o, AnswerStore& store, const std::string& where,
               ToolConsole& console) {
   std::string bytes, error;
   if (!readOffered(o.importFile, bytes, error)) {
@@ -333,7 +333,7 @@ int runImport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                          {o.importFile, offerFault(c)}));
     return 1;
   }
-  const AddResult r = addOfferedFile(files, bytes);
+  const AddResult r = store.addOffered(bytes);
   switch (r.outcome) {
     case StoreOutcome::kDone: {
       // Two counts, each with its own number: the two halves are
@@ -375,18 +375,18 @@ bool isYes(std::string_view a) {
   return lower == "k" || lower == "kyllä" || lower == "kyllÄ" || lower == "y" || lower == "yes";
 }
 
-int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, FileSystem& files,
+int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, AnswerStore& store,
                   const std::string& where, ToolConsole& console) {
   try {
     switch (tool) {
       case AnswerTool::kExport:
-        return runExport(o, files, where, console);
+        return runExport(o, store, where, console);
       case AnswerTool::kList:
-        return runList(files, where, console);
+        return runList(store, where, console);
       case AnswerTool::kRemove:
-        return runRemove(o, files, where, console);
+        return runRemove(o, store, where, console);
       case AnswerTool::kImport:
-        return runImport(o, files, where, console);
+        return runImport(o, store, where, console);
     }
     return 1;
   } catch (const std::bad_alloc&) {

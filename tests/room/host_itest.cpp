@@ -161,33 +161,114 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
       {"TRACE on a room", "TRACE", "{room}vastot.dat", {}, nullptr, 405, 405, 405, {}},
       {"TRACE on the page", "TRACE", "/", {}, nullptr, 405, 405, 405, {}},
       {"PUT on the page", "PUT", "/index.html", {}, &page, 405, 405, 405, {}},
-      {"a room's folder locked", "LOCK", "{room}", lockWith({"Depth: infinity"}), &lock, 403, 403,
-       403, {}},
-      {"the file locked at depth infinity", "LOCK", "{room}vastot.dat",
-       lockWith({"Depth: infinity"}), &lock, 403, 403, 403, {}},
-      {"the file locked without a depth", "LOCK", "{room}vastot.dat", xml, &lock, 403, 403, 403,
+      {"a room's folder locked",
+       "LOCK",
+       "{room}",
+       lockWith({"Depth: infinity"}),
+       &lock,
+       403,
+       403,
+       403,
        {}},
-      {"a lock for ever is capped to the game's", "LOCK", "{room}vastot.dat",
-       lockWith({"Depth: 0", "Timeout: Infinite"}), &lock, 200, 200, 401,
+      {"the file locked at depth infinity",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: infinity"}),
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"the file locked without a depth",
+       "LOCK",
+       "{room}vastot.dat",
+       xml,
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"a lock for ever is capped to the game's",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Infinite"}),
+       &lock,
+       200,
+       200,
+       401,
        {"<D:timeout>Second-180<"}},
-      {"a lock of 130 years is too", "LOCK", "{room}vastot.dat",
-       lockWith({"Depth: 0", "Timeout: Second-4100000000"}), &lock, 200, 200, 401,
+      {"a lock of 130 years is too",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Second-4100000000"}),
+       &lock,
+       200,
+       200,
+       401,
        {"<D:timeout>Second-180<"}},
-      {"a lock without a timeout is too", "LOCK", "{room}vastot.dat", lockWith({"Depth: 0"}),
-       &lock, 200, 200, 401, {"<D:timeout>Second-180<"}},
-      {"a shorter lock stays as asked", "LOCK", "{room}vastot.dat",
-       lockWith({"Depth: 0", "Timeout: Second-30"}), &lock, 200, 200, 401,
+      {"a lock without a timeout is too",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0"}),
+       &lock,
+       200,
+       200,
+       401,
+       {"<D:timeout>Second-180<"}},
+      {"a shorter lock stays as asked",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Second-30"}),
+       &lock,
+       200,
+       200,
+       401,
        {"<D:timeout>Second-30<"}},
-      {"the file of a room not made yet locked", "LOCK", "{new}vastot.dat",
-       lockWith({"Depth: 0", "Timeout: Infinite"}), &lock, 409, 409, 401, {}},
-      {"the folder of a room not made yet locked", "LOCK", "{new}", lockWith({"Depth: 0"}), &lock,
-       403, 403, 403, {}},
-      {"the page", "GET", "/", {}, nullptr, 200, 200, 200,
+      {"the file of a room not made yet locked",
+       "LOCK",
+       "{new}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Infinite"}),
+       &lock,
+       409,
+       409,
+       401,
+       {}},
+      {"the folder of a room not made yet locked",
+       "LOCK",
+       "{new}",
+       lockWith({"Depth: 0"}),
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"the page",
+       "GET",
+       "/",
+       {},
+       nullptr,
+       200,
+       200,
+       200,
        {"Content-Security-Policy: default-src 'self'; script-src 'self' 'wasm-unsafe-eval'\r\n",
         "Cache-Control: no-cache\r\n", "X-Content-Type-Options: nosniff\r\n"}},
-      {"a file of the page", "GET", "/icons/probe.png", {}, nullptr, 200, 200, 200,
+      {"a file of the page",
+       "GET",
+       "/icons/probe.png",
+       {},
+       nullptr,
+       200,
+       200,
+       200,
        {"Cache-Control: public, max-age=31536000, immutable\r\n", "Content-Type: image/png\r\n"}},
-      {"plain HTTP sends to HTTPS", "GET", "http:/", {}, nullptr, 301, 301, 301,
+      {"plain HTTP sends to HTTPS",
+       "GET",
+       "http:/",
+       {},
+       nullptr,
+       301,
+       301,
+       301,
        {"Location: https://127.0.0.1:"}},
   };
   // What every answer of a room's file carries.
@@ -203,7 +284,7 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
     for (const bool withCredentials : {true, false}) {
       if (!host->password && !withCredentials) continue;
       for (const Row& row : rows) {
-        const std::string mode = !host->password    ? "open"
+        const std::string mode = !host->password   ? "open"
                                  : withCredentials ? "with the password"
                                                    : "without the password";
         SCOPED_TRACE(std::string(row.what) + ", " + mode);
@@ -215,19 +296,19 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
                   201);
         std::string path = row.path;
         if (path.rfind("{room}", 0) == 0) path = room + path.substr(6);
-        if (path.rfind("{new}", 0) == 0) path = "/huoneet/" + roomName("new") + "/" + path.substr(5);
-        const std::string url =
-            path.rfind("http:", 0) == 0 ? host->plainOrigin() + path.substr(5) : host->origin() + path;
+        if (path.rfind("{new}", 0) == 0)
+          path = "/huoneet/" + roomName("new") + "/" + path.substr(5);
+        const std::string url = path.rfind("http:", 0) == 0 ? host->plainOrigin() + path.substr(5)
+                                                            : host->origin() + path;
         const Answer a = request(*host, row.method, url, row.headers, row.body, withCredentials);
-        const long expected = !host->password  ? row.open
+        const long expected = !host->password   ? row.open
                               : withCredentials ? row.withPassword
                                                 : row.withoutPassword;
         EXPECT_EQ(a.status, expected) << a.headers << a.body;
         for (const std::string& text : row.answerHas) {
           if (a.status == expected && expected < 400) {
-            EXPECT_NE((a.headers + a.body).find(text), std::string::npos)
-                << text << "\n"
-                << a.headers << a.body;
+            EXPECT_NE((a.headers + a.body).find(text), std::string::npos) << text << "\n"
+                                                                          << a.headers << a.body;
           }
         }
         // TRACE is refused before any folder's settings are read: it shows

@@ -40,14 +40,15 @@ int fail(int status, const std::string& line) {
   return status;
 }
 
-// The catalogues of the program in the build folder (locale/ beside it), or
-// else of the installed one.
+// The message catalogues: locale/ beside the program in the build folder,
+// else the installed ones, found from the program's own folder.
 std::string localeFolder() {
   std::error_code ec;
-  const std::filesystem::path beside =
-      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "locale";
-  if (!ec && std::filesystem::is_directory(beside, ec)) return beside.string();
-  return VISAMESTARI_LOCALEDIR;
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return std::string();
+  if (std::filesystem::is_directory(program / "locale", ec)) return (program / "locale").string();
+  return (program / VISAMESTARI_LOCALE_FROM_PROGRAM).lexically_normal().string();
 }
 
 }  // namespace

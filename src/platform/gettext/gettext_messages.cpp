@@ -14,7 +14,10 @@ void useLocaleMessages(const std::string& localeDir) {
   // of the code page 850 texts stay as the program reads them everywhere.
   std::setlocale(LC_MESSAGES, "");
   const char* override = std::getenv("TEXTDOMAINDIR");
-  bindtextdomain(kTextDomain, override && *override ? override : localeDir.c_str());
+  if (override && *override)
+    bindtextdomain(kTextDomain, override);
+  else if (!localeDir.empty())
+    bindtextdomain(kTextDomain, localeDir.c_str());
   // The terminal and the files get UTF-8, whatever the locale's own codeset.
   bind_textdomain_codeset(kTextDomain, "UTF-8");
   MessageCatalogue catalogue;

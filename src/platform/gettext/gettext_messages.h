@@ -11,8 +11,8 @@ inline constexpr const char* kTextDomain = "visamestari";
 
 // Reads the locale's message category and installs the catalogue of the
 // folder `localeDir` (TEXTDOMAINDIR overrides it, as for gettext's shell
-// scripts). A locale that is missing, or a language without a catalogue,
-// leaves the messages English.
+// scripts; without either, the C library's own folder). A locale that is
+// missing, or a language without a catalogue, leaves the messages English.
 void useLocaleMessages(const std::string& localeDir);
 
 }  // namespace vm

@@ -37,11 +37,15 @@ function words(text, n, w, i, word) {
       emit("path", "tests/" word)
   }
 }
-FNR == 1 { fence = 0 }
+FNR == 1 { fence = 0; open = "" }
 /^```/ { fence = !fence; next }
 fence || /^    / { words($0); next }
+/^[ \t]*$/ { open = "" }
 {
-  line = $0
+  # A code span may run on over a line break: the part begun on the line
+  # before comes first.
+  line = open == "" ? $0 : open " " $0
+  open = ""
   # Links and images: [text](target) and ![text](target).
   rest = line
   while (match(rest, /\]\([^)]+\)/)) {
@@ -57,6 +61,7 @@ fence || /^    / { words($0); next }
     words(substr(rest, RSTART + 1, RLENGTH - 2))
     rest = substr(rest, RSTART + RLENGTH)
   }
+  if (index(rest, "`")) open = substr(rest, index(rest, "`"))
 }
 ' $docs >"${TMPDIR:-/tmp}/doc_paths.$$"
 

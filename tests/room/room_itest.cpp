@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "platform/dav/dav_room.h"
+#include "platform/posix/posix_file_system.h"
+#include "store/answer_store.h"
 #include "support/replay_harness.h"
+#include "support/store_contract.h"
 
 extern char** environ;
 
@@ -534,6 +537,51 @@ TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
       0);
   EXPECT_NE(readFile(failed).find("http://127.0.0.1:1/h/"), std::string::npos) << readFile(failed);
   EXPECT_EQ(readFile(failed).find("salainen"), std::string::npos) << readFile(failed);
+}
+
+// The room's store on a room of its own, with its outbox in a data folder
+// of its own; another program's save is a PUT of the whole file.
+class RoomPlace : public vm::test::StorePlace {
+ public:
+  static std::unique_ptr<RoomPlace> make(const std::optional<std::string>& file) {
+    auto place = std::unique_ptr<RoomPlace>(new RoomPlace());
+    if (file && http("PUT", place->url_ + "vastot.dat", &*file).status != 201) return nullptr;
+    vm::DavRoomOptions options;
+    options.address = place->url_;
+    options.answerFile = vm::kAnswerFileName;
+    std::string error;
+    place->room_ = vm::makeDavRoom(options, error);
+    if (!place->room_) return nullptr;
+    place->device_ = vm::makePosixFileSystem(place->dir_.path());
+    place->store_ = std::make_unique<vm::RoomAnswerStore>(*place->room_, *place->room_,
+                                                          *place->device_, nullptr);
+    return place;
+  }
+  vm::AnswerStore& store() override { return *store_; }
+  std::optional<std::string> file() override {
+    const HttpReply r = http("GET", url_ + "vastot.dat");
+    if (r.status == 404) return std::nullopt;
+    EXPECT_EQ(r.status, 200);
+    return r.body;
+  }
+  void put(const std::string& bytes) override {
+    const long status = http("PUT", url_ + "vastot.dat", &bytes).status;
+    EXPECT_TRUE(status == 201 || status == 204) << status;
+  }
+  size_t waiting() override { return store_->waiting(); }
+
+ private:
+  RoomPlace() : url_(newRoom("store")) {}
+  std::string url_;
+  TempDir dir_;
+  std::unique_ptr<vm::RoomFileSystem> room_;
+  std::unique_ptr<vm::FileSystem> device_;
+  std::unique_ptr<vm::RoomAnswerStore> store_;
+};
+
+TEST(RoomStore, TheRoomsStoreKeepsTheContract) {
+  vm::test::checkStoreContract(
+      [](const std::optional<std::string>& file) { return RoomPlace::make(file); });
 }
 
 }  // namespace

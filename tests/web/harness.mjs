@@ -94,8 +94,9 @@ export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,fire
 export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium" or "firefox") with a fresh profile of its
-// own, which goes with it.
-export async function launch(modules, which = "chromium") {
+// own, which goes with it; `chromiumArgs` are added to Chromium's command
+// line.
+export async function launch(modules, which = "chromium", { chromiumArgs = [] } = {}) {
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -130,6 +131,7 @@ export async function launch(modules, which = "chromium") {
       "--disable-backgrounding-occluded-windows",
       `--host-resolver-rules=MAP ${kPlainHost} 127.0.0.1`,
     ];
+    args.push(...chromiumArgs);
     // Chromium refuses to start as root with its sandbox on.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     browser = await puppeteer.launch({

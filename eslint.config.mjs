@@ -15,17 +15,13 @@ export default [
     },
   },
   {
-    files: ["web/**/*.js", "src/**/*.js"],
-    languageOptions: { sourceType: "script", globals: globals.browser },
-  },
-  {
-    // A classic script: its names are global, beside the browser's.
-    files: ["web/page.js"],
-    rules: { "no-redeclare": ["error", { builtinGlobals: false }] },
+    // The page's modules.
+    files: ["web/**/*.js"],
+    languageOptions: { sourceType: "module", globals: globals.browser },
   },
   {
     files: ["web/service-worker.js"],
-    languageOptions: { globals: { ...globals.serviceworker, kSite: "off" } },
+    languageOptions: { sourceType: "script", globals: { ...globals.serviceworker, kSite: "off" } },
   },
   {
     // Node.js programs, whose functions that run in the page see the page's
@@ -33,7 +29,7 @@ export default [
     files: ["**/*.mjs"],
     languageOptions: {
       sourceType: "module",
-      globals: { ...globals.node, ...globals.browser, Module: "readonly", gameKey: "readonly" },
+      globals: { ...globals.node, ...globals.browser, visamestari: "readonly" },
     },
   },
 ];

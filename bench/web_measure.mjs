@@ -51,8 +51,10 @@ for (const which of h.kBrowsers) {
         await page.setCacheEnabled(false);
         if (which === "chromium") await page.setBypassServiceWorker(!kept);
         await page.goto(url + "?seed=1");
-        await page.waitForFunction(() => Module.firstFrameAt !== undefined, { timeout: 20000 });
-        firsts.push(await page.evaluate(() => Module.firstFrameAt));
+        await page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined, {
+          timeout: 20000,
+        });
+        firsts.push(await page.evaluate(() => visamestari.firstFrameAt));
         if (!kept)
           await page.evaluate(() => (navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true));
         await page.close();

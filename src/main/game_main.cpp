@@ -10,6 +10,8 @@
 #include "game/program.h"
 #include "platform/cups/cups_printer.h"
 #include "platform/dav/dav_room.h"
+#include "platform/gettext/gettext_messages.h"
+#include "platform/messages.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/replacing_file.h"
@@ -30,6 +32,17 @@ int fail(int status, const std::string& line) {
   return status;
 }
 
+// The message catalogues: locale/ beside the program in the build folder,
+// else the installed ones, found from the program's own folder.
+std::string localeFolder() {
+  std::error_code ec;
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return std::string();
+  if (std::filesystem::is_directory(program / "locale", ec)) return (program / "locale").string();
+  return (program / VISAMESTARI_LOCALE_FROM_PROGRAM).lexically_normal().string();
+}
+
 // This machine's files, rooms and settings, as the start uses them.
 vm::StartMachine machine() {
   vm::StartMachine m;
@@ -40,11 +53,12 @@ vm::StartMachine machine() {
   m.folderProblem = vm::dataFolderProblem;
   m.makeFolder = vm::makeDataFolder;
   m.pathKind = [](const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const auto type = std::filesystem::symlink_status(path, ec).type();
-    if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none)
-      return vm::PathKind::kMissing;
-    return std::filesystem::is_regular_file(path, ec) ? vm::PathKind::kFile : vm::PathKind::kOther;
+    if (!fs::exists(fs::symlink_status(path, ec))) return vm::PathKind::kMissing;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found) return vm::PathKind::kBrokenLink;
+    return type == fs::file_type::regular ? vm::PathKind::kFile : vm::PathKind::kOther;
   };
   m.joinRoom = [](const std::string& address, std::string& error) {
     vm::DavRoomOptions options;
@@ -65,10 +79,11 @@ vm::StartMachine machine() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vm::useLocaleMessages(localeFolder());
   // Before anything opens a file: a closed stderr would otherwise become the
   // window system's connection, and an error line would be written into it.
   if (!vm::openClosedStandardStreams())
-    return fail(1, "standard streams are closed and /dev/null cannot be opened");
+    return fail(1, vm::message("standard streams are closed and /dev/null cannot be opened"));
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const vm::ParsedCommandLine parsed = vm::parseCommandLine(args);
   if (!parsed.error.empty()) return fail(vm::kUsageErrorStatus, parsed.error);

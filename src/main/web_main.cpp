@@ -19,6 +19,7 @@
 #include "platform/scaling.h"
 #include "platform/stored_file_system.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_bridge.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_printer.h"
 #include "platform/web/web_room.h"
@@ -106,27 +107,49 @@ void servePage(vm::AnswerStore& store) {
 
 }  // namespace
 
+// The page's calls (declared in platform/web/web_bridge.h). Those whose
+// result is JSON keep it here until the next call.
+namespace {
+std::string pageAnswer;
+}
+
 // The page asks this of a file that the player uploads, before it offers to
-// add or put it in place (both of which check it again under the lock): the
-// answer is left in Module.vmChecked.
-extern "C" __attribute__((used, visibility("default"))) void vm_web_check_upload(const char* bytes,
-                                                                                 size_t size) {
+// add or put it in place (both of which check it again under the lock).
+extern "C" __attribute__((used, visibility("default"))) const char* vm_web_check_upload(
+    const char* bytes, size_t size) {
   const vm::OfferCheck c = vm::checkOfferedFile(std::string_view(bytes, size));
-  vm::answerPageCheck(faultName(c.fault), c.records, c.line);
+  pageAnswer = "{\"fault\":\"" + std::string(faultName(c.fault)) +
+               "\",\"records\":" + std::to_string(c.records) +
+               ",\"line\":" + std::to_string(c.line) + "}";
+  return pageAnswer.c_str();
 }
 
 // The page places the picture as the window does: for an area of `width` x
 // `height` device pixels, where the picture goes and its whole first
-// enlargement (Module.vmPlan).
-extern "C" __attribute__((used, visibility("default"))) void vm_web_plan(int width, int height) {
+// enlargement.
+extern "C" __attribute__((used, visibility("default"))) const char* vm_web_plan(int width,
+                                                                                int height) {
   const vm::Scaling plan = vm::planScaling(width, height);
-  vm::tellPagePlan(plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height,
-                   plan.prescale, plan.linear);
+  pageAnswer = "{\"x\":" + std::to_string(plan.picture.x) +
+               ",\"y\":" + std::to_string(plan.picture.y) +
+               ",\"width\":" + std::to_string(plan.picture.width) +
+               ",\"height\":" + std::to_string(plan.picture.height) +
+               ",\"prescale\":" + std::to_string(plan.prescale) +
+               ",\"linear\":" + (plan.linear ? "true" : "false") + "}";
+  return pageAnswer.c_str();
 }
 
-// The largest upload the page reads at all.
-extern "C" __attribute__((used, visibility("default"))) double vm_web_largest_upload() {
-  return static_cast<double>(vm::kLargestOfferedFile);
+// The sizes and limits that the page lays out and words its messages by.
+extern "C" __attribute__((used, visibility("default"))) const char* vm_web_limits() {
+  pageAnswer = "{\"width\":" + std::to_string(vm::kScreenWidth) +
+               ",\"height\":" + std::to_string(vm::kScreenHeight) +
+               ",\"columns\":" + std::to_string(vm::kTextColumns) +
+               ",\"rows\":" + std::to_string(vm::kTextRows) +
+               ",\"largestPrescale\":" + std::to_string(vm::kMaxPrescale) +
+               ",\"largestUpload\":" + std::to_string(vm::kLargestOfferedFile) +
+               ",\"nameBytes\":" + std::to_string(vm::kNameLineBytes) +
+               ",\"answerBytes\":" + std::to_string(vm::kAnswerLineBytes) + "}";
+  return pageAnswer.c_str();
 }
 
 // The page's download for spreadsheets: the answer file `bytes` as the CSV

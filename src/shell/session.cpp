@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/memory_file_system.h"
+#include "platform/messages.h"
 #include "platform/user_folders.h"
 #include "store/answer_file.h"
 
@@ -54,7 +55,7 @@ std::unique_ptr<AnswerStore> Session::storeOn(FileSystem& through,
                                               RoomAnswerStore::Waiting waiting) {
   if (!room) return std::make_unique<LocalAnswerStore>(through);
   auto store = std::make_unique<RoomAnswerStore>(
-      through, *room, outboxFolder ? *outboxFolder : *files, report, std::move(waiting));
+      through, *room, outboxFolder ? *outboxFolder : *files, outboxReport, std::move(waiting));
   store->send();
   return store;
 }
@@ -76,11 +77,13 @@ Started startSession(const StartRequest& request, const StartMachine& machine) {
 
   auto s = std::make_unique<Session>();
   s->report = machine.tell;
+  s->outboxReport = machine.tellOutbox ? machine.tellOutbox : machine.tell;
   s->seed = request.seed;
   if (request.program != StartingProgram::kReplay) {
     if (const std::optional<std::string> text = env("VISAMESTARI_SEED")) {
       uint64_t seed = 0;
-      if (!parseSeed(*text, seed)) return failed(1, "VISAMESTARI_SEED must be a whole number");
+      if (!parseSeed(*text, seed))
+        return failed(1, message("VISAMESTARI_SEED must be a whole number"));
       s->seed = seed;
     }
   }
@@ -99,12 +102,14 @@ Started startSession(const StartRequest& request, const StartMachine& machine) {
       break;
     case DataPlace::kUserData: {
       const std::string folder = userData();
-      if (folder.empty()) return failed(1, "no data folder: neither XDG_DATA_HOME nor HOME is set");
+      if (folder.empty())
+        return failed(1, message("no data folder: neither XDG_DATA_HOME nor HOME is set"));
       // Reading the answers makes nothing: where the folder is missing there
       // are none (and no HOME or data folder is made for that).
       const bool onlyReads =
           request.action == StartAction::kList || request.action == StartAction::kExport;
-      if (onlyReads && machine.pathKind(folder) == PathKind::kMissing) {
+      const PathKind there = machine.pathKind(folder);
+      if (onlyReads && (there == PathKind::kMissing || there == PathKind::kBrokenLink)) {
         s->files = std::make_unique<MemoryFileSystem>();
       } else if (std::string problem = machine.makeFolder(folder); !problem.empty()) {
         return failed(1, problem);
@@ -129,7 +134,8 @@ Started startSession(const StartRequest& request, const StartMachine& machine) {
     } else if (!page) {
       const std::string folder = userData();
       if (folder.empty())
-        return failed(1, "no data folder for the outbox: neither XDG_DATA_HOME nor HOME is set");
+        return failed(
+            1, message("no data folder for the outbox: neither XDG_DATA_HOME nor HOME is set"));
       if (std::string problem = machine.makeFolder(folder); !problem.empty())
         return failed(1, problem);
       s->outboxFolder = machine.folderFiles(folder);
@@ -162,7 +168,8 @@ Started startSession(const StartRequest& request, const StartMachine& machine) {
       s->keepWindow = [settings, write = machine.writeSettings,
                        tell = machine.tell](const WindowPlace& place) {
         const std::string problem = write(settings, kWindowSettings, windowSettingsText(place));
-        if (!problem.empty()) tell("the window's size and place are not kept: " + problem);
+        if (!problem.empty())
+          tell(fillIn(message("the window's size and position cannot be saved: %s"), {problem}));
       };
     }
   }

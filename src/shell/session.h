@@ -43,8 +43,9 @@ struct StartRequest {
   static StartRequest ofCommandLine(const CommandLine& options);
 };
 
-// What stands at a path.
-enum class PathKind { kMissing, kFile, kOther };
+// What stands at a path: nothing, a link to nothing, a regular file
+// (through links), or something else.
+enum class PathKind { kMissing, kBrokenLink, kFile, kOther };
 
 // The machine as the start uses it. Every call is needed; a test plays the
 // machine with files in memory.
@@ -57,7 +58,7 @@ struct StartMachine {
   std::function<std::string(const std::string& folder)> folderProblem;
   // Makes `folder` and the folders above it; empty, or why not.
   std::function<std::string(const std::string& folder)> makeFolder;
-  // What stands at `path` (a link is not followed).
+  // What stands at `path`.
   std::function<PathKind(const std::string& path)> pathKind;
   // Joins the shared room at `address`; nullptr, and `error`, when it cannot.
   std::function<std::unique_ptr<RoomFileSystem>(const std::string& address, std::string& error)>
@@ -71,6 +72,9 @@ struct StartMachine {
   // One line for the player, where this program says what failed: stderr,
   // or beside the page's picture.
   std::function<void(const std::string& line)> tell;
+  // Where the outbox's lines go (that surveys wait, and why), when not to
+  // `tell`: the page shows what waits in a line of its own.
+  std::function<void(const std::string& line)> tellOutbox;
 };
 
 // The environment of this process (std::getenv).
@@ -88,8 +92,10 @@ struct Session {
   std::unique_ptr<RoomFileSystem> room;
   // The folder of the outbox, in a room, where it is not `files`.
   std::unique_ptr<FileSystem> outboxFolder;
-  // Told in one line what failed and why (a save, a print, the outbox).
+  // Told in one line what failed and why (a save, a print).
   std::function<void(const std::string&)> report;
+  // Told that surveys wait in the outbox, and why.
+  std::function<void(const std::string&)> outboxReport;
   // The window's place when the game last ended, and where the next one is
   // kept (unset where there is no settings folder).
   std::optional<bool> fullscreen;

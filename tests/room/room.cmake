@@ -64,5 +64,16 @@ add_executable(room_host_itests ${CMAKE_CURRENT_LIST_DIR}/host_itest.cpp)
 target_link_libraries(room_host_itests PRIVATE vm_test_support CURL::libcurl GTest::gtest_main)
 target_compile_definitions(room_host_itests PRIVATE
   VISAMESTARI_DEBIAN_DIR="${VISAMESTARI_DEBIAN_DIR}")
+# With the browser build's page: the page installs from that server, and its
+# service worker fetches each file once (host_page.mjs).
+if(VISAMESTARI_WEB_SITE)
+  get_filename_component(_vm_site_parent "${VISAMESTARI_WEB_SITE}" DIRECTORY)
+  add_test(NAME room.host_page
+           COMMAND ${VISAMESTARI_NODE} ${CMAKE_CURRENT_LIST_DIR}/host_page.mjs
+                   --dir ${VISAMESTARI_DEBIAN_DIR}/open --plain ${_vm_site_parent}/site-files
+                   --modules ${CMAKE_BINARY_DIR}/web-tests/node_modules)
+  set_tests_properties(room.host_page PROPERTIES FIXTURES_REQUIRED "debian_httpd;web_modules"
+                       TIMEOUT 120 LABELS room)
+endif()
 gtest_discover_tests(room_host_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED debian_httpd TIMEOUT 120 LABELS room)

@@ -54,9 +54,10 @@ class FakeRoom : public RoomFileSystem {
 // The machine as a table row sets it up, and what the start asked of it.
 struct Machine {
   std::map<std::string, std::string> env;
-  std::set<std::string> notFolders;  // folderProblem says so
-  std::set<std::string> unmakeable;  // makeFolder fails
-  std::set<std::string> files;       // regular files that stand
+  std::set<std::string> notFolders;   // folderProblem says so
+  std::set<std::string> unmakeable;   // makeFolder fails
+  std::set<std::string> files;        // regular files that stand
+  std::set<std::string> brokenLinks;  // links to nothing
   bool roomDown = false;
   std::optional<std::string> settings;  // the window's settings file
   bool settingsUnwritable = false;
@@ -84,6 +85,7 @@ struct Machine {
     };
     m.pathKind = [this](const std::string& path) {
       if (files.count(path)) return PathKind::kFile;
+      if (brokenLinks.count(path)) return PathKind::kBrokenLink;
       for (const std::string& f : files)
         if (f.rfind(path + "/", 0) == 0) return PathKind::kOther;  // a folder above it
       return PathKind::kMissing;
@@ -269,6 +271,15 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "",
        {},
        {}},
+      {"as does a link to nothing in its place",
+       game(A::kExport, P::kUserData),
+       home,
+       [](Machine& m) { m.brokenLinks = {kUserData}; },
+       "file " + kUserData + "/vastot.dat; files memory; room -; outbox -; seed -; window as left",
+       0,
+       "",
+       {},
+       {}},
       {"a removal makes the user data folder",
        game(A::kRemove, P::kUserData),
        home,
@@ -442,7 +453,7 @@ TEST(Session, TheWindowsPlaceIsKeptOrTheFailureTold) {
     EXPECT_EQ(machine.asked, std::vector<std::string>{"write " + kSettings + "/window.conf"});
     EXPECT_EQ(machine.told.size(), unwritable ? 1u : 0u);
     if (unwritable) {
-      EXPECT_EQ(machine.told[0], "the window's size and place are not kept: " + kSettings +
+      EXPECT_EQ(machine.told[0], "the window's size and position cannot be saved: " + kSettings +
                                      "/window.conf: Read-only file system");
     }
   }

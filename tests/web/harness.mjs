@@ -94,8 +94,9 @@ export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,fire
 export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium" or "firefox") with a fresh profile of its
-// own, which goes with it.
-export async function launch(modules, which = "chromium") {
+// own, which goes with it; `chromiumArgs` are added to Chromium's command
+// line.
+export async function launch(modules, which = "chromium", { chromiumArgs = [] } = {}) {
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -130,6 +131,7 @@ export async function launch(modules, which = "chromium") {
       "--disable-backgrounding-occluded-windows",
       `--host-resolver-rules=MAP ${kPlainHost} 127.0.0.1`,
     ];
+    args.push(...chromiumArgs);
     // Chromium refuses to start as root with its sandbox on.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     browser = await puppeteer.launch({
@@ -271,19 +273,12 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
   }
   const handle = await page.waitForFunction(
     (k, palette, boxes, deadline) => {
-      if (!window.vmLooks) {
-        // The program calls Module.onFrame right after each drawing.
-        window.vmLooks = { count: 0, looked: null };
-        const onFrame = Module.onFrame;
-        Module.onFrame = function () {
-          ++window.vmLooks.count;
-          if (onFrame) return onFrame.apply(this, arguments);
-        };
-      }
+      // The page counts the program's pictures.
+      if (!window.vmLooks) window.vmLooks = { looked: null };
       const frames = window.vmLooks;
       // The node's clock, also on a page whose clocks ran fast for a while.
       const late = (window.vmRealDateNow || Date.now)() > deadline;
-      const look = k + " " + frames.count;
+      const look = k + " " + (window.visamestari ? visamestari.frames : 0);
       if (frames.looked === look && !late) return null;
       frames.looked = look;
       const want = window.vmShots[k];
@@ -375,7 +370,7 @@ function warpIntro(rate) {
   let since = 0,
     gained = 0;
   const look = () => {
-    if (state === "before" && window.Module && Module.firstFrameAt !== undefined) {
+    if (state === "before" && window.visamestari && visamestari.firstFrameAt !== undefined) {
       state = "warping";
       since = realNow();
     }
@@ -471,7 +466,7 @@ export async function takeSurvey(page, r, answers, tag = "q") {
 export async function pageFile(page, name) {
   const bytes = await page.evaluate((n) => {
     try {
-      return Array.from(Module.FS.readFile(n));
+      return Array.from(visamestari.readFile(n));
     } catch (e) {
       return null;
     }

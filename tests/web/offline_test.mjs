@@ -62,7 +62,7 @@ const look = (page) =>
       .map((e) => new URL(e.name))
       .filter((u) => u.origin === location.origin)
       .map((u) => u.pathname.slice(1)),
-    firstFrame: Module.firstFrameAt,
+    firstFrame: visamestari.firstFrameAt,
     violations: window.vmViolations,
     status: document.getElementById("status").textContent,
   }));
@@ -72,7 +72,7 @@ const caches = (page) => page.evaluate(() => caches.keys());
 // Reloads the page and waits for its first picture.
 async function reload(page) {
   await page.reload();
-  await page.waitForFunction(() => window.Module && Module.firstFrameAt !== undefined, { timeout: 20000 });
+  await page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined, { timeout: 20000 });
 }
 
 // Waits until no new version of the service worker is being installed or

@@ -171,12 +171,6 @@ for (const which of h.kBrowsers) {
           document.getElementById("screen-text"),
           { subtree: true, childList: true, characterData: true },
         );
-        window.vmFrames = 0;
-        const onFrame = Module.onFrame;
-        Module.onFrame = function () {
-          ++window.vmFrames;
-          onFrame();
-        };
       });
       // Once the canvas shows a shot, the text has every row of that shot
       // that shows only characters.
@@ -247,8 +241,8 @@ for (const which of h.kBrowsers) {
       await bar(page, "ArrowLeft");
       await screen("byq1", h.kQuestionArrows);
       // The arrows blink on, and the text stays as it is.
-      const [frames, changes] = await page.evaluate(() => [window.vmFrames, window.vmTextChanges]);
-      await page.waitForFunction((f) => window.vmFrames >= f + 3, { polling: 50, timeout: 10000 }, frames);
+      const [frames, changes] = await page.evaluate(() => [visamestari.frames, window.vmTextChanges]);
+      await page.waitForFunction((f) => visamestari.frames >= f + 3, { polling: 50, timeout: 10000 }, frames);
       assert.equal(await page.evaluate(() => window.vmTextChanges), changes, "no new text while the arrows blink");
       console.log(`${which}: ${changes} changes of the screen reader's text, ${frames} pictures`);
     }));

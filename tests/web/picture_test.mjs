@@ -28,12 +28,12 @@ for (const which of h.kBrowsers) {
         // made since the size changed, which the picture then shows (the
         // plan of the last size may fit the picture too).
         await page.evaluate(() => {
-          window.vmLastPlan = Module.vmPlan;
+          window.vmLastPlan = visamestari.plan;
         });
         await page.setViewport({ width, height, deviceScaleFactor: scale });
         await page.waitForFunction((w, s) => innerWidth === w && devicePixelRatio === s, {}, width, scale);
         await page.waitForFunction(() => {
-          const plan = Module.vmPlan,
+          const plan = visamestari.plan,
             c = document.getElementById("screen");
           return (
             plan &&

@@ -46,8 +46,8 @@ export function marked(file, mark) {
 export async function playSurvey(page, name, mark) {
   await page.waitForFunction(
     () => {
-      if (!Module.vmSurveyUnderWay) gameKey("Enter");
-      return Module.vmSurveyUnderWay === true;
+      if (!visamestari.surveyUnderWay) visamestari.key("Enter");
+      return visamestari.surveyUnderWay === true;
     },
     { polling: 200, timeout: 60000 },
   );
@@ -55,12 +55,12 @@ export async function playSurvey(page, name, mark) {
     (name, mark) => {
       const keys = [...name, "Enter", ...mark, "Enter"];
       for (let q = 3; q <= 100; ++q) keys.push("x", "Enter");
-      keys.forEach(gameKey);
+      keys.forEach(visamestari.key);
     },
     name,
     mark,
   );
-  await page.waitForFunction(() => Module.vmSurveyUnderWay === false, { polling: 20, timeout: 120000 });
+  await page.waitForFunction(() => visamestari.surveyUnderWay === false, { polling: 20, timeout: 120000 });
 }
 
 // Waits until the room holds `mark`; resolves to the milliseconds it took.
@@ -86,7 +86,7 @@ export async function openRoomPage(context, url) {
     if (m.type() === "error" && !/status of (404|423)\b/.test(m.text())) errors.push(m.text());
   });
   await page.goto(url);
-  await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
+  await page.waitForFunction(() => visamestari.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
   return { page, errors };
 }
 

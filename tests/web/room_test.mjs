@@ -41,8 +41,8 @@ for (const which of h.kBrowsers) {
         page,
         () =>
           /#huone=/.test(location.hash) &&
-          window.Module &&
-          Module.firstFrameAt !== undefined &&
+          window.visamestari &&
+          visamestari.firstFrameAt !== undefined &&
           document.getElementById("room-link") !== null,
         60000,
       );
@@ -70,7 +70,7 @@ for (const which of h.kBrowsers) {
       // Back again: the next start sends it, once.
       r.roomServer("restart", serverDir);
       await page.reload();
-      await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
+      await page.waitForFunction(() => visamestari.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
       await r.waitForMark(origin, code, "odottaa");
       await page.waitForFunction(() => document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
       const file = await r.roomFile(origin, code);

@@ -70,7 +70,7 @@ for (const which of h.kBrowsers) {
       // Another tab takes the lock, as its own save would, and holds it until
       // told; the player's save has to wait for it.
       const other = await h.openGame(browser, url);
-      await other.page.waitForFunction(() => Module.firstFrameAt !== undefined);
+      await other.page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined);
       await other.page.evaluate(
         () =>
           new Promise((held) => {

@@ -20,14 +20,15 @@ add_test(NAME web.lint COMMAND "${VISAMESTARI_NODE}" "${_vm_js_tools}/eslint/bin
 add_test(NAME web.format COMMAND "${VISAMESTARI_NODE}" "${_vm_js_tools}/prettier/bin/prettier.cjs" --check .
          WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
 add_test(NAME web.lint_catches_a_fault
-         COMMAND "${VISAMESTARI_NODE}" "${_vm_js_tools}/eslint/bin/eslint.js" --no-ignore
+         COMMAND "${VISAMESTARI_NODE}" "${_vm_js_tools}/eslint/bin/eslint.js" --no-color --no-ignore
                  "${CMAKE_CURRENT_LIST_DIR}/checks/lint_fault.mjs"
          WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
 add_test(NAME web.format_catches_a_fault
-         COMMAND "${VISAMESTARI_NODE}" "${_vm_js_tools}/prettier/bin/prettier.cjs" --check --ignore-path ""
+         COMMAND "${VISAMESTARI_NODE}" "${_vm_js_tools}/prettier/bin/prettier.cjs" --check --no-color --ignore-path ""
                  "${CMAKE_CURRENT_LIST_DIR}/checks/format_fault.mjs"
          WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
-# Each says so only when it refuses the file.
+# Each says so only when it refuses the file; without colours, which both
+# tools turn on when CI is set.
 set_property(TEST web.lint_catches_a_fault PROPERTY PASS_REGULAR_EXPRESSION "'missingCount' is not defined")
 set_property(TEST web.format_catches_a_fault PROPERTY PASS_REGULAR_EXPRESSION "\\[warn\\] [^\n]*format_fault[.]mjs")
 get_property(_vm_js_tests DIRECTORY PROPERTY TESTS)

@@ -205,7 +205,9 @@ int main() {
   machine.joinRoom = [](const std::string& address, std::string& error) {
     return vm::makeWebRoom(address, vm::kAnswerFileName, error);
   };
-  machine.tell = [](const std::string& line) {
+  // A failure beside the picture; the outbox's lines in the console.
+  machine.tell = vm::tellPageFailure;
+  machine.tellOutbox = [](const std::string& line) {
     std::fprintf(stderr, "visamestari: %s\n", line.c_str());
   };
   vm::StartRequest request;
@@ -214,7 +216,7 @@ int main() {
   request.dataDir = kAnswerFolder;
   vm::Started started = vm::startSession(request, machine);
   if (!started.session) {
-    machine.tell(started.error);
+    std::fprintf(stderr, "visamestari: %s\n", started.error.c_str());
     return started.status;
   }
   vm::Session& session = *started.session;

@@ -18,7 +18,10 @@ for (const which of h.kBrowsers) {
       const want = r.shot("menu");
       const { page, errors } = await h.openGame(browser, url);
       await h.throughIntro(page, r);
-      for (const [width, height, scale] of [[640, 480, 1], [1280, 720, 1], [1920, 1080, 1], [1280, 720, 1.25]]) {
+      // WebKitGTK takes its scale from the desktop when it starts: WebDriver
+      // cannot set one, so WebKit has the whole sizes only.
+      const sizes = [[640, 480, 1], [1280, 720, 1], [1920, 1080, 1], [1280, 720, 1.25]];
+      for (const [width, height, scale] of sizes.filter((s) => which !== "webkit" || s[2] === 1)) {
         await page.setViewport({ width, height, deviceScaleFactor: scale });
         await page.waitForFunction((w, s) => innerWidth === w && devicePixelRatio === s, {}, width, scale);
         // The placement follows the new size on the page's next turn.
@@ -26,8 +29,7 @@ for (const which of h.kBrowsers) {
           const plan = Module.vmPlan, c = document.getElementById("screen");
           return plan && Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1;
         });
-        const box = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
-        const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
+        const png = await (await page.$("#screen")).screenshot();
         const { width: W, height: H, rgb } = h.readPng(Buffer.from(png));
         let bad = 0;
         for (let y = 0; y < 480; ++y) {

@@ -39,7 +39,7 @@ for (const which of h.kBrowsers) {
       await r.waitAcrossLoads(page, () => /#huone=/.test(location.hash) && window.Module &&
                                         Module.firstFrameAt !== undefined &&
                                         document.getElementById("room-link") !== null, 60000);
-      const code = new URL(page.url()).hash.replace("#huone=", "");
+      const code = new URL(await page.evaluate(() => location.href)).hash.replace("#huone=", "");
       assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
       assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");
       seen = await texts();

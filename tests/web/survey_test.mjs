@@ -13,8 +13,11 @@ const opt = h.options();
 
 const finnish = ["Åke", "kesä", "öljy", "café", "Äänekoski"];
 
-test("a Finnish survey is stored byte for byte and kept across a reload", () =>
-  h.withBrowser(opt, "chromium", "finnish", async ({ dir, browser, url }) => {
+// Chromium and WebKit: Firefox types the same keys through the storage,
+// files and phone suites.
+for (const which of ["chromium", "webkit"].filter((b) => h.kBrowsers.includes(b))) {
+test(`${which}: a Finnish survey is stored byte for byte and kept across a reload`, () =>
+  h.withBrowser(opt, which, `finnish-${which}`, async ({ dir, browser, url }) => {
     const a = h.answers(finnish);
     const r = h.replay(opt.replay, dir,
       h.kIntroScript + h.surveyScript(a) + "{shot analysis}{Enter}{shot back}" +
@@ -57,3 +60,4 @@ test("a Finnish survey is stored byte for byte and kept across a reload", () =>
                  "the next question");
     assert.deepEqual(errors, []);
   }));
+}

@@ -44,15 +44,18 @@ for (const which of h.kBrowsers) {
             Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1
           );
         });
-        const png = await (await page.$("#screen")).screenshot();
-        const { width: W, height: H, rgb } = h.readPng(Buffer.from(png));
+        // The picture's box in the view's shot, in device pixels (WebKit's
+        // shot of an element leaves out the canvas's top rows).
+        const box = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
+        const shot = h.readPng(Buffer.from(await page.screenshot()));
+        const [X, Y, W, H] = [box.x, box.y, box.width, box.height].map((v) => Math.round(v * scale));
         let bad = 0;
         for (let y = 0; y < 480; ++y) {
           for (let x = 0; x < 640; ++x) {
-            const sx = Math.floor(((x + 0.5) * W) / 640),
-              sy = Math.floor(((y + 0.5) * H) / 480);
-            const i = (sy * W + sx) * 3;
-            const c = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+            const sx = X + Math.floor(((x + 0.5) * W) / 640),
+              sy = Y + Math.floor(((y + 0.5) * H) / 480);
+            const i = (sy * shot.width + sx) * 3;
+            const c = (shot.rgb[i] << 16) | (shot.rgb[i + 1] << 8) | shot.rgb[i + 2];
             if (c !== h.kPalette[want[y * 640 + x]]) ++bad;
           }
         }

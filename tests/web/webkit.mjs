@@ -21,16 +21,31 @@ import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 
-const kMiniBrowser = process.env.MINIBROWSER ||
-  ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
-   "/usr/libexec/webkit2gtk-4.1/MiniBrowser"].find((f) => fs.existsSync(f)) ||
+const kMiniBrowser =
+  process.env.MINIBROWSER ||
+  [
+    "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+    "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+    "/usr/libexec/webkit2gtk-4.1/MiniBrowser",
+  ].find((f) => fs.existsSync(f)) ||
   "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
 // WebDriver's codes of the named keys (KeyboardEvent.key).
 const kKeys = {
-  Enter: "\uE007", Escape: "\uE00C", Backspace: "\uE003", Tab: "\uE004", F11: "\uE03B", F12: "\uE03C",
-  ArrowUp: "\uE013", ArrowDown: "\uE015", ArrowLeft: "\uE012", ArrowRight: "\uE014",
-  Home: "\uE011", End: "\uE010", Delete: "\uE017", " ": " ",
+  Enter: "\uE007",
+  Escape: "\uE00C",
+  Backspace: "\uE003",
+  Tab: "\uE004",
+  F11: "\uE03B",
+  F12: "\uE03C",
+  ArrowUp: "\uE013",
+  ArrowDown: "\uE015",
+  ArrowLeft: "\uE012",
+  ArrowRight: "\uE014",
+  Home: "\uE011",
+  End: "\uE010",
+  Delete: "\uE017",
+  " ": " ",
 };
 
 // The collector of the page's errors: uncaught exceptions, rejections
@@ -38,7 +53,9 @@ const kKeys = {
 function collectErrors() {
   if (window.vmWebKitErrors) return;
   const errors = (window.vmWebKitErrors = []);
-  window.addEventListener("error", (e) => errors.push(["pageerror", e.message || String(e.error)]));
+  window.addEventListener("error", (e) =>
+    errors.push(["pageerror", e.error && e.error.message ? e.error.message : e.message]),
+  );
   window.addEventListener("unhandledrejection", (e) => errors.push(["pageerror", String(e.reason)]));
   const error = console.error;
   console.error = function (...args) {
@@ -52,12 +69,14 @@ function collectErrors() {
 function startXvfb(dir) {
   return new Promise((resolve, reject) => {
     const log = fs.openSync(path.join(dir, "xvfb.log"), "w");
-    const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp", "-noreset"],
-                    { stdio: ["ignore", log, log, "pipe"] });
+    const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp", "-noreset"], {
+      stdio: ["ignore", log, log, "pipe"],
+    });
     let number = "";
     x.once("error", reject);
-    x.once("exit", (code) => reject(new Error(`Xvfb ended at once (${code}): ` +
-                                              fs.readFileSync(path.join(dir, "xvfb.log"), "utf8"))));
+    x.once("exit", (code) =>
+      reject(new Error(`Xvfb ended at once (${code}): ` + fs.readFileSync(path.join(dir, "xvfb.log"), "utf8"))),
+    );
     x.stdio[3].on("data", (d) => {
       number += d;
       if (number.includes("\n")) resolve({ display: `:${number.trim()}`, process: x });
@@ -65,14 +84,15 @@ function startXvfb(dir) {
   });
 }
 
-const freePort = () => new Promise((resolve, reject) => {
-  const s = net.createServer();
-  s.once("error", reject);
-  s.listen(0, "127.0.0.1", () => {
-    const { port } = s.address();
-    s.close(() => resolve(port));
+const freePort = () =>
+  new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
   });
-});
 
 // WebKitWebDriver on a free port, once it answers; a port that another
 // process took between the look and the start is tried again with another.
@@ -80,8 +100,10 @@ async function startDriver(env, dir) {
   for (let attempt = 0; ; ++attempt) {
     const port = await freePort();
     const log = fs.openSync(path.join(dir, `driver-${attempt}.log`), "w");
-    const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"],
-                         { env, stdio: ["ignore", log, log] });
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env,
+      stdio: ["ignore", log, log],
+    });
     let ended = null;
     driver.once("exit", (code) => (ended = code ?? "signal"));
     driver.once("error", (e) => (ended = e.message));
@@ -99,8 +121,9 @@ async function startDriver(env, dir) {
       await new Promise((next) => setTimeout(next, 20));
     }
     if (attempt >= 2) {
-      throw new Error(`WebKitWebDriver ended (${ended}): ` +
-                      fs.readFileSync(path.join(dir, `driver-${attempt}.log`), "utf8"));
+      throw new Error(
+        `WebKitWebDriver ended (${ended}): ` + fs.readFileSync(path.join(dir, `driver-${attempt}.log`), "utf8"),
+      );
     }
   }
 }
@@ -143,7 +166,8 @@ export async function launchWebKit({ require, profile, preload }) {
     XDG_DATA_HOME: home("data"),
     VM_BROWSER_LOG: path.join(profile, "browser.log"),
   };
-  let driverProcess = null, driver = null;
+  let driverProcess = null,
+    driver = null;
   try {
     const server = await startDriver(env, profile);
     driverProcess = server.process;
@@ -186,26 +210,28 @@ class Session {
     this.By = By;
     this.preload = preload;
     this.queue = Promise.resolve();
-    this.chrome = null;  // the window's own bars: outer size less the page's
+    this.chrome = null; // the window's own bars: outer size less the page's
   }
 
   // Runs `fn(driver)` with `handle`'s window current, after every command
   // before it.
   run(handle, fn) {
-    const next = this.queue.then(async () => {
-      if (handle && this.current !== handle) {
-        await this.driver.switchTo().window(handle);
-        this.current = handle;
-      }
-      return fn(this.driver);
-    }).catch((e) => {
-      // The browser went away: what it said last is the likeliest reason.
-      if (e.name === "NoSuchSessionError" && this.log) {
-        const said = fs.existsSync(this.log) ? fs.readFileSync(this.log, "utf8").slice(-4000) : "";
-        e.message += `\nthe browser's last messages:\n${said || "(none)"}`;
-      }
-      throw e;
-    });
+    const next = this.queue
+      .then(async () => {
+        if (handle && this.current !== handle) {
+          await this.driver.switchTo().window(handle);
+          this.current = handle;
+        }
+        return fn(this.driver);
+      })
+      .catch((e) => {
+        // The browser went away: what it said last is the likeliest reason.
+        if (e.name === "NoSuchSessionError" && this.log) {
+          const said = fs.existsSync(this.log) ? fs.readFileSync(this.log, "utf8").slice(-4000) : "";
+          e.message += `\nthe browser's last messages:\n${said || "(none)"}`;
+        }
+        throw e;
+      });
     this.queue = next.catch(() => {});
     return next;
   }
@@ -348,13 +374,18 @@ class Page {
   }
 
   async waitForSelector(selector, { visible = false, timeout = 30000 } = {}) {
-    await this.waitForFunction((sel, visible) => {
-      const e = document.querySelector(sel);
-      if (!e) return false;
-      if (!visible) return true;
-      const box = e.getBoundingClientRect();
-      return box.width > 0 && box.height > 0 && getComputedStyle(e).visibility !== "hidden";
-    }, { polling: 50, timeout }, selector, visible);
+    await this.waitForFunction(
+      (sel, visible) => {
+        const e = document.querySelector(sel);
+        if (!e) return false;
+        if (!visible) return true;
+        const box = e.getBoundingClientRect();
+        return box.width > 0 && box.height > 0 && getComputedStyle(e).visibility !== "hidden";
+      },
+      { polling: 50, timeout },
+      selector,
+      visible,
+    );
     return this.$(selector);
   }
 
@@ -424,9 +455,26 @@ class Page {
       this.session.chrome = await this.evaluate(() => [outerWidth - innerWidth, outerHeight - innerHeight]);
     }
     const [dw, dh] = this.session.chrome;
-    await this.session.run(this.handle, (d) => d.manage().window().setRect({ width: width + dw, height: height + dh }));
-    await this.waitForFunction((w, h) => innerWidth === w && innerHeight === h, { polling: 20, timeout: 10000 },
-                               width, height);
+    await this.session.run(this.handle, (d) =>
+      d
+        .manage()
+        .window()
+        .setRect({ width: width + dw, height: height + dh }),
+    );
+    await this.waitForFunction(
+      (w, h) => innerWidth === w && innerHeight === h,
+      { polling: 20, timeout: 10000 },
+      width,
+      height,
+    );
+  }
+
+  // The view as it is shown (a shot of one element is not taken: WebKit's
+  // leaves out the top rows of a canvas).
+  async screenshot(options = {}) {
+    if (options.clip) throw new Error("WebKit: a shot of the whole view only");
+    const b64 = await this.session.run(this.handle, (d) => d.takeScreenshot());
+    return Buffer.from(b64, "base64");
   }
 
   async setJavaScriptEnabled() {
@@ -478,10 +526,5 @@ class Element {
 
   async click() {
     await this.page.session.run(this.page.handle, async (d) => (await this.find(d)).click());
-  }
-
-  async screenshot() {
-    const b64 = await this.page.session.run(this.page.handle, async (d) => (await this.find(d)).takeScreenshot());
-    return Buffer.from(b64, "base64");
   }
 }

@@ -1,6 +1,7 @@
 // What the browser tests share: the page served by a small static server of
-// their own, Debian's Chromium driven through puppeteer-core, the replay
-// runner's shots of the same keys, and a pixel comparison of the canvas.
+// their own, Debian's Chromium and Firefox ESR driven through puppeteer-core
+// and WebKitGTK through WebDriver (webkit.mjs), the replay runner's shots of
+// the same keys, and a pixel comparison of the canvas.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";

@@ -645,6 +645,9 @@ class SdlBackend : public Backend {
   void toggleFullscreen() {
     if (!window_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // The frame of the window it leaves: the window manager's news of it
+    // after a return from full screen may come after the news of the place.
+    if (!full) noteWindowedFrame();
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     needsPresent_ = true;
   }

@@ -8,9 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/messages.h"
+
 #include "platform/memory_file_system.h"
+#include "store/answer_store.h"
 #include "store/line_reader.h"
-#include "store/record_index.h"
 
 namespace vm {
 
@@ -114,9 +116,12 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
     return true;
   });
   if (lock) return lock;
-  why = gaveUp ? files.shownName(kLockFileName) + ": another program's save held the lock too long"
+  why = gaveUp ? files.shownName(kLockFileName) + ": " +
+                     std::string(message("another program's save held the lock too long"))
                : files.lastError();
-  if (why.empty()) why = files.shownName(kLockFileName) + ": no lock can be had in this folder";
+  if (why.empty())
+    why = files.shownName(kLockFileName) + ": " +
+          std::string(message("no lock can be had in this folder"));
   return nullptr;
 }
 
@@ -146,7 +151,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     if (!why) return false;
     *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
     if (why->empty())
-      *why = files.shownName(kAnswerFileName) + ": the file system refused the save";
+      *why = files.shownName(kAnswerFileName) + ": " +
+             std::string(message("the file system refused the save"));
     return false;
   };
   // Without the lock a second program saving at the same moment could
@@ -162,12 +168,12 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     // Under the lock nothing else touches the copy; should something all
     // the same have put another file at the name, that file is not renamed.
     if (!temp.out->isAt(kTempFileName))
-      return failed(files.shownName(kTempFileName) +
-                    ": another file took its place during the save");
+      return failed(files.shownName(kTempFileName) + ": " +
+                    std::string(message("another file took its place during the save")));
     if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
     temp.placed = true;
   } catch (const std::bad_alloc&) {
-    return failed("out of memory during the save");  // the copy went with the unwinding
+    return failed(message("out of memory during the save"));  // the copy went with the unwinding
   }
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
@@ -204,38 +210,6 @@ std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
   return files.openRead(kAnswerFileName, result);
 }
 
-// Steps over `lines` lines; nothing to do for none.
-bool skip(LineReader& reader, uint64_t lines) {
-  return lines == 0 || reader.skipLines(lines) == LineReader::Status::kLine;
-}
-
-// A pass over the whole file reads in large pieces: fewer calls into the
-// system.
-constexpr size_t kPassBuffer = 256 * 1024;
-
-bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_t first,
-                  uint64_t count, int line, const RecordRow& row) {
-  if (!index.goToRecord(in, reader, first)) return false;
-  const auto wanted = static_cast<uint64_t>(line);
-  Text name;
-  Text lineText;
-  for (uint64_t k = 0; k < count; ++k) {
-    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
-    if (wanted == 1) {
-      lineText = name;
-    } else {
-      // Only the wanted line of lines 2..line is kept; the ones before it are
-      // stepped over, which fails just where reading them would.
-      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
-      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
-    }
-    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
-    index.passedInto(reader, first + k + 1);
-    row(name, lineText);
-  }
-  return true;
-}
-
 }  // namespace
 
 void RecordDigest::add(const char* data, size_t n) {
@@ -251,23 +225,13 @@ bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& 
   if (!in || number < 1) return false;
   LineReader reader(*in);
   RecordSeen seen(name);
-  if (!skip(reader, (number - 1) * kLinesPerRecord) ||
+  if ((number > 1 &&
+       reader.skipLines((number - 1) * kLinesPerRecord) != LineReader::Status::kLine) ||
       reader.copyLines(kLinesPerRecord, [&](const char* p, size_t n) { return seen.add(p, n); }) !=
           LineReader::Status::kLine)
     return false;
   digest = seen.digest;
   return true;
-}
-
-RecordCount countRecords(FileSystem& files) {
-  OpenResult opened;
-  auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) return {opened == OpenResult::kMissing ? StoreOutcome::kMissing : StoreOutcome::kFailed};
-  LineReader reader(*in, kPassBuffer);
-  uint64_t lines = 0;
-  if (answerFileIndex().countLines(*in, reader, lines) == LineReader::Status::kError)
-    return {StoreOutcome::kFailed};
-  return {StoreOutcome::kDone, lines + 1, (lines + 1) / kLinesPerRecord};
 }
 
 ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
@@ -366,12 +330,13 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
     // Something else's data, or a damaged file: it is kept, and the save
     // refused. Only an empty file is replaced.
     if (holdsNoWholeRecord(lineCount)) {
-      reason = files.shownName(kAnswerFileName) +
-               ": the file holds no whole record, so it is left as it is";
+      reason = files.shownName(kAnswerFileName) + ": " +
+               std::string(message("the file holds no whole record, so it is left as it is"));
       return false;
     }
     if (records * kLinesPerRecord > copied.lines) {
-      reason = files.shownName(kAnswerFileName) + ": the file ends inside its last record";
+      reason = files.shownName(kAnswerFileName) + ": " +
+               std::string(message("the file ends inside its last record"));
       return false;
     }
     return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
@@ -383,7 +348,7 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
-    const RecordCount counted = countRecords(files);
+    const RecordCount counted = LocalAnswerStore(files).count();
     if (counted.result != StoreOutcome::kDone) {
       r.outcome = counted.result;
       return false;
@@ -436,42 +401,6 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest
   };
   if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = StoreOutcome::kDone;
   return r;
-}
-
-bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
-  auto in = openAnswerFile(files);
-  if (!in) return false;
-  RecordIndex& index = answerFileIndex();
-  LineReader reader(*in, index.bufferFor(number, 1));
-  const bool read = index.goToRecord(*in, reader, number) &&
-                    skip(reader, static_cast<uint64_t>(line - 1)) &&
-                    reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
-  index.confirm(*in);
-  return read;
-}
-
-bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
-  auto in = openAnswerFile(files);
-  if (!in) return false;
-  RecordIndex& index = answerFileIndex();
-  LineReader reader(*in, index.bufferFor(number, 1));
-  bool read = index.goToRecord(*in, reader, number);
-  for (Text& line : out)
-    read = read && reader.readLine(line, kLineKeptBytes) == LineReader::Status::kLine;
-  if (read) index.passedInto(reader, number + 1);
-  index.confirm(*in);
-  return read;
-}
-
-bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
-                       const RecordRow& row) {
-  auto in = openAnswerFile(files);
-  if (!in) return false;
-  RecordIndex& index = answerFileIndex();
-  LineReader reader(*in, index.bufferFor(first, count));
-  const bool read = readLineFrom(index, *in, reader, first, count, line, row);
-  index.confirm(*in);
-  return read;
 }
 
 namespace {
@@ -560,12 +489,16 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) {
     if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
-    if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be opened";
+    if (why)
+      *why = files.shownName(kAnswerFileName) + ": " +
+             std::string(message("the file cannot be opened"));
     return StoreOutcome::kFailed;
   }
   if (readWhole(*in, bytes)) return StoreOutcome::kDone;
   bytes.clear();
-  if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
+  if (why)
+    *why =
+        files.shownName(kAnswerFileName) + ": " + std::string(message("the file cannot be read"));
   return StoreOutcome::kFailed;
 }
 
@@ -574,7 +507,12 @@ StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64
   const uint64_t whole = recordsOfOfferedFile(bytes);
   if (records) *records = whole;
   if (whole == 0) return StoreOutcome::kNotAnswerFile;
-  const auto count = [] { return true; };
+  // The file it takes the place of is opened under the lock, though nothing
+  // of it is kept: a shared room writes only over the file it was shown.
+  const auto count = [&] {
+    OpenResult opened;
+    return files.openRead(kAnswerFileName, opened) != nullptr || opened == OpenResult::kMissing;
+  };
   const auto content = [&](LineWriter& writer) {
     writer.bytes(bytes.data(), bytes.size());
     return writer.ok();
@@ -619,11 +557,11 @@ AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
     auto in = files.openRead(kAnswerFileName, opened);
     if (!in) {
       if (opened == OpenResult::kMissing) return true;
-      r.why = kAnswerFileName + ": the file cannot be opened";
+      r.why = kAnswerFileName + ": " + std::string(message("the file cannot be opened"));
       return false;
     }
     if (!readWhole(*in, stored)) {
-      r.why = kAnswerFileName + ": the file cannot be read";
+      r.why = kAnswerFileName + ": " + std::string(message("the file cannot be read"));
       return false;
     }
     // Records go only after whole records of the game's own form: anything
@@ -656,7 +594,8 @@ AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
   r.added = r.skipped = 0;
   if (damaged) {
     r.outcome = StoreOutcome::kDamaged;
-    r.why = kAnswerFileName + ": the stored file is not whole records, so nothing is added to it";
+    r.why = kAnswerFileName + ": " +
+            std::string(message("the stored file is not whole records, so nothing is added to it"));
   } else {
     r.outcome = StoreOutcome::kFailed;
     if (r.why.empty()) r.why = why;

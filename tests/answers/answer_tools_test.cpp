@@ -64,7 +64,7 @@ TEST(CommandLine, AnswerToolOptions) {
       {{"--remove", ""}, A::kPlay, F::kCsv, "", false, 0, false, "number, not ''"},
       {{"--list", "--remove", "1"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
       {{"--export", "csv", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
-      {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' goes with --export csv"},
+      {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' works only with --export csv"},
       {{"--export", "json", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--export", "xlsx", "a.xlsx"}, A::kExport, F::kXlsx, "a.xlsx", false, 0, false, ""},
       {{"--export", "xlsx", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
@@ -76,9 +76,16 @@ TEST(CommandLine, AnswerToolOptions) {
        false,
        0,
        false,
-       "'--as-typed' goes with --export csv"},
+       "'--as-typed' works only with --export csv"},
       {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
-      {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--yes", "--list"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--yes' works only with --remove"},
       {{"--import", "a.dat"}, A::kImport, F::kCsv, "", false, 0, false, ""},
       {{"--import"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value (FILE)"},
       {{"--import="}, A::kPlay, F::kCsv, "", false, 0, false, "'--import' needs a file"},
@@ -161,15 +168,15 @@ TEST(AnswerTools, RemovalAsksAtATerminalAndTakesOnlyAYes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.value_or("(end of input)"));
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     files.files["vastot.dat"] = three;
     FakeConsole fake(c.answer);
     ToolConsole console = fake.console();
     AnswerToolRequest o;
     o.removeNumber = 2;
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console),
               c.removed ? 0 : 1);
-    EXPECT_NE(fake.asked.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << fake.asked;
-    EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos);
+    EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos) << fake.asked;
     if (c.removed) {
       EXPECT_EQ(fake.out, "removed player 2 \"p2\"; 2 players left\n");
       EXPECT_EQ(fake.errors, "");
@@ -189,10 +196,11 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   {
     SCOPED_TRACE("no terminal, no --yes");
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     files.files["vastot.dat"] = three;
     FakeConsole fake("k", false);
     ToolConsole console = fake.console();
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console), 1);
     EXPECT_EQ(fake.asked, "");
     EXPECT_NE(fake.errors.find("add --yes"), std::string::npos);
     EXPECT_EQ(std::count(fake.errors.begin(), fake.errors.end(), '\n'), 1);
@@ -201,14 +209,15 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   {
     SCOPED_TRACE("another removal while the question waits");
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     files.files["vastot.dat"] = three;
     FakeConsole fake("k");
     fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, StoreOutcome::kDone); };
     ToolConsole console = fake.console();
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console), 1);
     EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");
     std::vector<Text> names;
-    listPlayers(files, names);
+    listPlayers(store, names);
     EXPECT_EQ(names, (std::vector<Text>{"p2", "p3"}));
   }
 }
@@ -224,19 +233,20 @@ TEST(AnswerTools, RemovalAsksOnlyAboutAStoredPlayer) {
       {std::nullopt, 1, "no answers stored: vastot.dat does not exist\n"},
       {"x\r\n", 1,
        "vastot.dat is not an answer file: it holds less than one record of 100 lines\n"},
-      {"", 1, "no player 1 in vastot.dat: it holds 0 (see --list)\n"},
-      {test::answerFileBytes(3), 4, "no player 4 in vastot.dat: it holds 3 (see --list)\n"},
-      {test::answerFileBytes(3), 0, "no player 0 in vastot.dat: it holds 3 (see --list)\n"},
+      {"", 1, "no player 1 in vastot.dat: it holds 0 players (see --list)\n"},
+      {test::answerFileBytes(3), 4, "no player 4 in vastot.dat: it holds 3 players (see --list)\n"},
+      {test::answerFileBytes(3), 0, "no player 0 in vastot.dat: it holds 3 players (see --list)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.errors);
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     if (c.stored) files.files["vastot.dat"] = *c.stored;
     FakeConsole fake("k");
     ToolConsole console = fake.console();
     AnswerToolRequest o;
     o.removeNumber = c.number;
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console), 1);
     EXPECT_EQ(fake.asked, "");
     EXPECT_EQ(fake.errors, c.errors);
     if (c.stored) {
@@ -299,6 +309,7 @@ TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     for (const auto& [name, answers] :
          {std::pair<Text, Text>{"X", "x"}, {"Matti", "first"}, {"Matti", "second"}})
       ASSERT_TRUE(appendRecord(files, recordOf(name, answers)));
@@ -307,7 +318,7 @@ TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
     ToolConsole console = fake.console();
     AnswerToolRequest o;
     o.removeNumber = 2;
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console),
               c.errors.empty() ? 0 : 1);
     EXPECT_NE(fake.asked.find("Remove player 2 \"Matti\"?"), std::string::npos) << fake.asked;
     EXPECT_EQ(fake.errors, c.errors);
@@ -627,7 +638,7 @@ TEST(AnswerTools, AtATerminalTheRemovalAsksAndTakesTheAnswer) {
   };
   EXPECT_EQ(atTerminal("ei"), 1);
   std::string said = test::readFile(dir.file("terminal.txt"));
-  EXPECT_NE(said.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << said;
+  EXPECT_NE(said.find("Remove player 2 \"p2\"?"), std::string::npos) << said;
   EXPECT_NE(said.find("nothing removed"), std::string::npos) << said;
   EXPECT_EQ(test::readFile(dir.file("vastot.dat")), three);
 

@@ -433,7 +433,7 @@ TEST_F(WindowPlaceTest, ADamagedEmptyHugeOrUnreadableSettingsFileIsPassedOver) {
     EXPECT_EQ(g.exitStatus(), 0) << g.errors();
     const std::string errors = g.errors();
     if (c.folder) {
-      EXPECT_NE(errors.find("visamestari: the window's size and place are not kept: "),
+      EXPECT_NE(errors.find("visamestari: the window's size and position cannot be saved: "),
                 std::string::npos)
           << errors;
       EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

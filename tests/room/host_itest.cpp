@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,9 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
   for (const Host* host : {&kOpen, &kWithPassword}) {
     // A file of the page under /icons/, which Debian's own Alias takes
     // unless the site's overrides it.
+    // (The folder is there only when the build has the browser version's
+    // site to serve.)
+    std::filesystem::create_directories(host->dir + "/srv/site/icons");
     vm::test::writeFile(host->dir + "/srv/site/icons/probe.png", "\x89PNG\r\n\x1a\n");
     if (!vm::test::fileExists(host->dir + "/srv/site/index.html"))
       vm::test::writeFile(host->dir + "/srv/site/index.html", "<!doctype html>\n");

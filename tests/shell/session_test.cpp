@@ -165,7 +165,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
   using A = StartAction;
   using P = DataPlace;
   using S = StartingProgram;
-  const WindowPlace place{{10, 20, 640, 480}, false};
+  const WindowPlace place{{10, 20, 640, 480}, false, std::nullopt};
   struct Case {
     const char* what;
     StartRequest request;
@@ -449,7 +449,7 @@ TEST(Session, TheWindowsPlaceIsKeptOrTheFailureTold) {
     const Started started = startSession(game(), machine.calls());
     ASSERT_TRUE(started.session && started.session->keepWindow);
     machine.asked.clear();
-    started.session->keepWindow(WindowPlace{{0, 0, 640, 480}, true});
+    started.session->keepWindow(WindowPlace{{0, 0, 640, 480}, true, std::nullopt});
     EXPECT_EQ(machine.asked, std::vector<std::string>{"write " + kSettings + "/window.conf"});
     EXPECT_EQ(machine.told.size(), unwritable ? 1u : 0u);
     if (unwritable) {

@@ -63,9 +63,10 @@ size_t collect(char* p, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// One request on a fresh connection; status 0 when none came back.
-HttpReply http(const std::string& method, const std::string& url,
-               const std::string* body = nullptr) {
+// One request on a fresh connection, with `headers` of its own; status 0
+// when none came back. The answer's headers go to `answerHeaders`.
+HttpReply http(const std::string& method, const std::string& url, const std::string* body = nullptr,
+               const std::vector<std::string>& headers = {}, std::string* answerHeaders = nullptr) {
   HttpReply r;
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -73,11 +74,19 @@ HttpReply http(const std::string& method, const std::string& url,
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  if (answerHeaders) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, answerHeaders);
+  }
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
   if (body) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
   if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+  curl_slist_free_all(list);
   curl_easy_cleanup(c);
   return r;
 }
@@ -464,30 +473,6 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   EXPECT_GE(validated, 8) << lines;
 }
 
-// A WebDAV request with headers of its own; the answer's status and headers.
-HttpReply davRequest(const std::string& method, const std::string& url,
-                     const std::vector<std::string>& headers, const std::string& body,
-                     std::string* answerHeaders) {
-  HttpReply r;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, answerHeaders);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  curl_slist* list = nullptr;
-  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
-  return r;
-}
-
 // A lock on a room's file as the game takes one; its token ("" when refused)
 // and the status.
 std::pair<long, std::string> lockRoom(const std::string& room) {
@@ -495,9 +480,9 @@ std::pair<long, std::string> lockRoom(const std::string& room) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope>"
       "<D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
   std::string headers;
-  const HttpReply r = davRequest(
-      "LOCK", room + "vastot.dat",
-      {"Depth: 0", "Timeout: Second-180", "Content-Type: application/xml"}, body, &headers);
+  const HttpReply r =
+      http("LOCK", room + "vastot.dat", &body,
+           {"Depth: 0", "Timeout: Second-180", "Content-Type: application/xml"}, &headers);
   const size_t at = headers.find("Lock-Token: ");
   return {r.status,
           at == std::string::npos ? "" : headers.substr(at + 12, headers.find('\r', at) - at - 12)};
@@ -522,14 +507,10 @@ TEST(RoomLocks, ALockOutlivesARestartAndTheHostsStepClearsIt) {
   fixture("restart");
   // The save that held the lock finds its token unknown, and so may search
   // the room before it sends its survey again; the room is free.
-  std::string headers;
-  EXPECT_EQ(davRequest("PUT", room + "vastot.dat", {"If: (" + token + ")"}, file, &headers).status,
-            412);
+  EXPECT_EQ(http("PUT", room + "vastot.dat", &file, {"If: (" + token + ")"}).status, 412);
   const auto [again, fresh] = lockRoom(room);
   EXPECT_EQ(again, 200);
-  EXPECT_EQ(
-      davRequest("UNLOCK", room + "vastot.dat", {"Lock-Token: " + fresh}, "", &headers).status,
-      204);
+  EXPECT_EQ(http("UNLOCK", room + "vastot.dat", nullptr, {"Lock-Token: " + fresh}).status, 204);
 }
 
 // The copies job as the shipped unit runs it, on this server's rooms.

@@ -303,7 +303,8 @@ async function tappedToMenu(browser, url, which, r) {
   return { page, screen };
 }
 
-for (const which of h.kBrowsers) {
+// Not in WebKit either, which has no touch (above).
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
   test(`${which}: typing on a phone ends in the bytes the player saw`, () =>
     h.withBrowser(opt, which, `phone-typing-${which}`, async ({ dir, browser, url }) => {
       // What the game shows: the name without the ’ it cannot type, the

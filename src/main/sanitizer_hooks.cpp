@@ -5,12 +5,8 @@
 
 // For the leak checker: the session bus library
 // that SDL starts keeps one buffer that it never frees, and the C library's
-<<<<<<< HEAD
-// setlocale keeps the locale path of LOCPATH that it splits.
-=======
 // message catalogues keep the list of languages they looked in (made by
 // argz_add_sep) for the rest of the process.
->>>>>>> main
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:argz_add_sep\n";
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dav/dav_room.h"
@@ -62,9 +63,10 @@ size_t collect(char* p, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// One request on a fresh connection; status 0 when none came back.
-HttpReply http(const std::string& method, const std::string& url,
-               const std::string* body = nullptr) {
+// One request on a fresh connection, with `headers` of its own; status 0
+// when none came back. The answer's headers go to `answerHeaders`.
+HttpReply http(const std::string& method, const std::string& url, const std::string* body = nullptr,
+               const std::vector<std::string>& headers = {}, std::string* answerHeaders = nullptr) {
   HttpReply r;
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -72,11 +74,19 @@ HttpReply http(const std::string& method, const std::string& url,
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  if (answerHeaders) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, answerHeaders);
+  }
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
   if (body) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
   if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+  curl_slist_free_all(list);
   curl_easy_cleanup(c);
   return r;
 }
@@ -461,6 +471,46 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   // The first read fetches the file, every later one is a 304 without a body.
   EXPECT_EQ(full, 1) << lines;
   EXPECT_GE(validated, 8) << lines;
+}
+
+// A lock on a room's file as the game takes one; its token ("" when refused)
+// and the status.
+std::pair<long, std::string> lockRoom(const std::string& room) {
+  const std::string body =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope>"
+      "<D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
+  std::string headers;
+  const HttpReply r =
+      http("LOCK", room + "vastot.dat", &body,
+           {"Depth: 0", "Timeout: Second-180", "Content-Type: application/xml"}, &headers);
+  const size_t at = headers.find("Lock-Token: ");
+  return {r.status,
+          at == std::string::npos ? "" : headers.substr(at + 12, headers.find('\r', at) - at - 12)};
+}
+
+TEST(RoomLocks, ALockOutlivesARestartAndTheHostsStepClearsIt) {
+  const std::string room = newRoom("lock");
+  const std::string file = "vastaus\r\n";
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &file).status, 201);
+  const auto [status, token] = lockRoom(room);
+  ASSERT_EQ(status, 200);
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(lockRoom(room).first, 423);
+  fixture("graceful-stop");
+  fixture("restart");
+  EXPECT_EQ(lockRoom(room).first, 423) << "the lock outlives a restart";
+  // The host's step: the server stopped, the lock database removed.
+  fixture("graceful-stop");
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(VISAMESTARI_ROOM_DIR) + "/locks"))
+    if (e.path().filename().string().rfind("davlock", 0) == 0) std::filesystem::remove(e.path());
+  fixture("restart");
+  // The save that held the lock finds its token unknown, and so may search
+  // the room before it sends its survey again; the room is free.
+  EXPECT_EQ(http("PUT", room + "vastot.dat", &file, {"If: (" + token + ")"}).status, 412);
+  const auto [again, fresh] = lockRoom(room);
+  EXPECT_EQ(again, 200);
+  EXPECT_EQ(http("UNLOCK", room + "vastot.dat", nullptr, {"Lock-Token: " + fresh}).status, 204);
 }
 
 // The copies job as the shipped unit runs it, on this server's rooms.

@@ -236,7 +236,7 @@ TEST_F(WindowPlaceTest, TheFirstStartIsCentredOnTheUsableAreaWithItsFrame) {
   if (underWindowManager()) {
     EXPECT_GT(frame.top, 0) << "openbox draws a title bar";
   } else {
-    EXPECT_EQ(frame, Decorations{}) << "no manager, no frame";
+    EXPECT_TRUE(frame == Decorations{}) << "no manager, no frame: " << shown(placed);
   }
   const ScreenRect& f = placed.frame;
   const int above = f.y - usable.y, below = usable.y + usable.height - f.y - f.height;
@@ -269,7 +269,7 @@ TEST_F(WindowPlaceTest, TheFirstStartIsCentredOnTheUsableAreaWithItsFrame) {
   EXPECT_EQ(g.errors(), "");
   const std::optional<WindowPlace> place = kept();
   ASSERT_TRUE(place) << readFile(settings());
-  EXPECT_EQ(*place, (WindowPlace{placed.client, false, frame}));
+  EXPECT_EQ(windowSettingsText(*place), windowSettingsText({placed.client, false, frame}));
 }
 
 // Each start opens where the one before ended: the window does not walk.
@@ -301,7 +301,7 @@ TEST_F(WindowPlaceTest, AMovedAndResizedWindowComesBackAsItWas) {
   ASSERT_EQ(moved.client.width, 1000);
   const std::optional<WindowPlace> place = kept();
   ASSERT_TRUE(place) << readFile(settings());
-  EXPECT_EQ(*place, (WindowPlace{moved.client, false, frameOf(moved)}));
+  EXPECT_EQ(windowSettingsText(*place), windowSettingsText({moved.client, false, frameOf(moved)}));
   Game g(dir, env());
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
@@ -347,7 +347,7 @@ TEST_F(WindowPlaceTest, FullScreenAndBackRestoreTheWindow) {
     EXPECT_EQ(g.errors(), "");
     const std::optional<WindowPlace> place = kept();
     ASSERT_TRUE(place) << readFile(settings());
-    EXPECT_EQ(*place, (WindowPlace{moved.client, true, frameOf(moved)}));
+    EXPECT_EQ(windowSettingsText(*place), windowSettingsText({moved.client, true, frameOf(moved)}));
   }
   {
     // --window: the kept place, in a window.
@@ -385,8 +385,55 @@ TEST_F(WindowPlaceTest, FullScreenAndBackRestoreTheWindow) {
     EXPECT_EQ(g.errors(), "");
     const std::optional<WindowPlace> place = kept();
     ASSERT_TRUE(place) << readFile(settings());
-    EXPECT_EQ(*place, (WindowPlace{moved.client, false, frameOf(moved)}));
+    EXPECT_EQ(windowSettingsText(*place),
+              windowSettingsText({moved.client, false, frameOf(moved)}));
   }
+}
+
+// What the window manager does on a click on the maximise button. Without a
+// manager nobody would do it.
+TEST_F(WindowPlaceTest, AMaximisedWindowKeepsTheSizeAndPlaceItHadBefore) {
+  if (!underWindowManager()) GTEST_SKIP() << "only a window manager maximises";
+  const Placed moved = startAndMove({30, 40, 1000, 700});
+  ASSERT_EQ(moved.client.width, 1000);
+  {
+    Game g(dir, env());
+    const Window w = g.waitForWindow();
+    ASSERT_NE(w, 0u) << g.errors();
+    EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
+              shown(moved));
+    XEvent maximise{};
+    maximise.xclient.type = ClientMessage;
+    maximise.xclient.window = w;
+    maximise.xclient.message_type = XInternAtom(g.x(), "_NET_WM_STATE", False);
+    maximise.xclient.format = 32;
+    maximise.xclient.data.l[0] = 1;  // add
+    maximise.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(g.x(), "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    maximise.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(g.x(), "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    maximise.xclient.data.l[3] = 2;  // as a person asks
+    XSendEvent(g.x(), DefaultRootWindow(g.x()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &maximise);
+    XSync(g.x(), False);
+    const ScreenRect usable = usableArea(g.x());
+    const Placed maximised =
+        waitForPlace(g.x(), w, [&](const Placed& p) { return p.frame == usable; });
+    EXPECT_EQ(shown(maximised.frame), shown(usable));
+    g.sendClose();
+    EXPECT_EQ(g.exitStatus(), 0) << g.errors();
+    EXPECT_EQ(g.errors(), "");
+  }
+  const std::optional<WindowPlace> place = kept();
+  ASSERT_TRUE(place) << readFile(settings());
+  EXPECT_EQ(shown(place->window), shown(moved.client));
+  Game g(dir, env());
+  const Window w = g.waitForWindow();
+  ASSERT_NE(w, 0u) << g.errors();
+  EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
+            shown(moved));
+  g.sendClose();
+  EXPECT_EQ(g.exitStatus(), 0) << g.errors();
 }
 
 // A settings file that is not one the game wrote is passed over: the window
@@ -445,7 +492,7 @@ TEST_F(WindowPlaceTest, ADamagedEmptyHugeOrUnreadableSettingsFileIsPassedOver) {
       ASSERT_TRUE(S_ISREG(st.st_mode)) << "not replaced by a file";
       const std::optional<WindowPlace> place = parseWindowSettings(readFile(file));
       ASSERT_TRUE(place) << "not replaced by a sound file";
-      EXPECT_EQ(*place, (WindowPlace{want, false, frameOf(placed)}));
+      EXPECT_EQ(windowSettingsText(*place), windowSettingsText({want, false, frameOf(placed)}));
     }
   }
 }

@@ -128,6 +128,52 @@ async function startDriver(env, dir) {
   }
 }
 
+// The processes below `pid`, from each process's parent in /proc.
+function descendants(pid) {
+  const parent = new Map();
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {} // ended meanwhile
+  }
+  const below = [];
+  const visit = (p) => {
+    for (const [child, of] of parent) {
+      if (of === p) {
+        below.push(child);
+        visit(child);
+      }
+    }
+  };
+  visit(pid);
+  return below;
+}
+
+// Waits until the processes `pids` (all started here, through the driver)
+// have ended; those left after 10 s are killed.
+async function ended(pids) {
+  const alive = () => pids.filter((p) => fs.existsSync(`/proc/${p}`) && !isZombie(p));
+  const until = Date.now() + 10000;
+  while (alive().length > 0 && Date.now() < until) await new Promise((next) => setTimeout(next, 20));
+  for (const p of alive()) {
+    try {
+      // Only while it is still one of the browser's (a number can be reused).
+      if (/MiniBrowser|WebKit/.test(fs.readFileSync(`/proc/${p}/cmdline`, "utf8"))) process.kill(p, "SIGKILL");
+    } catch {}
+  }
+}
+
+function isZombie(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] === "Z";
+  } catch {
+    return true;
+  }
+}
+
 // Stops a process that this module started, and waits until it is gone.
 function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
@@ -160,6 +206,7 @@ export async function launchWebKit({ require, profile, preload }) {
     // No accessibility bus to look for, and nothing written into the home
     // folder of whoever runs the tests.
     NO_AT_BRIDGE: "1",
+    MESA_SHADER_CACHE_DISABLE: "true",
     HOME: home("home"),
     XDG_CACHE_HOME: home("cache"),
     XDG_CONFIG_HOME: home("config"),
@@ -193,10 +240,14 @@ export async function launchWebKit({ require, profile, preload }) {
   session.current = session.home;
   const browser = new Browser(session);
   const close = async () => {
+    // The browser's processes (MiniBrowser, its web and network processes)
+    // are the driver's children: the profile is theirs until they end.
+    const browserProcesses = descendants(driverProcess.pid);
     try {
       await driver.quit();
     } finally {
       await stop(driverProcess);
+      await ended(browserProcesses);
       await stop(xvfb.process);
     }
   };

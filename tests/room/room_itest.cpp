@@ -571,6 +571,43 @@ TEST(RoomKeep, ARoomEmptiedByOneMemberIsPutBackWithWhatWasSavedSince) {
   expectEverySurveyOnce(room, {2, 1, 1});
 }
 
+// Whether the room at `url` holds player p's surveys 1 to n, each once, and
+// nothing else.
+testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {
+  const HttpReply r = http("GET", url + "vastot.dat");
+  if (r.status != 200) return testing::AssertionFailure() << url << ": " << r.status;
+  std::map<std::string, int> marks;
+  if (testing::AssertionResult whole = wholeAnswerFile(r.body, &marks); !whole) return whole;
+  std::map<std::string, int> expected;
+  for (int k = 1; k <= n; ++k) expected[mark(player, k)] = 1;
+  if (marks != expected)
+    return testing::AssertionFailure() << url << ": " << marks.size() << " surveys";
+  return testing::AssertionSuccess();
+}
+
+// The fixture's script on a server of a test's own in `dir`, with the
+// request body limit `limit` when given.
+int ownServer(const std::string& command, const std::string& dir, const std::string& limit = "") {
+  const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' " + command + " '" + dir +
+                          "' '" VISAMESTARI_ROOM_CONF "' " + limit;
+  return std::system(cmd.c_str());
+}
+
+TEST(RoomLimits, AFullRoomKeepsWhatItHoldsAndItsSurveysWait) {
+  TempDir dir;
+  const std::string server = dir.file("server");
+  // A limit that one survey's file keeps under and two surveys' do not.
+  ASSERT_EQ(ownServer("start", server, "1800"), 0);
+  const std::string room = origin(portOf(server)) + "/huoneet/full/";
+  EXPECT_EQ(http("MKCOL", room).status, 201);
+  Player player;
+  EXPECT_EQ(finish(startPlayer(player, room, playerScript(1, 2))), 0);
+  EXPECT_TRUE(holdsSurveys(room, 1, 1));
+  EXPECT_GT(player.waiting(), 0u);
+  EXPECT_NE(player.errors().find("413"), std::string::npos) << player.errors();
+  EXPECT_EQ(ownServer("stop", server), 0);
+}
+
 // Three room servers of their own (the fixture's script, each in a folder
 // of `dir`) behind HAProxy with the shipped configuration: its servers'
 // addresses these, plain HTTP on a free port of 127.0.0.1 in place of its
@@ -631,9 +668,7 @@ class ThreeServers {
   std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/rooms/"; }
   std::string log() const { return readFile(dir_.file("haproxy.log")); }
   int run(const std::string& command, int i) const {
-    const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' " + command + " '" +
-                            dirs_[static_cast<size_t>(i - 1)] + "' '" VISAMESTARI_ROOM_CONF "'";
-    return std::system(cmd.c_str());
+    return ownServer(command, dirs_[static_cast<size_t>(i - 1)]);
   }
 
  private:
@@ -661,20 +696,6 @@ std::string surveysScript(int player, int first, int last) {
   std::string s = vm::test::kIntroKeys;
   for (int k = first; k <= last; ++k) s += surveyKeys(player, k);
   return s + "4{Enter}";
-}
-
-// Whether the room at `url` holds player p's surveys 1 to n, each once, and
-// nothing else.
-testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {
-  const HttpReply r = http("GET", url + "vastot.dat");
-  if (r.status != 200) return testing::AssertionFailure() << url << ": " << r.status;
-  std::map<std::string, int> marks;
-  if (testing::AssertionResult whole = wholeAnswerFile(r.body, &marks); !whole) return whole;
-  std::map<std::string, int> expected;
-  for (int k = 1; k <= n; ++k) expected[mark(player, k)] = 1;
-  if (marks != expected)
-    return testing::AssertionFailure() << url << ": " << marks.size() << " surveys";
-  return testing::AssertionSuccess();
 }
 
 TEST(RoomServers, ThirtyRoomsOnThreeServersBehindHaproxyOneStoppedAndStartedAgain) {

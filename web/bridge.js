@@ -19,6 +19,7 @@ import { printView } from "./print_view.js";
 //   ended()                  the program has ended
 //   storageUnavailable(why)  the browser keeps no answers
 //   roomWaiting(count, why)  surveys wait on this device for the room
+//   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
 //   toggleFullscreen()
@@ -132,6 +133,7 @@ export function startProgram(createGame, page, env) {
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
     roomWaiting: (waiting, why) => page.roomWaiting(waiting, text(why)),
+    failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {
       if (requests.length === 0) return 0;

@@ -429,6 +429,13 @@ const page = {
     line.title = why;
     line.hidden = waiting === 0;
   },
+  // The program's screen says only that a save or a print failed; here is
+  // why, until the next failure.
+  failure(line) {
+    const shown = $("failure");
+    shown.textContent = line;
+    shown.hidden = false;
+  },
   survey: (underWay) => (seen.surveyUnderWay = underWay),
   controlHasFocus,
   toggleFullscreen,

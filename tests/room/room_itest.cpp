@@ -698,6 +698,31 @@ std::string surveysScript(int player, int first, int last) {
   return s + "4{Enter}";
 }
 
+TEST(RoomServers, TheShippedProxyConfigurationIsValidWhole) {
+  // As a host installs it, with a certificate of the test's own in place of
+  // theirs: HAProxy checks it (HTTPS and every line the other test leaves
+  // out included).
+  TempDir dir;
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -keyout '" +
+      dir.file("key.pem") + "' -out '" + dir.file("cert.pem") + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  writeFile(dir.file("visamestari.pem"),
+            readFile(dir.file("cert.pem")) + readFile(dir.file("key.pem")));
+  writeFile(dir.file("visamestari-rooms.map"),
+            readFile(VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari-rooms.map"));
+  std::string cfg = readFile(VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari.cfg");
+  for (size_t at; (at = cfg.find("/etc/haproxy/")) != std::string::npos;)
+    cfg.replace(at, 13, dir.path() + "/");
+  writeFile(dir.file("haproxy.cfg"), cfg);
+  const std::string check = "PATH=$PATH:/usr/sbin haproxy -c -f '" + dir.file("haproxy.cfg") +
+                            "' >'" + dir.file("check") + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << readFile(dir.file("check"));
+  EXPECT_EQ(readFile(dir.file("check")).find("WARNING"), std::string::npos)
+      << readFile(dir.file("check"));
+}
+
 TEST(RoomServers, ThirtyRoomsOnThreeServersBehindHaproxyOneStoppedAndStartedAgain) {
   ThreeServers servers;
   ASSERT_TRUE(servers.started()) << servers.log();

@@ -40,6 +40,9 @@ void vm_page_survey(int underWay);
 // How many surveys wait in the outbox for the room, and why the last one
 // could not be sent.
 void vm_page_room_waiting(double waiting, const char* why);
+// What failed and why (a save, a print), in one line: shown beside the
+// picture, whose own message says only that it failed.
+void vm_page_failure(const char* line);
 
 // The oldest request the page queued (vm_web_request on its side): 0 for
 // none, 1 download, 2 replace, 3 add, -1 one that failed already; its bytes

@@ -235,9 +235,14 @@ for (const which of h.kBrowsers) {
         { polling: 50, timeout: 20000 },
         `visamestari-${second.version}`,
       );
+      // The page hears of the new version when it takes over, which may be
+      // a moment after the old caches went.
+      await page.waitForFunction(() => /uusi versio/.test(document.getElementById("status").textContent), {
+        polling: 50,
+        timeout: 20000,
+      });
       const told = await look(page);
       assert.deepEqual(told.marks, ["1", "1", "1"], "the open page as it was");
-      assert.match(told.status, /uusi versio/);
       await reload(page);
       const now = await look(page);
       assert.deepEqual(now.marks, ["2", "2", "2"], "the new version whole");

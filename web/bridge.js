@@ -14,9 +14,12 @@ import { printView } from "./print_view.js";
 //   ready(program)           the program's calls can be made from here on
 //   show(image, top, bottom) rows top to bottom of the picture changed
 //   textRow(row, text)       a row of the screen's text changed
+//   line(text, typing)       the line being typed, once the page's keys are
+//                            taken; typing false when no line is
 //   ended()                  the program has ended
 //   storageUnavailable(why)  the browser keeps no answers
 //   roomWaiting(count, why)  surveys wait on this device for the room
+//   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
 //   toggleFullscreen()
@@ -65,8 +68,12 @@ export function startProgram(createGame, page, env) {
     // The picture's size, the text grid, the largest enlargement, the
     // largest upload, a name's and an answer's bytes.
     limits: () => limits || (limits = json(game._vm_web_limits())),
-    // A key of the page's own controls: a KeyboardEvent.key.
+    // A key of the page's own controls: a KeyboardEvent.key. The program
+    // answers with page.line, also when it cannot type the key.
     key: (name) => withText(name, (at) => game._vm_web_key(at)),
+    // A tap on the picture at (x, y) of its pixels: how many keys it typed
+    // on the screen shown (0: none, the tap means nothing there).
+    tap: (x, y) => game._vm_web_tap(x, y),
     // Where the picture goes in `width` x `height` device pixels: { x, y,
     // width, height, prescale, linear }.
     plan: (width, height) => json(game._vm_web_plan(width, height)),
@@ -107,6 +114,7 @@ export function startProgram(createGame, page, env) {
       page.show(new ImageData(pixels, width, height), top, bottom);
     },
     textRow: (row, at) => page.textRow(row, text(at)),
+    line: (at, typing) => page.line(text(at), typing !== 0),
     wait(ms) {
       return new Promise((resolve) => {
         let timer = null;
@@ -125,6 +133,7 @@ export function startProgram(createGame, page, env) {
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
     roomWaiting: (waiting, why) => page.roomWaiting(waiting, text(why)),
+    failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {
       if (requests.length === 0) return 0;

@@ -4,7 +4,7 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 // Every call to and from the program goes through bridge.js.
 import { startProgram } from "./bridge.js";
-import { placePicture, roughBox } from "./placement.js";
+import { pictureSpot, placePicture, roughBox } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
 import * as texts from "./texts.js";
@@ -159,9 +159,24 @@ function makeTextRows(rows) {
 // Touch screens: a tap on the game brings up the device's keyboard through
 // the hidden field, whose text goes to the game as keys (text_field.js). A
 // physical keyboard's keys are taken by the game before they reach the
-// field, so nothing is typed twice.
+// field, so nothing is typed twice. After every key the program says the
+// line it is typing, and the field is made that line: what the game did not
+// take (a character it cannot type, one beyond the answer's length) leaves
+// the field too, so that later edits, suggestions and Backspaces act on the
+// line the player sees.
 const typing = $("typing");
+// The field's text as the game last had it.
 let typed = "";
+// The game's line, null where none is typed; kept while a word is composed.
+let gameLine = null;
+let composing = false;
+
+function showGameLine() {
+  if (composing) return;
+  const line = gameLine ?? "";
+  if (typing.value !== line) typing.value = line;
+  typed = line;
+}
 
 function gameKey(key) {
   if (program) program.key(key);
@@ -194,9 +209,14 @@ typing.addEventListener("input", (e) => {
   if (e.isComposing) return; // the word is typed once it is composed
   followField();
 });
-typing.addEventListener("compositionend", followField);
-// A new line of text starts with every screen the field is left on.
-typing.addEventListener("blur", clearField);
+typing.addEventListener("compositionstart", () => (composing = true));
+typing.addEventListener("compositionend", () => {
+  composing = false;
+  followField();
+});
+// The field comes back with the game's line, whatever it held when it was
+// left.
+typing.addEventListener("focus", showGameLine);
 
 // A touch screen that does not call itself one (a browser that reports a
 // fine pointer, a laptop's touch screen) gets the key bar at its first touch.
@@ -208,7 +228,15 @@ window.addEventListener(
   { capture: true, passive: true },
 );
 
-screen.addEventListener("click", () => typing.focus({ preventScroll: true }));
+// A tap that the screen shown gives keys to (a title, a menu's line) types
+// them; elsewhere it brings up the keyboard.
+screen.addEventListener("click", (e) => {
+  if (program) {
+    const at = pictureSpot(e.clientX, e.clientY, screen.getBoundingClientRect(), program.limits());
+    if (program.tap(at.x, at.y) > 0) return;
+  }
+  typing.focus({ preventScroll: true });
+});
 for (const b of document.querySelectorAll("#keybar button")) {
   b.addEventListener("click", () => {
     if (b.dataset.key === "Enter" || b.dataset.key === "Escape") clearField();
@@ -375,6 +403,10 @@ const page = {
     else drawScreen(top, bottom);
   },
   textRow: (row, text) => (screenRows[row].textContent = text),
+  line(line, typing) {
+    gameLine = typing ? line : null;
+    showGameLine();
+  },
   ended() {
     // The program has ended, and a suspended survey with it.
     seen.surveyUnderWay = false;
@@ -396,6 +428,13 @@ const page = {
     line.textContent = texts.waitingLine(waiting);
     line.title = why;
     line.hidden = waiting === 0;
+  },
+  // The program's screen says only that a save or a print failed; here is
+  // why, until the next failure.
+  failure(line) {
+    const shown = $("failure");
+    shown.textContent = line;
+    shown.hidden = false;
   },
   survey: (underWay) => (seen.surveyUnderWay = underWay),
   controlHasFocus,

@@ -38,6 +38,15 @@ export function placePicture({ width, height, view, dpr, plan, limits }) {
   };
 }
 
+// The picture's pixel under the point (x, y) of the page, for the picture
+// shown in `box` (a DOMRect), whose size is `limits`' width and height.
+export function pictureSpot(x, y, box, limits) {
+  return {
+    x: Math.floor(((x - box.left) / box.width) * limits.width),
+    y: Math.floor(((y - box.top) / box.height) * limits.height),
+  };
+}
+
 // The picture's box before the program can plan: as large as fits with the
 // picture's sides kept.
 export function roughBox(width, height, aspect) {

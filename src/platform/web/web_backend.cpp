@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp850.h"
 #include "platform/screen_text.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web_keys.h"
@@ -53,13 +54,25 @@ class WebBackend : public Backend {
 
   // A key that the page's own controls give (the key bar, the text field of
   // a touch screen's keyboard): a KeyboardEvent.key, one character or a name.
+  // Even a key that types nothing is answered with the line being typed.
   static void pageKey(std::string_view name) {
     if (!current_) return;
     WebKeyDown key;
     key.key = name;
     WebKeyOutcome out = mapWebKey(key);
     for (auto& k : out.keys) current_->keys_.push_back(std::move(k));
-    if (!out.keys.empty()) vm_page_wake();
+    current_->pageTyped_ = true;
+    vm_page_wake();
+  }
+
+  // A tap on the picture at (`x`, `y`) of its pixels types what the screen
+  // shown gives it; how many keys that is.
+  static int tap(int x, int y) {
+    if (!current_ || !current_->fb_) return 0;
+    const std::vector<Text> keys = keysOfTap(current_->fb_->input.taps, x, y);
+    for (const Text& k : keys) current_->keys_.push_back(k);
+    if (!keys.empty()) vm_page_wake();
+    return static_cast<int>(keys.size());
   }
 
   ~WebBackend() override {
@@ -161,6 +174,7 @@ class WebBackend : public Backend {
   // picture goes out right before each.
   void wait(int ms) {
     present();
+    showLine();
     vm_page_wait(ms);
     if (afterTurn_ && !inTurn_) {
       inTurn_ = true;
@@ -219,6 +233,19 @@ class WebBackend : public Backend {
     }
   }
 
+  // Once the page's keys are all taken, and whenever the line changed, the
+  // page is told the line being typed, so that its text field holds what
+  // the game holds: a key that the game refused (a character it cannot type,
+  // one beyond the answer's length) is taken back out of the field.
+  void showLine() {
+    if (!fb_ || !keys_.empty()) return;
+    const ScreenInput& in = fb_->input;
+    if (!pageTyped_ && in.lineGeneration == shownLineGeneration_) return;
+    pageTyped_ = false;
+    shownLineGeneration_ = in.lineGeneration;
+    vm_page_line(utf8FromCp850(in.line).c_str(), in.typing ? 1 : 0);
+  }
+
   static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
   bool inTurn_ = false;
@@ -232,6 +259,8 @@ class WebBackend : public Backend {
   uint64_t shownTextGeneration_ = 0;
 
   std::deque<std::string> keys_;
+  bool pageTyped_ = false;
+  uint64_t shownLineGeneration_ = 0;
   int emptyPolls_ = 0;
   bool held_ = false;
 
@@ -246,9 +275,14 @@ class WebBackend : public Backend {
 
 }  // namespace vm
 
-// The page's key bar and text field hand their keys in here.
+// The page's key bar and text field hand their keys in here, and its taps
+// on the picture.
 extern "C" __attribute__((used, visibility("default"))) void vm_web_key(const char* key) {
   vm::WebBackend::pageKey(key);
+}
+
+extern "C" __attribute__((used, visibility("default"))) int vm_web_tap(int x, int y) {
+  return vm::WebBackend::tap(x, y);
 }
 
 namespace vm {

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { placePicture, roughBox } from "../../../web/placement.js";
+import { pictureSpot, placePicture, roughBox } from "../../../web/placement.js";
 
 // Limits unlike the game's own picture, so that no size can be fixed.
 const limits = { width: 200, height: 100, largestPrescale: 5 };
@@ -91,4 +91,20 @@ test("a smoothed picture is enlarged enough that no pixel's middle is mixed", ()
 test("before the program plans, the picture's box keeps its sides", () => {
   assert.deepEqual(roughBox(400, 100, 2), { width: 200, height: 100 });
   assert.deepEqual(roughBox(100, 400, 2), { width: 100, height: 50 });
+});
+
+test("a point of the page is the picture's pixel under it, whatever the picture's size", () => {
+  // The picture of 200 x 100 pixels shown at twice its size, from (10, 20).
+  const box = { left: 10, top: 20, width: 400, height: 200 };
+  const cases = [
+    [10, 20, 0, 0],
+    [11.9, 21.9, 0, 0],
+    [12, 22, 1, 1],
+    [409.9, 219.9, 199, 99],
+    [210, 120, 100, 50],
+    // Outside the picture: pixels outside it, which no screen's tap holds.
+    [9, 20, -1, 0],
+    [410, 220, 200, 100],
+  ];
+  for (const [x, y, px, py] of cases) assert.deepEqual(pictureSpot(x, y, box, limits), { x: px, y: py }, `${x},${y}`);
 });

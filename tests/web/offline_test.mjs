@@ -196,6 +196,24 @@ for (const which of h.kBrowsers) {
       // game starts from it, still under the policy.
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       assert.deepEqual(await caches(page), [`visamestari-${first.version}`]);
+      // A page that the kept site answers hears of a new version from its
+      // start, also of one that takes over before the first picture: here a
+      // takeover told to it as its document is read. (Not in WebKit, where no
+      // script comes before a page that the service worker answers.)
+      if (which !== "webkit") {
+        const early = await browser.newPage();
+        await early.evaluateOnNewDocument(() => {
+          document.addEventListener("DOMContentLoaded", () =>
+            navigator.serviceWorker.dispatchEvent(new Event("controllerchange")),
+          );
+        });
+        await early.goto(server.url + "?seed=1");
+        await early.waitForFunction(() => /uusi versio/.test(document.getElementById("status").textContent), {
+          polling: 50,
+          timeout: 20000,
+        });
+        await early.close();
+      }
       await server.close();
       await reload(page);
       const offline = await look(page);

@@ -432,13 +432,17 @@ function cannotRun() {
 // Once the game runs, the site is kept in the browser by its service
 // worker, so that it starts without a network next time. Only a secure page
 // (https, or this machine) can have one. A new version found meanwhile is
-// taken into use by the next load.
+// taken into use by the next load, and a page that came from an earlier
+// one says so. It listens from its start: the browser's own look for a new
+// version, at the load, can have it take over before the first picture.
+if ("serviceWorker" in navigator && window.isSecureContext && navigator.serviceWorker.controller) {
+  navigator.serviceWorker.addEventListener("controllerchange", () =>
+    say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen."),
+  );
+}
+
 function keepForOffline() {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
-  const had = !!navigator.serviceWorker.controller;
-  navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (had) say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.");
-  });
   navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(() => {});
 }
 

@@ -99,6 +99,15 @@ const Option kOptions[] = {
        o.windowModeGiven = true;
        return std::string();
      }},
+    {"--language", "", messageId("LANG"),
+     messageId("play in LANG: fi (Finnish, the default) or en (English)"),
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       const std::optional<Language> language = languageOfCode(value);
+       if (!language)
+         return fillIn(message("option '--language' takes fi or en, not %s"), {quoted(value)});
+       o.language = language;
+       return std::string();
+     }},
     {"--data-dir", "", messageId("DIR"),
      messageId("keep the answers (vastot.dat) in the folder DIR"),
      [](CommandLine& o, std::string_view value, MoreArguments&) {

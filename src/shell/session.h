@@ -38,6 +38,9 @@ struct StartRequest {
   std::optional<uint64_t> seed;
   // --window or --fullscreen; else as the window was left.
   std::optional<bool> fullscreen;
+  // --language (the page: its button or its link); else the game's choice
+  // of the last time it was given, and Finnish without one.
+  std::optional<Language> language;
 
   // The request of the game's command line.
   static StartRequest ofCommandLine(const CommandLine& options);
@@ -101,6 +104,8 @@ struct Session {
   std::optional<bool> fullscreen;
   std::optional<WindowPlace> rememberedWindow;
   std::function<void(const WindowPlace&)> keepWindow;
+  // What the game's texts are shown in.
+  Language language = Language::kFinnish;
 
   // The files of the answers as the machine has them: the room's or the
   // folder's.
@@ -110,8 +115,8 @@ struct Session {
   // on. `waiting` is told what waits after each send and save.
   std::unique_ptr<AnswerStore> storeOn(FileSystem& through,
                                        RoomAnswerStore::Waiting waiting = nullptr);
-  // Puts the session into `program`: its seed, its failure reporter, and
-  // the answers' store on the program's files.
+  // Puts the session into `program`: its seed, its failure reporter, its
+  // language, and the answers' store on the program's files.
   void begin(Program& program, RoomAnswerStore::Waiting waiting = nullptr);
 };
 
@@ -131,7 +136,8 @@ struct Started {
 //   and plays with the browser's own answers.
 // - An answer tool on the current directory, which holds no answer file,
 //   is told when the user's data folder does.
-// - The game reads the window's settings and keeps them again.
+// - The game reads the window's settings and keeps them again; a language
+//   given is kept for the next start, where none is given.
 // Failures: exit status kUsageErrorStatus for a bad --data-dir or --room,
 // 1 for the rest, each with one line.
 Started startSession(const StartRequest& request, const StartMachine& machine);

@@ -129,6 +129,7 @@ std::string described(const Session& s) {
   d += s.fullscreen ? (*s.fullscreen ? "full" : "windowed") : "as left";
   d += s.rememberedWindow ? ", remembered" : "";
   d += s.keepWindow ? ", kept" : "";
+  d += s.language == Language::kEnglish ? "; in English" : "";
   return d;
 }
 
@@ -187,7 +188,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file vastot.dat; files .; room -; outbox -; seed -; window as left, kept",
        0,
        "",
-       {"files .", "read " + kSettings + "/window.conf"},
+       {"files .", "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"the window as it was left, unless the line says otherwise",
        fullscreen(game()),
@@ -196,7 +197,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file vastot.dat; files .; room -; outbox -; seed -; window full, remembered, kept",
        0,
        "",
-       {"files .", "read " + kSettings + "/window.conf"},
+       {"files .", "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"a settings file that is not ours is passed over",
        game(),
@@ -205,7 +206,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file vastot.dat; files .; room -; outbox -; seed -; window as left, kept",
        0,
        "",
-       {"files .", "read /c/visamestari/window.conf"},
+       {"files .", "read /c/visamestari/window.conf", "read /c/visamestari/language.conf"},
        {}},
       {"no settings folder: nothing is read or kept",
        game(),
@@ -223,7 +224,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file /d/vastot.dat; files /d; room -; outbox -; seed -; window as left, kept",
        0,
        "",
-       {"files /d", "read " + kSettings + "/window.conf"},
+       {"files /d", "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"a given folder that is none",
        game(A::kPlay, P::kGiven, "/f"),
@@ -242,7 +243,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "as left, kept",
        0,
        "",
-       {"make /x/visamestari", "files /x/visamestari", "read " + kSettings + "/window.conf"},
+       {"make /x/visamestari", "files /x/visamestari", "read " + kSettings + "/window.conf",
+        "read " + kSettings + "/language.conf"},
        {}},
       {"no user data folder at all",
        game(A::kPlay, P::kUserData),
@@ -321,7 +323,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        0,
        "",
        {"files .", "join http://r/h/", "make " + kUserData, "files " + kUserData,
-        "read " + kSettings + "/window.conf"},
+        "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"a room that cannot be joined",
        game(A::kList, P::kCurrentDirectory, "", "http://r/h/"),
@@ -437,6 +439,102 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
     EXPECT_EQ(machine.asked, c.asked);
     EXPECT_EQ(machine.told, c.told);
   }
+}
+
+// The language: given, it counts and is kept for the game's next start;
+// not given, the game takes the one kept, the runner and the page their own.
+TEST(Session, TheLanguageGivenCountsAndTheGameKeepsIt) {
+  using S = StartingProgram;
+  const std::string read = "read " + kSettings + "/language.conf";
+  const std::string write = "write " + kSettings + "/language.conf";
+  struct Case {
+    const char* what;
+    StartingProgram program;
+    std::optional<Language> given;
+    std::optional<std::string> kept;  // the settings file's text
+    std::map<std::string, std::string> env;
+    bool english;
+    std::optional<std::string> call;  // the game's call of the language's settings
+  };
+  const std::map<std::string, std::string> home = {{"HOME", "/h"}};
+  const Case cases[] = {
+      {"Finnish by default", S::kGame, std::nullopt, std::nullopt, home, false, read},
+      {"English kept", S::kGame, std::nullopt, "language=en\n", home, true, read},
+      {"a damaged choice is Finnish", S::kGame, std::nullopt, "language=sv\n", home, false, read},
+      {"English given is kept", S::kGame, Language::kEnglish, "language=fi\n", home, true, write},
+      {"Finnish given over English kept", S::kGame, Language::kFinnish, "language=en\n", home,
+       false, write},
+      {"no settings folder: as given",
+       S::kGame,
+       Language::kEnglish,
+       std::nullopt,
+       {},
+       true,
+       std::nullopt},
+      {"the runner as given, nothing kept", S::kReplay, Language::kEnglish, "language=fi\n", home,
+       true, std::nullopt},
+      {"the runner's default", S::kReplay, std::nullopt, "language=en\n", home, false,
+       std::nullopt},
+      {"the page's environment",
+       S::kPage,
+       std::nullopt,
+       std::nullopt,
+       {{"VISAMESTARI_LANGUAGE", "en"}},
+       true,
+       std::nullopt},
+      {"the page without one",
+       S::kPage,
+       std::nullopt,
+       std::nullopt,
+       {{"VISAMESTARI_LANGUAGE", "EN"}},
+       false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    machine.env = c.env;
+    machine.settings = c.kept;
+    StartRequest request =
+        of(c.program, game(StartAction::kPlay,
+                           c.program == S::kPage ? DataPlace::kGiven : DataPlace::kCurrentDirectory,
+                           c.program == S::kPage ? "/vastot" : ""));
+    request.language = c.given;
+    const Started started = startSession(request, machine.calls());
+    ASSERT_TRUE(started.session);
+    EXPECT_EQ(started.session->language == Language::kEnglish, c.english);
+    const auto& asked = machine.asked;
+    const bool readIt = std::find(asked.begin(), asked.end(), read) != asked.end();
+    const bool wroteIt = std::find(asked.begin(), asked.end(), write) != asked.end();
+    EXPECT_EQ(readIt, c.call == read);
+    EXPECT_EQ(wroteIt, c.call == write);
+    // The session puts it into the program.
+    MemoryFileSystem files;
+    HeadlessBackend backend;
+    const auto printer = makeFailingPrinter();
+    Program program(backend, files, *printer);
+    started.session->begin(program);
+    EXPECT_EQ(program.language == Language::kEnglish, c.english);
+  }
+}
+
+// The kept text and what it is read back as; any other text is no choice.
+TEST(LanguageSettings, TheKeptTextReadsBackAndNothingElseDoes) {
+  EXPECT_EQ(languageSettingsText(Language::kEnglish), "language=en\n");
+  EXPECT_EQ(parseLanguageSettings(languageSettingsText(Language::kEnglish)), Language::kEnglish);
+  EXPECT_EQ(parseLanguageSettings(languageSettingsText(Language::kFinnish)), Language::kFinnish);
+  const std::pair<std::string, std::optional<Language>> cases[] = {
+      {"language=en\r\n", Language::kEnglish},
+      {"later=1\nlanguage=en", Language::kEnglish},  // a later version's names passed over
+      {"", std::nullopt},
+      {"language=\n", std::nullopt},
+      {"language=english\n", std::nullopt},
+      {"language=en\nlanguage=fi\n", std::nullopt},
+      {"x=1\n", std::nullopt},
+      {"language=en\n" + std::string(300, '#'), std::nullopt},
+  };
+  for (const auto& [text, language] : cases)
+    EXPECT_EQ(parseLanguageSettings(text), language) << text;
 }
 
 // What the window's place is kept as, and a failure to keep it, told.

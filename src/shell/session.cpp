@@ -6,6 +6,7 @@
 
 #include "platform/memory_file_system.h"
 #include "platform/messages.h"
+#include "platform/room_address.h"
 #include "platform/user_folders.h"
 #include "store/answer_file.h"
 
@@ -92,7 +93,8 @@ class Start {
     if (fault) return std::move(*fault);
     const bool tool = answerToolOf(request_.action).has_value();
     if (tool) hintAnswersElsewhere(*s);
-    if (request_.program == StartingProgram::kGame && !tool) {
+    const bool window = !tool && request_.action != StartAction::kShowLink;
+    if (request_.program == StartingProgram::kGame && window) {
       readWindowSettings(*s);
       chooseLanguage(*s);
     } else if (page_) {
@@ -167,8 +169,17 @@ class Start {
     const std::string room =
         page_ ? machine_.environment("VISAMESTARI_ROOM").value_or("") : request_.room;
     if (room.empty()) return std::nullopt;
+    const RoomLink named = roomOfLink(room);
+    if (!named.problem.empty()) {
+      if (!page_) return failed(kUsageErrorStatus, "--room: " + named.problem);
+      machine_.tell("the room cannot be joined: " + named.problem);
+      return std::nullopt;
+    }
+    s.roomLink = named.link;
+    // The link is shown without reaching the server.
+    if (request_.action == StartAction::kShowLink) return std::nullopt;
     std::string error;
-    s.room = machine_.joinRoom(room, error);
+    s.room = machine_.joinRoom(named.folder, error);
     if (!s.room) {
       if (!page_) return failed(kUsageErrorStatus, "--room: " + error);
       machine_.tell("the room cannot be joined: " + error);

@@ -93,6 +93,9 @@ struct Session {
   std::unique_ptr<FileSystem> files;
   // The shared room, when the answers are there.
   std::unique_ptr<RoomFileSystem> room;
+  // The room's link to pass on (the page shows the same), when a room was
+  // named; no credentials.
+  std::string roomLink;
   // The folder of the outbox, in a room, where it is not `files`.
   std::unique_ptr<FileSystem> outboxFolder;
   // Told in one line what failed and why (a save, a print).
@@ -130,10 +133,10 @@ struct Started {
 // - The game's data place: the current directory; DIR, which must be a
 //   folder; or the user's data folder, made when missing, unless the answers
 //   are only read (--list, --export), when a missing one holds none.
-// - A room is joined, and its outbox is kept in the user's data folder
-//   (made when missing); on the page in its own stored folder. A room that
-//   cannot be joined fails the start, except on the page, which tells why
-//   and plays with the browser's own answers.
+// - A room is named by its folder or by the page's link to it, and joined
+//   (not for kShowLink, which only needs its link), and its outbox is kept in the user's data
+//   folder (made when missing); on the page in its own stored folder. A room that cannot be joined
+//   fails the start, except on the page, which tells why and plays with the browser's own answers.
 // - An answer tool on the current directory, which holds no answer file,
 //   is told when the user's data folder does.
 // - The game reads the window's settings and keeps them again; a language

@@ -123,6 +123,7 @@ std::string folderOf(const std::unique_ptr<FileSystem>& files) {
 std::string described(const Session& s) {
   std::string d = "file " + s.answerFile + "; files " + folderOf(s.files);
   d += "; room " + (s.room ? s.room->shownAddress() : std::string("-"));
+  if (!s.roomLink.empty()) d += "; link " + s.roomLink;
   d += "; outbox " + (s.room ? (s.outboxFolder ? folderOf(s.outboxFolder) : "files") : "-");
   d += "; seed " + (s.seed ? std::to_string(*s.seed) : std::string("-"));
   d += "; window ";
@@ -318,12 +319,43 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        game(A::kPlay, P::kCurrentDirectory, "", "http://r/h/"),
        home,
        none,
-       "file http://r/h/vastot.dat; files .; room http://r/h/; outbox " + kUserData +
-           "; seed -; window as left, kept",
+       "file http://r/h/vastot.dat; files .; room http://r/h/; link http://r/h/; outbox " +
+           kUserData + "; seed -; window as left, kept",
        0,
        "",
        {"files .", "join http://r/h/", "make " + kUserData, "files " + kUserData,
         "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
+       {}},
+      {"the page's link to a room: its folder on the page's server",
+       game(A::kPlay, P::kCurrentDirectory, "", "https://r/peli/#huone=k2"),
+       home,
+       none,
+       "file https://r/huoneet/k2/vastot.dat; files .; room https://r/huoneet/k2/; link "
+       "https://r/peli/#huone=k2; outbox " +
+           kUserData + "; seed -; window as left, kept",
+       0,
+       "",
+       {"files .", "join https://r/huoneet/k2/", "make " + kUserData, "files " + kUserData,
+        "read " + kSettings + "/window.conf"},
+       {}},
+      {"the page's link with a bad code: no server is asked",
+       game(A::kPlay, P::kCurrentDirectory, "", "https://r/#huone=k%202"),
+       home,
+       none,
+       "",
+       kUsageErrorStatus,
+       "--room: the page's link names no room: #huone= takes 1 to 64 letters, digits, - or _",
+       {"files ."},
+       {}},
+      {"the room's link to pass on: no server, no window, no outbox",
+       game(A::kShowLink, P::kCurrentDirectory, "", "https://r/huoneet/k2/"),
+       home,
+       none,
+       "file vastot.dat; files .; room -; link https://r/#huone=k2; outbox -; seed -; window as "
+       "left",
+       0,
+       "",
+       {"files ."},
        {}},
       {"a room that cannot be joined",
        game(A::kList, P::kCurrentDirectory, "", "http://r/h/"),
@@ -392,8 +424,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        of(S::kReplay, game(A::kPlay, P::kCurrentDirectory, "", "http://r/h/")),
        home,
        none,
-       "file http://r/h/vastot.dat; files .; room http://r/h/; outbox " + kUserData +
-           "; seed -; window as left",
+       "file http://r/h/vastot.dat; files .; room http://r/h/; link http://r/h/; outbox " +
+           kUserData + "; seed -; window as left",
        0,
        "",
        {"files .", "join http://r/h/", "make " + kUserData, "files " + kUserData},
@@ -411,8 +443,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        of(S::kPage, game(A::kPlay, P::kGiven, "/vastot")),
        {{"VISAMESTARI_ROOM", "https://s/huoneet/x/"}, {"VISAMESTARI_SEED", "5"}},
        none,
-       "file https://s/huoneet/x/vastot.dat; files /vastot; room https://s/huoneet/x/; outbox "
-       "files; seed 5; window as left",
+       "file https://s/huoneet/x/vastot.dat; files /vastot; room https://s/huoneet/x/; link "
+       "https://s/#huone=x; outbox files; seed 5; window as left",
        0,
        "",
        {"files /vastot", "join https://s/huoneet/x/"},
@@ -421,7 +453,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        of(S::kPage, game(A::kPlay, P::kGiven, "/vastot")),
        {{"VISAMESTARI_ROOM", "https://s/huoneet/x/"}},
        [](Machine& m) { m.roomDown = true; },
-       "file vastot.dat; files /vastot; room -; outbox -; seed -; window as left",
+       "file vastot.dat; files /vastot; room -; link https://s/#huone=x; outbox -; seed -; window "
+       "as left",
        0,
        "",
        {"files /vastot", "join https://s/huoneet/x/"},

@@ -160,39 +160,60 @@ async function oldAnswerFile() {
   }
 }
 
+function openDatabase() {
+  return new Promise(function (resolve, fail) {
+    const r = indexedDB.open(kDatabase, 1);
+    r.onupgradeneeded = function () {
+      r.result.createObjectStore(kObjects);
+    };
+    r.onsuccess = function () {
+      const opened = r.result;
+      // A newer version of the page may need to change the database:
+      // this one lets go rather than block it.
+      opened.onversionchange = function () {
+        opened.close();
+        if (db === opened) {
+          db = null;
+          why = "a newer version of the page took over the storage";
+        }
+      };
+      resolve(opened);
+    };
+    r.onerror = function (e) {
+      e.preventDefault();
+      fail(r.error || new Error("the storage cannot be opened"));
+    };
+    r.onblocked = function () {
+      fail(new Error("another tab blocks the storage"));
+    };
+  });
+}
+
+// The browser takes tens of milliseconds to open the database and to read
+// it first: both begin while the program is downloaded and compiled, and
+// open() takes the database.
+let opening = null;
+if (typeof indexedDB !== "undefined" && indexedDB) {
+  opening = openDatabase();
+  opening.then(
+    function (early) {
+      try {
+        early.transaction(kObjects, "readonly").objectStore(kObjects).get("generation");
+      } catch (e) {
+        // open() finds out
+      }
+    },
+    function () {},
+  );
+}
+
 async function open() {
   const t = timeout(kStepMs, "opening the storage");
   try {
     if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("this browser has no IndexedDB");
-    db = await Promise.race([
-      t.promise,
-      new Promise(function (resolve, fail) {
-        const r = indexedDB.open(kDatabase, 1);
-        r.onupgradeneeded = function () {
-          r.result.createObjectStore(kObjects);
-        };
-        r.onsuccess = function () {
-          const opened = r.result;
-          // A newer version of the page may need to change the database:
-          // this one lets go rather than block it.
-          opened.onversionchange = function () {
-            opened.close();
-            if (db === opened) {
-              db = null;
-              why = "a newer version of the page took over the storage";
-            }
-          };
-          resolve(opened);
-        };
-        r.onerror = function (e) {
-          e.preventDefault();
-          fail(r.error || new Error("the storage cannot be opened"));
-        };
-        r.onblocked = function () {
-          fail(new Error("another tab blocks the storage"));
-        };
-      }),
-    ]);
+    const early = opening;
+    opening = null;
+    db = await Promise.race([t.promise, early || openDatabase()]);
     why = "";
     const known = await step("readonly", function (s, done) {
       get(s, "generation", done);

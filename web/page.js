@@ -4,7 +4,7 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 // Every call to and from the program goes through bridge.js.
 import { startProgram } from "./bridge.js";
-import { pictureSpot, placePicture, roughBox } from "./placement.js";
+import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
 import * as texts from "./texts.js";
@@ -156,6 +156,30 @@ function makeTextRows(rows) {
   while (screenRows.length < rows) screenRows.push($("screen-text").appendChild(document.createElement("div")));
 }
 
+// On a phone the picture's letters are too small to read: while a line is
+// typed, the rows of the screen's text that hold any stand again below it,
+// in letters of kLegible CSS pixels or more a line.
+const kLegible = 16;
+const reading = $("reading");
+let readingDue = false;
+
+function showReading() {
+  if (reading.hidden || readingDue) return;
+  // Once for all the rows that one turn of the program changes.
+  readingDue = true;
+  queueMicrotask(() => {
+    readingDue = false;
+    const rows = screenRows.map((r) => r.textContent).filter((t) => t !== "");
+    reading.replaceChildren(
+      ...rows.map((t) => {
+        const line = document.createElement("div");
+        line.textContent = t;
+        return line;
+      }),
+    );
+  });
+}
+
 // Touch screens: a tap on the game brings up the device's keyboard through
 // the hidden field, whose text goes to the game as keys (text_field.js). A
 // physical keyboard's keys are taken by the game before they reach the
@@ -276,14 +300,50 @@ function drawScreen(top, bottom) {
 // in a column beside the picture.
 const landscape = window.matchMedia("(orientation: landscape)");
 
+// The footer's height when it last showed.
+let sideHeight = 0;
+
+// On a touch screen held upright (one that shows the key bar), the reading
+// strip and the footer take what the picture leaves them (touchBars); the
+// height left for the picture.
+function fitBars(width, view) {
+  const keybar = $("keybar");
+  const side = $("side");
+  const limits = program.limits();
+  if (!document.body.classList.contains("squeezed")) sideHeight = side.offsetHeight;
+  const bars = touchBars({
+    width,
+    view,
+    keybar: keybar.offsetHeight,
+    side: sideHeight,
+    strip: reading.hidden ? 0 : reading.offsetHeight,
+    limits,
+    typing: gameLine !== null,
+    legible: kLegible,
+  });
+  if (reading.hidden === bars.reading) {
+    reading.hidden = !bars.reading;
+    showReading();
+  }
+  document.body.classList.toggle("squeezed", !bars.footer);
+  return bars.height;
+}
+
 function fitPicture() {
   const keybar = $("keybar");
-  const beside = landscape.matches && getComputedStyle(keybar).display !== "none";
+  const touch = getComputedStyle(keybar).display !== "none";
+  const beside = landscape.matches && touch;
   document.body.classList.toggle("beside", beside);
-  const bars = beside ? 0 : keybar.offsetHeight + $("side").offsetHeight;
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
   const width = document.documentElement.clientWidth - (beside ? keybar.offsetWidth : 0);
-  const height = Math.max(1, view - bars);
+  if (!touch || beside || !program) {
+    reading.hidden = true;
+    document.body.classList.remove("squeezed");
+  }
+  const height =
+    touch && !beside && program
+      ? fitBars(width, view)
+      : Math.max(1, view - (beside ? 0 : keybar.offsetHeight + $("side").offsetHeight));
   if (!program) {
     // Until the program can plan, the sides of the picture as the page has
     // them.
@@ -312,6 +372,7 @@ if (window.ResizeObserver) {
   const watch = new ResizeObserver(fitPicture);
   watch.observe($("keybar"));
   watch.observe($("side"));
+  watch.observe(reading);
 }
 if (window.visualViewport) window.visualViewport.addEventListener("resize", fitPicture);
 window.addEventListener("resize", fitPicture);
@@ -371,13 +432,17 @@ function cannotRun() {
 // Once the game runs, the site is kept in the browser by its service
 // worker, so that it starts without a network next time. Only a secure page
 // (https, or this machine) can have one. A new version found meanwhile is
-// taken into use by the next load.
+// taken into use by the next load, and a page that came from an earlier
+// one says so. It listens from its start: the browser's own look for a new
+// version, at the load, can have it take over before the first picture.
+if ("serviceWorker" in navigator && window.isSecureContext && navigator.serviceWorker.controller) {
+  navigator.serviceWorker.addEventListener("controllerchange", () =>
+    say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen."),
+  );
+}
+
 function keepForOffline() {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
-  const had = !!navigator.serviceWorker.controller;
-  navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (had) say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.");
-  });
   navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(() => {});
 }
 
@@ -402,10 +467,15 @@ const page = {
     if (seen.firstFrameAt === undefined) firstFrame();
     else drawScreen(top, bottom);
   },
-  textRow: (row, text) => (screenRows[row].textContent = text),
+  textRow(row, text) {
+    screenRows[row].textContent = text;
+    showReading();
+  },
   line(line, typing) {
+    const was = gameLine !== null;
     gameLine = typing ? line : null;
     showGameLine();
+    if (typing !== was) fitPicture();
   },
   ended() {
     // The program has ended, and a suspended survey with it.

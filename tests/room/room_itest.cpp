@@ -608,10 +608,11 @@ TEST(RoomLimits, AFullRoomKeepsWhatItHoldsAndItsSurveysWait) {
   EXPECT_EQ(ownServer("stop", server), 0);
 }
 
-// Three room servers of their own (the fixture's script, each in a folder
-// of `dir`) behind HAProxy with the shipped configuration: its servers'
-// addresses these, plain HTTP on a free port of 127.0.0.1 in place of its
-// HTTPS and the redirect to it, no syslog. Everything stops with the object.
+// Three room servers of their own, each set up as a host sets one up
+// behind the proxy (debian-fixture's room-server, in a folder of `dir`),
+// behind HAProxy with the shipped configuration: its servers' addresses
+// these, plain HTTP on a free port of 127.0.0.1 in place of its HTTPS and
+// the redirect to it, no syslog. Everything stops with the object.
 class ThreeServers {
  public:
   ThreeServers() {
@@ -665,10 +666,13 @@ class ThreeServers {
   }
   std::string origin() const { return "http://127.0.0.1:" + port_; }
   // Server i's folder of rooms.
-  std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/rooms/"; }
+  std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/srv/rooms/"; }
   std::string log() const { return readFile(dir_.file("haproxy.log")); }
   int run(const std::string& command, int i) const {
-    return ownServer(command, dirs_[static_cast<size_t>(i - 1)]);
+    std::string cmd = "bash '" VISAMESTARI_DEBIAN_FIXTURE "' " + command + " '" +
+                      dirs_[static_cast<size_t>(i - 1)] + "'";
+    if (command == "start") cmd += " '" VISAMESTARI_ROOM_CONF "' room-server";
+    return std::system(cmd.c_str());
   }
 
  private:

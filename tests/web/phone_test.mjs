@@ -413,3 +413,101 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
       await page.waitForSelector("#ended:not([hidden])", { timeout: 10000 });
     }));
 }
+
+// A phone with its keyboard up: the question and the line being typed stand
+// in letters of at least 16 CSS pixels a line, the picture as it is above
+// them, the footer gives up its place first, and nothing overflows.
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
+  test(`${which}: the question can be read with the keyboard up`, () =>
+    h.withBrowser(opt, which, `phone-reading-${which}`, async ({ dir, browser, url }) => {
+      const r = h.replay(opt.replay, dir, `${h.kIntroScript}{Enter}{shot q1}Aino{Enter}{shot q2}12 3{shot typed}`);
+      assert.equal(r.status, 3, r.stderr);
+      const { page, screen } = await tappedToMenu(browser, url, which, r);
+      // The menu types no line: no strip.
+      assert.equal(await page.$eval("#reading", (e) => e.hidden), true, "no strip on the menu");
+      await bar(page, "Enter");
+      await screen("q1");
+      await tap(page, "#screen");
+      await insert(page, "Aino");
+      await bar(page, "Enter");
+      await screen("q2");
+      await insert(page, "12 3");
+      await screen("typed");
+      const text = await pageRows(page);
+      // The footer's height where it shows, to tell why it gave up its place
+      // elsewhere: upright with the keyboard down first.
+      let sideHeight = null;
+      for (const [width, height] of [
+        [390, 844],
+        [390, 460],
+        [360, 360],
+      ]) {
+        await page.setViewport({ width, height, isMobile: which === "chromium", hasTouch: true });
+        await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+        await painted(page);
+        await painted(page);
+        const look = await page.evaluate(() => {
+          const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+          const strip = document.getElementById("reading");
+          return {
+            over: [
+              document.documentElement.scrollWidth - innerWidth,
+              document.documentElement.scrollHeight - innerHeight,
+            ],
+            lines: Array.from(strip.children, (l) => ({
+              text: l.textContent,
+              size: parseFloat(getComputedStyle(l).fontSize),
+              heights: Array.from(l.getClientRects(), (b) => b.height),
+              box: l.getBoundingClientRect().toJSON(),
+            })),
+            screen: box("screen"),
+            strip: box("reading"),
+            keybar: box("keybar"),
+            side: box("side"),
+            sideShown: getComputedStyle(document.getElementById("side")).display !== "none",
+          };
+        });
+        const at = `${width} x ${height}`;
+        console.log(
+          `${which} ${at}: text ${look.lines[0]?.size} px in lines of ${look.lines[0]?.heights[0]} px, ` +
+            `picture ${look.screen.width} x ${look.screen.height} (a row ${look.screen.height / 30} px), ` +
+            `footer ${look.sideShown ? "shown" : "given up"}`,
+        );
+        assert.deepEqual(look.over, [0, 0], `${at}: nothing overflows`);
+        // The strip holds the screen's rows that hold text: the question's
+        // number, the question, the line as typed.
+        assert.deepEqual(
+          look.lines.map((l) => l.text),
+          text.filter((t) => t !== ""),
+          `${at}: the screen's text`,
+        );
+        assert.ok(look.lines.some((l) => l.text === questions[1]) && look.lines.at(-1).text === "12 3_");
+        for (const l of look.lines) {
+          assert.ok(l.size >= 16, `${at}: letters of ${l.size} px`);
+          // Every line of a wrapped row, by the rows' own boxes.
+          const rows = Math.round(l.box.height / 20);
+          assert.ok(l.box.height / rows >= 16, `${at}: lines of ${l.box.height / rows} px`);
+        }
+        // Picture, strip and keys one below the other, all on the screen.
+        assert.ok(
+          look.screen.top >= 0 && look.screen.bottom <= look.strip.top + 1,
+          `${at}: the strip below the picture`,
+        );
+        assert.ok(look.strip.bottom <= look.keybar.top + 1 && look.keybar.bottom <= height, `${at}: the keys below`);
+        assert.ok(Math.abs(look.screen.width * 3 - look.screen.height * 4) < 4, `${at}: the picture's 4:3`);
+        // The footer stands only where the picture keeps the whole width
+        // beside it; where it gives up its place, the picture takes the
+        // height that strip and keys leave, up to the whole width.
+        const left = height - look.keybar.height - look.strip.height;
+        if (look.sideShown) {
+          sideHeight = look.side.height;
+          assert.ok(width - look.screen.width < 4, `${at}: full width with the footer`);
+          assert.ok(look.side.bottom <= height, `${at}: the footer on the screen`);
+        } else {
+          assert.ok(left - sideHeight < (width * 3) / 4, `${at}: the footer gave up its place for a reason`);
+          const want = Math.min(width, (left * 4) / 3);
+          assert.ok(Math.abs(look.screen.width - want) < 4, `${at}: picture ${look.screen.width} wide, ${want} left`);
+        }
+      }
+    }));
+}

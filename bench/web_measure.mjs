@@ -35,23 +35,26 @@ function processTimes(root) {
       stats.set(Number(pid), { pid: Number(pid), ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
     } catch {} // ended meanwhile
   }
-  const switches = (pid) => {
-    let n = 0;
-    try {
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
-        const status = fs.readFileSync(`/proc/${pid}/task/${tid}/status`, "utf8");
-        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) n += Number(m[1]);
-      }
-    } catch {} // ended meanwhile
-    return n;
-  };
   const below = new Map();
   const visit = (pid) => {
-    below.set(pid, { ticks: stats.get(pid).ticks, switches: switches(pid) });
+    below.set(pid, { ticks: stats.get(pid).ticks, threads: threadSwitches(pid) });
     for (const [child, s] of stats) if (s.ppid === pid && !below.has(child)) visit(child);
   };
   if (stats.has(root)) visit(root);
   return below;
+}
+// The context switches of each thread of a process, by thread id.
+function threadSwitches(pid) {
+  const threads = new Map();
+  try {
+    for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+      const status = fs.readFileSync(`/proc/${pid}/task/${tid}/status`, "utf8");
+      let n = 0;
+      for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) n += Number(m[1]);
+      threads.set(tid, n);
+    }
+  } catch {} // ended meanwhile
+  return threads;
 }
 const kTicks = 100; // USER_HZ on Linux
 
@@ -115,7 +118,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
 
     const root = (browser.browser ? browser.browser() : browser).process().pid;
     // A process that ends meanwhile (a closed page's) is not counted.
-    let floor = null;
+    const figures = [];
     const measure = async (what, span) => {
       const t0 = processTimes(root);
       await new Promise((done) => setTimeout(done, span * 1000));
@@ -125,27 +128,30 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         const was = t0.get(pid);
         if (!was) continue;
         used += t.ticks - was.ticks;
-        switched += t.switches - was.switches;
+        for (const [tid, n] of t.threads) if (was.threads.has(tid)) switched += n - was.threads.get(tid);
       }
       const pct = (100 * used) / kTicks / span;
       const wakes = switched / span;
-      const beside = floor
-        ? `; ${(pct / floor.pct).toFixed(2)} x and ${(wakes / floor.wakes).toFixed(2)} x the plain page`
-        : "";
       console.log(
         `${which}: ${what.padEnd(22)} ${pct.toFixed(2)} % of one core, ${wakes.toFixed(0)} wake-ups/s ` +
-          `over ${span} s (the whole browser)${beside}`,
+          `over ${span} s (the whole browser)`,
       );
+      figures.push({ what, pct, wakes });
       return { pct, wakes };
     };
-    // The plain page alone, in a window of its own as the game is.
-    const still = await browser.newPage({ type: "window" });
-    await still.setViewport({ width: 1280, height: 1000 });
-    await still.goto(plain.url);
-    await new Promise((done) => setTimeout(done, 3000));
-    floor = await measure("plain page (nothing)", seconds);
-    await still.close();
-    await plain.close();
+    // The plain page alone, in a window of its own as the game is, before
+    // the game and after it: the browser's own work left over from what
+    // came before only adds, so the lower of the two is the floor.
+    const plainAlone = async () => {
+      const still = await browser.newPage({ type: "window" });
+      await still.setViewport({ width: 1280, height: 1000 });
+      await still.goto(plain.url);
+      await new Promise((done) => setTimeout(done, 3000));
+      const got = await measure("plain page (nothing)", seconds);
+      await still.close();
+      return got;
+    };
+    const floors = [await plainAlone()];
     // The browser's own work after a step (its storage written, a closed
     // page's processes) goes on for a few seconds: each wait is measured
     // after it.
@@ -192,6 +198,15 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
     await settle();
     waits.push((await measure("answers by question", seconds)).pct);
     if (waits.some((p) => p >= goal)) over = true;
+    await page.close();
+    floors.push(await plainAlone());
+    await plain.close();
+    const floor = floors[0].pct + floors[0].wakes < floors[1].pct + floors[1].wakes ? floors[0] : floors[1];
+    for (const f of figures.filter((f) => !f.what.startsWith("plain")))
+      console.log(
+        `${which}: ${f.what.padEnd(22)} ${(f.pct / floor.pct).toFixed(2)} x the plain page's processor time, ` +
+          `${(f.wakes / floor.wakes).toFixed(2)} x its wake-ups`,
+      );
   });
 }
 await h.closeBrowsers();

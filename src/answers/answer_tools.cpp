@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "answers/xlsx_export.h"
 #include "platform/messages.h"
 #include "platform/terminal_text.h"
 #include "store/answer_store.h"
@@ -138,10 +137,13 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   };
   const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
   std::string workbookError;
-  const ScanReport r =
-      o.exportFormat == ExportFormat::kXlsx
-          ? exportXlsx(store, questionTexts(), sink, workbookError)
-          : exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+  ScanReport r;
+  if (o.exportFormat != ExportFormat::kXlsx)
+    r = exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+  else if (console.workbook)
+    r = console.workbook(store, questionTexts(), sink, workbookError);
+  else
+    workbookError = fillIn(message("the workbook could not be made: %s"), {"no libxlsxwriter"});
   if (writeError.empty() && !workbookError.empty())
     writeError = (o.exportFile.empty() ? std::string(message("standard output")) : o.exportFile) +
                  ": " + workbookError;

@@ -4,6 +4,7 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 // Every call to and from the program goes through bridge.js.
 import { startProgram } from "./bridge.js";
+import * as language from "./language.js";
 import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
@@ -384,6 +385,41 @@ function toggleFullscreen() {
 }
 onClick("fullscreen", toggleFullscreen);
 
+// The page's language: a link's ?kieli=, else the player's choice that the
+// browser keeps, else Finnish. The button keeps the other one and starts
+// the page again in it.
+const kLanguageKey = "visamestari-kieli";
+function keptLanguage() {
+  try {
+    return localStorage.getItem(kLanguageKey);
+  } catch {
+    return null;
+  }
+}
+const pageLanguage = language.chosenLanguage(location.search, keptLanguage());
+if (pageLanguage === "en") {
+  document.documentElement.lang = "en";
+  language.applyTexts(language.kEnglish, $);
+}
+$("language").textContent = language.switchLabel(pageLanguage);
+$("language").lang = language.otherLanguage(pageLanguage);
+onClick("language", () => {
+  try {
+    localStorage.setItem(kLanguageKey, language.otherLanguage(pageLanguage));
+  } catch {
+    // Without storage the link's choice is the only one: the address keeps it.
+    const url = new URL(location.href);
+    url.searchParams.set("kieli", language.otherLanguage(pageLanguage));
+    location.assign(url.href);
+    return;
+  }
+  // The same address with a room's #huone= would only move in the page.
+  const next = language.addressWithoutChoice(location.href);
+  if (next === location.href) location.reload();
+  else location.assign(next);
+});
+seen.language = pageLanguage;
+
 // A shared room on this site's own server: the page's link (#huone=CODE)
 // joins one, "Uusi huone" makes one.
 const roomCode = codeOf(location.hash);
@@ -521,6 +557,7 @@ const env = {};
 const seed = new URLSearchParams(location.search).get("seed");
 if (seed !== null) env.VISAMESTARI_SEED = seed;
 if (roomCode) env.VISAMESTARI_ROOM = roomAddress(location.origin, roomCode);
+env.VISAMESTARI_LANGUAGE = pageLanguage;
 
 if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
   import("./visamestari.js")

@@ -96,9 +96,10 @@ void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole&
                           std::to_string(kLineKeptBytes)}));
 }
 
-QuestionTexts questionTexts() {
+QuestionTexts questionTexts(Language language) {
   QuestionTexts q;
-  for (size_t n = 0; n < q.size(); ++n) q[n] = kQuestionTexts[n];
+  const auto& texts = questionTextsIn(language);
+  for (size_t n = 0; n < q.size(); ++n) q[n] = texts[n];
   return q;
 }
 
@@ -137,11 +138,15 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   };
   const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
   std::string workbookError;
+  // The headings in the language asked for the command, Finnish without one.
+  const Language language = o.language.value_or(Language::kFinnish);
+  const std::string_view player = inLanguage(language, kPlayerHeading, kPlayerHeadingEn);
   ScanReport r;
   if (o.exportFormat != ExportFormat::kXlsx)
-    r = exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+    r = exportAnswers(store, o.exportFormat, o.bom, questionTexts(language), sink, o.asTyped,
+                      player);
   else if (console.workbook)
-    r = console.workbook(store, questionTexts(), sink, workbookError);
+    r = console.workbook(store, questionTexts(language), sink, workbookError, player);
   else
     workbookError = fillIn(message("the workbook could not be made: %s"), {"no libxlsxwriter"});
   if (writeError.empty() && !workbookError.empty())

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -7,11 +8,28 @@
 #include "main/desktop_start.h"
 #include "platform/cups/cups_printer.h"
 #include "platform/dav/dav_room.h"
+#include "platform/messages.h"
+#include "platform/posix/terminal.h"
+#include "platform/qrencode/qr_encoder.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
 #include "shell/session.h"
 #include "store/answer_file.h"
+
+namespace {
+
+// The room's link as a code to scan, for a host whose big screen is this
+// terminal, and as text to pass on; the page shows the same link.
+int showRoomLink(const std::string& link) {
+  const std::optional<vm::QrModules> code = vm::encodeQr(link);
+  if (code) std::fputs(vm::qrHalfBlocks(*code, vm::standardOutputIsTerminal()).c_str(), stdout);
+  std::printf("%s\n", link.c_str());
+  if (std::fflush(stdout) != 0) return 1;
+  return code ? 0 : vm::failLine(1, vm::message("the room's link is too long for a QR code"));
+}
+
+}  // namespace
 
 // The game in its window, with its printer and its rooms. The `visamestari`
 // command (tools_main.cpp) hands it every command line that needs one of
@@ -32,6 +50,7 @@ int main(int argc, char** argv) {
   vm::Started started = vm::startSession(vm::StartRequest::ofCommandLine(options), machine);
   if (!started.session) return vm::failLine(started.status, started.error);
   vm::Session& session = *started.session;
+  if (options.action == vm::StartAction::kShowLink) return showRoomLink(session.roomLink);
 
   // The answer tools are done before any display is looked at.
   if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action))

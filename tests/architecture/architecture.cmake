@@ -16,7 +16,7 @@ add_test(NAME architecture.sources_listed
 add_test(NAME architecture.game_libraries
          COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari-game> png)
 add_test(NAME architecture.command_libraries
-         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari> SDL cups curl xlsxwriter
+         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari> SDL cups curl xlsxwriter qrencode
                  png)
 add_test(NAME architecture.replay_libraries
          COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari-replay> SDL cups)

@@ -47,7 +47,7 @@ install)
   # the printer, the rooms and the workbook, and hands the game's command
   # lines to the game, which speaks the catalogue's Finnish from its folder.
   needed=$(readelf -dW "$dest/usr/games/visamestari" | grep NEEDED)
-  case "$needed" in *SDL* | *cups* | *curl* | *xlsxwriter*) echo "the command loads: $needed" >&2; exit 1 ;; esac
+  case "$needed" in *SDL* | *cups* | *curl* | *xlsxwriter* | *qrencode*) echo "the command loads: $needed" >&2; exit 1 ;; esac
   game=$(env -u DISPLAY -u WAYLAND_DISPLAY -u TEXTDOMAINDIR LANGUAGE=fi LC_ALL=C.UTF-8 \
     "$dest/usr/bin/visamestari" --data-dir "$dest" 2>&1 || true)
   case "$game" in *"ei näyttöä"*) ;; *) echo "the game's command line says '$game'" >&2; exit 1 ;; esac
@@ -63,7 +63,7 @@ deb)
   deb=$(ls "$out"/*.deb)
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "$(basename "$deb"): Depends: $depends"
-  for lib in libsdl2 libcups2 libcurl4 libc6; do
+  for lib in libsdl2 libcups2 libcurl4 libqrencode4 libc6; do
     case "$depends" in *"$lib"*) ;; *) echo "no dependency on $lib" >&2; exit 1 ;; esac
   done
   # What the package holds runs: its own (stripped) program, found through

@@ -336,7 +336,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        0,
        "",
        {"files .", "join https://r/huoneet/k2/", "make " + kUserData, "files " + kUserData,
-        "read " + kSettings + "/window.conf"},
+        "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"the page's link with a bad code: no server is asked",
        game(A::kPlay, P::kCurrentDirectory, "", "https://r/#huone=k%202"),

@@ -27,6 +27,11 @@ constexpr Real kLastPage = kQuestionCount / kItemsPerPage;
 constexpr Real kLastQuestion = kQuestionCount;
 constexpr int kPlayerRows = 10;
 
+// The chooser's prompt, on row 7 from column 10.
+constexpr std::string_view kChooserPrompt = "Valitse pelaaja:"_cp;
+constexpr int kChooserPromptRow = 7;
+constexpr int kChooserPromptColumn = 10;
+
 // "  1." to "100.": the question number right-aligned in three columns and a
 // full stop, the start of each caption on the answer pages.
 const Table<Text, kQuestionCount> QuestionLabels = [] {
@@ -101,8 +106,8 @@ ChooserEnd choosePlayer(Program& p) {
   scr.clearContentBand();
   // No colour of its own: the prompt keeps the one set last (the menu's, or
   // the answer pages').
-  scr.moveCursor(7, 10);
-  scr.printLine("Valitse pelaaja:"_cp);
+  scr.moveCursor(kChooserPromptRow, kChooserPromptColumn);
+  scr.printLine(kChooserPrompt);
   for (;;) {
     if (!showChooserName(p)) return ChooserEnd::kFailed;
     s.lastKey = waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < records(s));
@@ -188,6 +193,22 @@ ChooserDecision decideChooserKey(Real playerNumber, Real recordCount, const Text
   if (key == kKeyEsc) return {playerNumber, ChooserAction::kLeave};
   if (key == kKeyEnter) return {playerNumber, ChooserAction::kOpen};
   return {playerNumber, ChooserAction::kRedraw};
+}
+
+Text chooserNote(const SurveyState& s, const TextGrid& grid) {
+  const std::string_view row(
+      &grid.cells[static_cast<size_t>((kChooserPromptRow - 1) * kTextColumns)], kTextColumns);
+  const std::string_view before = row.substr(0, kChooserPromptColumn - 1);
+  const std::string_view from = row.substr(kChooserPromptColumn - 1);
+  if (before.find_first_not_of(' ') != std::string_view::npos ||
+      from.substr(0, kChooserPrompt.size()) != kChooserPrompt ||
+      from.find_first_not_of(' ', kChooserPrompt.size()) != std::string_view::npos)
+    return {};
+  if (!(s.playerNumber >= 1) || s.playerNumber > records(s)) return {};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "pelaaja %.0f / %llu", static_cast<double>(s.playerNumber),
+                static_cast<unsigned long long>(s.recordCount));
+  return buf;
 }
 
 PageDecision decidePageKey(Real answerPage, const Text& key) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "answers/answer_export.h"
+#include "browser/browser.h"
 
 #include "platform/file_system.h"
 #include "platform/memory_file_system.h"
@@ -165,13 +166,17 @@ int main() {
   vm::FileSystem* served = nullptr;
   vm::Program* program = nullptr;
   bool underWay = false;
-  auto backend = vm::makeWebBackend([&] {
-    if (program && (program->state.questionNumber != 0) != underWay) {
-      underWay = !underWay;
-      vm::tellPageSurvey(underWay);
-    }
-    if (served) servePage(*served);
-  });
+  auto backend = vm::makeWebBackend(
+      [&] {
+        if (program && (program->state.questionNumber != 0) != underWay) {
+          underWay = !underWay;
+          vm::tellPageSurvey(underWay);
+        }
+        if (served) servePage(*served);
+      },
+      [&](const vm::TextGrid& grid) {
+        return program ? vm::chooserNote(program->state, grid) : std::string();
+      });
   vm::WebStore store;
   if (!store.open(kAnswerFolder))
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");

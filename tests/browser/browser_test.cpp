@@ -33,6 +33,41 @@ const Text kX = "x";
 
 // ---------------------------------------------------------------- decisions
 
+// The chooser's note for a reader: only where the chooser of the state is
+// shown (the real chooser's news are in tests/shell/screen_reading_test.cpp).
+TEST(ChooserNote, OnlyOnTheChooserOfTheState) {
+  const auto gridWith = [](int row, int column, const std::string& text) {
+    TextGrid g;
+    std::copy(text.begin(), text.end(), g.cells.begin() + (row - 1) * kTextColumns + (column - 1));
+    return g;
+  };
+  struct Case {
+    const char* what;
+    TextGrid grid;
+    Real player;
+    uint64_t records;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"the chooser", gridWith(7, 10, "Valitse pelaaja:"), 2, 3, "pelaaja 2 / 3"},
+      {"the last of many", gridWith(7, 10, "Valitse pelaaja:"), 20000, 20000,
+       "pelaaja 20000 / 20000"},
+      {"another screen", gridWith(7, 10, "Ei vastauksia!"), 2, 3, ""},
+      {"a blank screen", TextGrid{}, 1, 3, ""},
+      {"the prompt elsewhere", gridWith(8, 10, "Valitse pelaaja:"), 1, 3, ""},
+      {"the prompt in another column", gridWith(7, 11, "Valitse pelaaja:"), 1, 3, ""},
+      {"more text after it", gridWith(7, 10, "Valitse pelaaja: x"), 1, 3, ""},
+      {"no player chosen yet", gridWith(7, 10, "Valitse pelaaja:"), 0, 3, ""},
+      {"a player beyond the records", gridWith(7, 10, "Valitse pelaaja:"), 4, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SurveyState s;
+    s.playerNumber = c.player;
+    s.recordCount = c.records;
+    EXPECT_EQ(chooserNote(s, c.grid), c.note) << c.what;
+  }
+}
+
 TEST(DecideChooserKey, ArrowsMoveWithinTheRecordsEnterOpensEscLeaves) {
   struct Case {
     Real player, records;

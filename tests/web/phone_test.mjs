@@ -78,11 +78,19 @@ const questions = [...fs.readFileSync(new URL("../../src/survey/question_table.c
   .matchAll(/^\s*("(?:[^"\\]|\\.)*")_cp,?\s*\/\/ (\d+)$/gm)].map((m) => JSON.parse(m[1]));
 assert.equal(questions.length, 100);
 
-// The rows of a replay shot's text, without the blanks at either end; null
-// for a row that shows more than characters (a line, the stars, an arrow).
-const shotRows = (dir, name) =>
-  fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n").slice(0, 30)
-    .map((row) => (row.includes("\uFFFD") ? null : row.replace(/^ +| +$/g, "")));
+// The rows of a replay shot's text, without the blanks at either end and
+// without the answer editor's mark (a light red "_" that ends its row: no
+// text to read); null for a row that shows more than characters (a line, the
+// stars, an arrow).
+const shotRows = (dir, name) => {
+  const lines = fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n");
+  return lines.slice(0, 30).map((row, i) => {
+    if (row.includes("\uFFFD")) return null;
+    const end = row.replace(/ +$/, "").length - 1;
+    if (end >= 0 && row[end] === "_" && lines[31 + i][end] === "c") row = row.slice(0, end);
+    return row.replace(/^ +| +$/g, "");
+  });
+};
 // One call: $$eval first makes a handle of every row, which in Firefox costs
 // a round trip each.
 const pageRows = (page) =>
@@ -190,7 +198,7 @@ for (const which of h.kBrowsers) {
         if (i === 60) await checkLayout(page, 844, 390);
         if (i === 1) {
           await insert(page, "Aanekoski");
-          await waitForRow(page, 11, "Aanekoski_");
+          await waitForRow(page, 11, "Aanekoski");
           await replaceAll(page, "Äänekoski");
         } else if (i === 2) {
           await compose(page, ["k", "ke", "kes", "kesa"], "kesä");
@@ -203,8 +211,8 @@ for (const which of h.kBrowsers) {
         } else {
           for (const ch of answers[i]) await insert(page, ch);
         }
-        // The answer's row as typed, before it is taken.
-        if (i < 5 || i === 49) await waitForRow(page, 11, `${answers[i]}_`);
+        // The answer's row as typed, before it is taken, without the mark.
+        if (i < 5 || i === 49) await waitForRow(page, 11, answers[i]);
         await bar(page, "Enter");
       }
       await screen("analysis");

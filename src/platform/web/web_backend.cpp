@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp850.h"
 #include "platform/screen_text.h"
 #include "platform/web_keys.h"
 
@@ -30,6 +31,18 @@ EM_JS(void, vm_web_show, (const uint8_t* rgba, int top, int bottom), {
 // Row `row` (0 at the top) of the screen's text is now `text` (UTF-8).
 EM_JS(void, vm_web_text_row, (int row, const char* text), {
   if (Module.onTextRow) Module.onTextRow(row, UTF8ToString(text));
+});
+
+// What the program says of the screen beyond its text is now `text` (UTF-8;
+// empty for nothing).
+EM_JS(void, vm_web_reader_note, (const char* text), {
+  if (Module.onReaderNote) Module.onReaderNote(UTF8ToString(text));
+});
+
+// What a screen reader is to say of the screen's change: lines of UTF-8, one
+// after another, each ended by a line feed.
+EM_JS(void, vm_web_reader_news, (const char* lines), {
+  if (Module.onReaderNews) Module.onReaderNews(UTF8ToString(lines).split("\n").slice(0, -1));
 });
 
 // Gives the browser its turn: returns after `ms` (never when negative), or
@@ -91,8 +104,9 @@ constexpr double kPaceGapMs = 500;
 
 class WebBackend : public Backend {
  public:
-  explicit WebBackend(std::function<void()> afterTurn)
+  WebBackend(std::function<void()> afterTurn, std::function<std::string(const TextGrid&)> noteOf)
       : afterTurn_(std::move(afterTurn)),
+        noteOf_(std::move(noteOf)),
         rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
     for (size_t i = 0; i < kPalette.size(); ++i) {
       const uint32_t c = kPalette[i];
@@ -257,12 +271,13 @@ class WebBackend : public Backend {
     vm_web_show(rgba_.data(), top, bottom);
   }
 
-  // The page keeps the screen's text for a screen reader, which reads what
-  // changes: only rows whose text changed go to it, so a new question is
-  // read once and the answer row again as it is typed, and the arrows'
-  // blinking says nothing.
+  // The page keeps the screen's text for a screen reader, to read on demand:
+  // only rows whose text changed go to it. What changed is told once, as
+  // news: a new question or screen, a highlight moved, the program's note;
+  // never the editor's line key by key, and never the blinking arrows.
   void showText() {
-    if (fb_->text.generation == shownTextGeneration_) return;
+    std::string note = noteOf_ ? noteOf_(fb_->text) : std::string();
+    if (fb_->text.generation == shownTextGeneration_ && note == shownNote_) return;
     shownTextGeneration_ = fb_->text.generation;
     auto lines = screenTextLines(fb_->text);
     for (size_t row = 0; row < lines.size(); ++row) {
@@ -270,10 +285,23 @@ class WebBackend : public Backend {
       shownText_[row] = std::move(lines[row]);
       vm_web_text_row(static_cast<int>(row), shownText_[row].c_str());
     }
+    const std::vector<std::string> news = readerNews(shownGrid_, shownNote_, fb_->text, note);
+    shownGrid_ = fb_->text;
+    if (note != shownNote_) {
+      std::string utf8;
+      appendVisibleUtf8(utf8, note);
+      vm_web_reader_note(utf8.c_str());
+      shownNote_ = std::move(note);
+    }
+    if (news.empty()) return;
+    std::string said;
+    for (const auto& line : news) said += line + '\n';
+    vm_web_reader_news(said.c_str());
   }
 
   static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
+  std::function<std::string(const TextGrid&)> noteOf_;
   bool inTurn_ = false;
   const Framebuffer* fb_ = nullptr;
   std::vector<uint8_t> rgba_;
@@ -283,6 +311,8 @@ class WebBackend : public Backend {
   bool shownOnce_ = false;
   std::array<std::string, kTextRows> shownText_;
   uint64_t shownTextGeneration_ = 0;
+  TextGrid shownGrid_;
+  std::string shownNote_;
 
   std::deque<std::string> keys_;
   int emptyPolls_ = 0;
@@ -306,8 +336,9 @@ extern "C" __attribute__((used, visibility("default"))) void vm_web_key(const ch
 
 namespace vm {
 
-std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn) {
-  return std::make_unique<WebBackend>(std::move(afterTurn));
+std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn,
+                                        std::function<std::string(const TextGrid&)> noteOf) {
+  return std::make_unique<WebBackend>(std::move(afterTurn), std::move(noteOf));
 }
 
 }  // namespace vm

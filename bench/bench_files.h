@@ -142,6 +142,8 @@ struct ProgramFiles {
   explicit ProgramFiles(FileSystem& inner)
       : printer(makeFailingPrinter()), program(backend, inner, *printer) {}
   FileSystem& files() { return program.files; }
+  // The program's store of the answers, which reads through those layers.
+  AnswerStore& store() { return *program.store; }
 
   HeadlessBackend backend;
   std::unique_ptr<PrinterPort> printer;

@@ -67,6 +67,7 @@ struct FolderProgram {
   explicit FolderProgram(const Folder& folder)
       : posix(vm::makePosixFileSystem(folder.path)), program(*posix) {}
   vm::FileSystem& files() { return program.files(); }
+  vm::AnswerStore& store() { return program.store(); }
 
   std::unique_ptr<vm::FileSystem> posix;
   vm::bench::ProgramFiles program;
@@ -95,13 +96,14 @@ void BM_EnterView(benchmark::State& state) {
   vm::FileSystem& files = program.files();
   double enterSeconds = 0, readSeconds = 0, againSeconds = 0;
   for (auto _ : state) {
-    vm::answerFileIndex().clear();
+    // A store that has not seen the file yet, as when the game starts.
+    vm::LocalAnswerStore store(files);
     const auto t0 = Clock::now();
-    const vm::RecordCount counted = vm::countRecords(files);
+    const vm::RecordCount counted = store.count();
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(plainRead(folder.file(vm::kAnswerFileName)));
     const auto t2 = Clock::now();
-    const vm::RecordCount again = vm::countRecords(files);
+    const vm::RecordCount again = store.count();
     const auto t3 = Clock::now();
     check(counted.recordCount == records && again.recordCount == records, "record count");
     enterSeconds += seconds(t0, t1);
@@ -123,17 +125,17 @@ void keyBesidePread(benchmark::State& state, uint64_t (*at)(const Folder&), Key&
   const auto records = static_cast<uint64_t>(state.range(0));
   const Folder& folder = folderOf(records);
   FolderProgram program(folder);
-  vm::FileSystem& files = program.files();
-  const vm::RecordCount counted = vm::countRecords(files);
+  vm::AnswerStore& store = program.store();
+  const vm::RecordCount counted = store.count();
   check(counted.recordCount == records, "record count");
   const std::string path = folder.file(vm::kAnswerFileName);
   const uint64_t offset = at(folder);
-  check(key(files, records), "key");
+  check(key(store, records), "key");
 
   double keySeconds = 0, preadSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    check(key(files, records), "key");
+    check(key(store, records), "key");
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(openAndPread(path, offset));
     const auto t2 = Clock::now();
@@ -156,20 +158,20 @@ uint64_t lastWindow(const Folder& f) {
 }
 
 void BM_ChooserAtLastPlayer(benchmark::State& state) {
-  keyBesidePread(state, lastRecord, [](vm::FileSystem& files, uint64_t records) {
+  keyBesidePread(state, lastRecord, [](vm::AnswerStore& store, uint64_t records) {
     vm::Text name;
-    return vm::readRecordLine(files, records, 1, name);
+    return store.readRecordLine(records, 1, name);
   });
 }
 
 void BM_QuestionViewAtLastWindow(benchmark::State& state) {
-  keyBesidePread(state, lastWindow, [](vm::FileSystem& files, uint64_t records) {
+  keyBesidePread(state, lastWindow, [](vm::AnswerStore& store, uint64_t records) {
     const uint64_t first = records > 10 ? records - 9 : 1;
     size_t shown = 0;
-    const bool read = vm::readLineOfRecords(files, first, records - first + 1, 100,
-                                            [&](const vm::Text& name, const vm::Text& answer) {
-                                              shown += name.size() + answer.size();
-                                            });
+    const bool read = store.readLineOfRecords(first, records - first + 1, 100,
+                                              [&](const vm::Text& name, const vm::Text& answer) {
+                                                shown += name.size() + answer.size();
+                                              });
     benchmark::DoNotOptimize(shown);
     return read;
   });

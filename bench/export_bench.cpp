@@ -38,7 +38,8 @@ void toolBesideRead(benchmark::State& state, Tool&& tool) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     outBytes = 0;
-    const vm::ScanReport r = tool(*files, outBytes);
+    vm::LocalAnswerStore store(*files);
+    const vm::ScanReport r = tool(store, outBytes);
     check(r.outcome == vm::StoreOutcome::kDone && r.records == records, "tool");
     auto t1 = Clock::now();
     benchmark::DoNotOptimize(vm::bench::plainRead(path));
@@ -64,8 +65,8 @@ vm::QuestionTexts questions() {
 
 void exportAs(benchmark::State& state, vm::ExportFormat format) {
   const vm::QuestionTexts q = questions();
-  toolBesideRead(state, [&](vm::FileSystem& files, size_t& bytes) {
-    return vm::exportAnswers(files, format, false, q, [&](std::string_view piece) {
+  toolBesideRead(state, [&](vm::AnswerStore& store, size_t& bytes) {
+    return vm::exportAnswers(store, format, false, q, [&](std::string_view piece) {
       bytes += piece.size();
       benchmark::DoNotOptimize(piece.data());
       return true;
@@ -81,10 +82,10 @@ void BM_ExportJson(benchmark::State& state) {
 }
 void BM_ExportXlsx(benchmark::State& state) {
   const vm::QuestionTexts q = questions();
-  toolBesideRead(state, [&](vm::FileSystem& files, size_t& bytes) {
+  toolBesideRead(state, [&](vm::AnswerStore& store, size_t& bytes) {
     std::string error;
     const vm::ScanReport r = vm::exportXlsx(
-        files, q,
+        store, q,
         [&](std::string_view piece) {
           bytes += piece.size();
           benchmark::DoNotOptimize(piece.data());
@@ -96,9 +97,9 @@ void BM_ExportXlsx(benchmark::State& state) {
   });
 }
 void BM_ListPlayers(benchmark::State& state) {
-  toolBesideRead(state, [](vm::FileSystem& files, size_t& bytes) {
+  toolBesideRead(state, [](vm::AnswerStore& store, size_t& bytes) {
     std::vector<vm::Text> names;
-    const vm::ScanReport r = vm::listPlayers(files, names);
+    const vm::ScanReport r = vm::listPlayers(store, names);
     bytes = vm::formatPlayerList(names).size();
     return r;
   });

@@ -104,28 +104,26 @@ Places& placesOf(size_t records) {
   return *p;
 }
 
-using Work = bool (*)(vm::FileSystem& files, uint64_t records);
+using Work = bool (*)(vm::AnswerStore& store, uint64_t records);
 
 // Runs `work` on the local file and then on the room, each after a warm-up
-// that lets the record index know the file (one index serves both, so each
-// gets its own run); the iteration time is the room's.
+// that lets the store's record index know the file; the iteration time is
+// the room's.
 void roomBesideLocal(benchmark::State& state, Work work) {
   const auto records = static_cast<uint64_t>(state.range(0));
   Places& places = placesOf(records);
   constexpr int kLocalRounds = 20;
-  vm::answerFileIndex().clear();
-  check(work(places.localProgram->files(), records), "local warm-up");
+  check(work(places.localProgram->store(), records), "local warm-up");
   const auto l0 = Clock::now();
   for (int i = 0; i < kLocalRounds; ++i)
-    check(work(places.localProgram->files(), records), "local");
+    check(work(places.localProgram->store(), records), "local");
   const double localSeconds = seconds(l0, Clock::now()) / kLocalRounds;
-  vm::answerFileIndex().clear();
-  if (!work(places.roomProgram->files(), records))
+  if (!work(places.roomProgram->store(), records))
     check(false, places.roomFiles->lastError().c_str());
   double roomSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    check(work(places.roomProgram->files(), records), "room");
+    check(work(places.roomProgram->store(), records), "room");
     const auto t1 = Clock::now();
     roomSeconds += seconds(t0, t1);
     state.SetIterationTime(seconds(t0, t1));
@@ -135,21 +133,21 @@ void roomBesideLocal(benchmark::State& state, Work work) {
   state.counters["ratio"] = room / localSeconds;
 }
 
-bool chooserKey(vm::FileSystem& files, uint64_t records) {
+bool chooserKey(vm::AnswerStore& store, uint64_t records) {
   vm::Text name;
-  return vm::readRecordLine(files, records, 1, name);
+  return store.readRecordLine(records, 1, name);
 }
 
-bool questionKey(vm::FileSystem& files, uint64_t records) {
+bool questionKey(vm::AnswerStore& store, uint64_t records) {
   const uint64_t shown = records < 10 ? records : 10;
-  return vm::readLineOfRecords(files, records - shown + 1, shown, 100,
-                               [](const vm::Text&, const vm::Text&) {});
+  return store.readLineOfRecords(records - shown + 1, shown, 100,
+                                 [](const vm::Text&, const vm::Text&) {});
 }
 
-bool save(vm::FileSystem& files, uint64_t records) {
+bool save(vm::AnswerStore& store, uint64_t records) {
   vm::AnswerRecord record;
   for (size_t q = 0; q < record.size(); ++q) record[q] = vm::bench::answer(records, q + 1);
-  return vm::appendRecord(files, record);
+  return store.save(record);
 }
 
 void BM_RoomChooserKey(benchmark::State& state) {

@@ -8,31 +8,15 @@
 // (the modules are the browser tests' puppeteer-core: ctest -L web installs them)
 import fs from "node:fs";
 import path from "node:path";
-import zlib from "node:zlib";
 
 import * as h from "../tests/web/harness.mjs";
+import { printSizes } from "./web_sizes.mjs";
 
 const opt = h.options();
 const goal = 2;
 const seconds = 10;
 
-// Every file of the site: the page loads all but the icons of other sizes.
-const siteFiles = (dir, prefix = "") => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-  e.isDirectory() ? siteFiles(path.join(dir, e.name), prefix + e.name + "/") : [prefix + e.name]);
-const totals = { raw: 0, gzip: 0, brotli: 0 };
-for (const f of siteFiles(opt.site).sort()) {
-  const raw = fs.readFileSync(path.join(opt.site, f));
-  const sizes = {
-    raw: raw.length,
-    gzip: zlib.gzipSync(raw, { level: 9 }).length,
-    brotli: zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
-  };
-  for (const k of Object.keys(totals)) totals[k] += sizes[k];
-  console.log(`${f.padEnd(34)} ${String(sizes.raw).padStart(8)} bytes, ${String(sizes.gzip).padStart(7)} gzip, ` +
-              `${String(sizes.brotli).padStart(7)} brotli`);
-}
-console.log(`${"all".padEnd(34)} ${String(totals.raw).padStart(8)} bytes, ${String(totals.gzip).padStart(7)} gzip, ` +
-            `${String(totals.brotli).padStart(7)} brotli`);
+printSizes(opt.site);
 
 // The processor time (clock ticks) of every process below `root`, by pid: a
 // browser's own, its renderers' and its helpers', in either browser.
@@ -43,7 +27,7 @@ function processTimes(root) {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
       stats.set(Number(pid), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
-    } catch {}  // ended meanwhile
+    } catch {} // ended meanwhile
   }
   const below = new Map();
   const visit = (pid) => {
@@ -53,7 +37,7 @@ function processTimes(root) {
   if (stats.has(root)) visit(root);
   return below;
 }
-const kTicks = 100;  // USER_HZ on Linux
+const kTicks = 100; // USER_HZ on Linux
 
 let over = false;
 for (const which of h.kBrowsers) {
@@ -67,15 +51,20 @@ for (const which of h.kBrowsers) {
         await page.setCacheEnabled(false);
         if (which === "chromium") await page.setBypassServiceWorker(!kept);
         await page.goto(url + "?seed=1");
-        await page.waitForFunction(() => Module.firstFrameAt !== undefined, { timeout: 20000 });
-        firsts.push(await page.evaluate(() => Module.firstFrameAt));
-        if (!kept) await page.evaluate(() => navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true);
+        await page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined, {
+          timeout: 20000,
+        });
+        firsts.push(await page.evaluate(() => visamestari.firstFrameAt));
+        if (!kept)
+          await page.evaluate(() => (navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true));
         await page.close();
       }
       firsts.sort((a, b) => a - b);
-      console.log(`${which}: first frame ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
-                  ` navigation began (median ${firsts[1].toFixed(0)} ms, ` +
-                  `${kept ? "from the service worker" : "no cache, local server"})`);
+      console.log(
+        `${which}: first frame ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
+          ` navigation began (median ${firsts[1].toFixed(0)} ms, ` +
+          `${kept ? "from the service worker" : "no cache, local server"})`,
+      );
     }
 
     const root = (browser.browser ? browser.browser() : browser).process().pid;

@@ -7,6 +7,7 @@
 #include "platform/memory_file_system.h"
 #include "replay/script.h"
 #include "store/answer_file.h"
+#include "store/answer_store.h"
 #include "store/line_reader.h"
 #include "survey/question_table.h"
 
@@ -221,7 +222,7 @@ std::string checkAnswerFileReader(const uint8_t* data, size_t size) {
   MemoryFileSystem files;
   files.files[kAnswerFileName] = std::string(file);
   files.readChunk = chunk;
-  const RecordCount counted = countRecords(files);
+  const RecordCount counted = LocalAnswerStore(files).count();
   if (counted.result != StoreOutcome::kDone) return "a readable file was not counted";
   if (counted.lineCount != expected.size() + 1) return "a wrong line count";
   if (counted.recordCount != (expected.size() + 1) / 100) return "a wrong record count";

@@ -13,10 +13,9 @@
 #include "platform/printer.h"
 #include "replay/replay_driver.h"
 #include "replay/script.h"
-#include "shell/room_play.h"
 #include "shell/run_program.h"
 #include "store/answer_file.h"
-#include "store/outbox.h"
+#include "store/answer_store.h"
 
 namespace vm::replay {
 
@@ -56,14 +55,15 @@ int runReplay(const Options& options, const std::string& scriptText) {
   const auto report = [](const std::string& line) {
     std::fprintf(stderr, "visamestari-replay: %s\n", line.c_str());
   };
-  std::unique_ptr<Outbox> outbox;
+  RoomAnswerStore* roomStore = nullptr;
   if (room) {
     program.reportFailure = report;
-    outbox = std::make_unique<Outbox>(program.files, *room, *device, report);
-    playInRoom(program, *outbox);
+    auto store = std::make_unique<RoomAnswerStore>(program.files, *room, *device, report);
+    roomStore = store.get();
+    program.store = std::move(store);
   }
   try {
-    if (outbox) outbox->send();
+    if (roomStore) roomStore->send();
     driver.start(backend);
     runProgram(program);
     driver.finish(backend);

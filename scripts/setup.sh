@@ -4,7 +4,9 @@
 # The packages are those of scripts/play-packages.txt, with --tests those of
 # scripts/test-packages.txt as well, with --web those of the browser build
 # (scripts/web-packages.txt). With BUILD_DIR "-" it only installs;
-# with --target it builds only those targets. One line per step; make's
+# with --target it builds only those targets. With --tests it also installs
+# the JavaScript checks (eslint, prettier) from npm into node_modules/, as
+# package-lock.json pins them. One line per step; make's
 # progress is kept to one line. All of it goes to standard error, so that
 # standard output is left to what is run after it (scripts/play.sh).
 # Where there is no apt-get (not Debian or a relative of it) nothing is
@@ -16,9 +18,10 @@ cd "$here"
 
 lists=(scripts/play-packages.txt)
 targets=()
+js_tools=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --tests) lists+=(scripts/test-packages.txt); shift ;;
+    --tests) lists+=(scripts/test-packages.txt); js_tools=1; shift ;;
     --web) lists+=(scripts/web-packages.txt); shift ;;
     --target) targets+=("$2"); shift 2 ;;
     *) break ;;
@@ -34,6 +37,9 @@ for list in "${lists[@]}"; do
     packages+=("$p")
   done <"$list"
 done
+# npm comes with Debian's package of that name or inside another Node.js
+# (which conflicts with Debian's): only a missing command is installed.
+if [ "$js_tools" = 1 ] && ! command -v npm >/dev/null; then packages+=(npm); fi
 
 install_missing() {
   [ "${VISAMESTARI_NO_INSTALL:-0}" = 1 ] && return 0
@@ -90,7 +96,20 @@ progress() {
   return 0
 }
 
+# The locked npm packages, unless the same lock was installed last time. No
+# terminal is needed, and root may install them (as in CI).
+install_js_tools() {
+  [ "${VISAMESTARI_NO_INSTALL:-0}" = 1 ] && return 0
+  [ "$js_tools" = 1 ] || return 0
+  local stamp=node_modules/.visamestari-lock
+  cmp -s package-lock.json "$stamp" && return 0
+  echo "installing the JavaScript checks from npm" >&2
+  npm ci --no-audit --no-fund --no-progress --loglevel=error >&2
+  cp package-lock.json "$stamp"
+}
+
 install_missing
+install_js_tools
 [ "$BUILD_DIR" = "-" ] && exit 0
 
 JOBS="${VISAMESTARI_JOBS:-$(nproc 2>/dev/null || echo 2)}"

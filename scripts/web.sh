@@ -32,5 +32,5 @@ cat <<END
 The page is in $BUILD_DIR/site. Serve it, for example with
     python3 -m http.server -d $BUILD_DIR/site 8000
 and open http://localhost:8000/ in a browser. To put it online, see "Putting the
-browser version online" in README.md.
+browser version online" in docs/hosting.md.
 END

@@ -1,27 +1,27 @@
 #!/bin/sh
-# The floors of the rooms, checked on the includes of every source file of
-# the program and the replay runner. A file may include its own room and the
-# rooms of lower floors, never a room beside it or above it:
+# The floors of the layers, checked on the includes of every source file of
+# the program and the replay runner. A file may include its own layer and the
+# layers of lower floors, never a layer beside it or above it. The floors are
+# written once, in the table of docs/architecture.md (a row "| N | `layer` |"
+# for each), and the machine folders in the table below it (a row
+# "| `platform/NAME/` |" for each): both are read from there.
 #
-#   0 platform (the portable layer)
-#   1 store
-#   2 game
-#   3 survey, results, browser
-#   4 answers
-#   5 shell
-#   6 replay
-#   7 main
-#
-# Beside the portable platform stand the folders of the machine's libraries,
-# src/platform/posix, sdl, cups, web, headless and dav. Each includes only the
-# portable platform and its own files, and only the mains (main/), the replay
-# runner and the tests include it, so that no room depends on a machine. The
-# machine's own headers stay in the folder that wraps them: SDL and X11 in
+# Beside the portable platform stand the folders of the machine's libraries
+# (src/platform/NAME/). Each includes only the portable platform and its own
+# files, and only the mains (main/), the replay runner and the tests include
+# it, so that no layer depends on a machine. The machine's own headers stay in the folder that wraps them: SDL and X11 in
 # sdl/, CUPS in cups/, libpng in headless/, emscripten in web/, libcurl in
 # dav/, and the POSIX calls in posix/ and in the two folders that need a pipe
 # or a child process of their own (sdl/, cups/).
-#   tools/check_floors.sh [SOURCE_ROOT]
+#   tools/check_floors.sh [SOURCE_ROOT [TABLE]]
+# TABLE is docs/architecture.md beside this script unless given.
 set -u
+table=${2:-$(dirname "$0")/../docs/architecture.md}
+[ -r "$table" ] || {
+  echo "cannot read the floors from $table"
+  exit 2
+}
+case $table in /*) ;; *) table=$(pwd)/$table ;; esac
 cd "${1:-.}" || exit 2
 
 dirs=src
@@ -35,30 +35,44 @@ files=$(find $dirs -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 # One awk for every file: the check runs in the unit label, and a process
 # per include would cost seconds.
 # shellcheck disable=SC2086
-exec awk '
+exec awk -v table="$table" '
+# The text between the first pair of backquotes of a table cell.
+function quoted(cell) {
+  if (!match(cell, /`[^`]+`/)) return ""
+  return substr(cell, RSTART + 1, RLENGTH - 2)
+}
+
 BEGIN {
-  floor["platform"] = 0
-  floor["store"] = 1
-  floor["game"] = 2
-  floor["survey"] = 3; floor["results"] = 3; floor["browser"] = 3
-  floor["answers"] = 4
-  floor["shell"] = 5
-  floor["replay"] = 6
-  floor["main"] = 7
-  split("posix sdl cups web headless dav", m, " ")
-  for (i in m) machine["platform/" m[i]] = 1
+  floors = 0
+  while ((getline row < table) > 0) {
+    if (row !~ /^[ \t]*\|/) continue
+    split(row, cell, "|")
+    if (cell[2] ~ /^[ \t]*[0-9]+[ \t]*$/ && quoted(cell[3]) ~ /^[a-z_]+$/) {
+      floor[quoted(cell[3])] = cell[2] + 0
+      floors++
+    } else if (quoted(cell[2]) ~ /^platform\/[a-z_]+\/$/) {
+      name = quoted(cell[2])
+      machine[substr(name, 1, length(name) - 1)] = 1
+    }
+  }
+  close(table)
+  if (floors == 0) {
+    print "no floors in " table ": its table has no row \"| N | `layer` |\""
+    noTable = 1
+    exit 2
+  }
   # Who may include a machine folder besides itself (the tests are not
-  # checked here: they may include every room).
+  # checked here: they may include every layer).
   includesMachines["main"] = 1
   includesMachines["replay"] = 1
   bad = 0
   checked = 0
 }
 
-# The room of a path below the source root ("src/..." or "replay/...") or of
+# The layer of a path below the source root ("src/..." or "replay/...") or of
 # an include ("store/answer_file.h"): its first folder, or the machine folder
 # for a path under platform/ that has one more folder.
-function roomOf(path, n, part) {
+function layerOf(path, n, part) {
   n = split(path, part, "/")
   if (part[1] == "platform" && n > 2) return "platform/" part[2]
   return part[1]
@@ -87,9 +101,10 @@ function ownerOf(header) {
 FNR == 1 {
   path = FILENAME
   if (path ~ /^src\//) path = substr(path, 5)
-  room = roomOf(path)
-  known = (room in floor) || (room in machine)
-  if (!known) fail("room \047" room "\047 has no floor: add it to tools/check_floors.sh")
+  layer = layerOf(path)
+  known = (layer in floor) || (layer in machine)
+  if (!known)
+    fail("the folder \047" layer "\047 is no layer and no machine folder: add it to a table of docs/architecture.md")
 }
 
 known && /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
@@ -105,38 +120,39 @@ known && /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
 
   if (quote == "<") {
     owners = ownerOf(name)
-    if (owners != "" && index(owners, " " room " ") == 0)
+    if (owners != "" && index(owners, " " layer " ") == 0)
       fail("includes <" name ">, which only" owners "may use")
     next
   }
   if (index(name, "/") == 0) {
-    fail("includes \"" name "\" without its room")
+    fail("includes \"" name "\" without its layer")
     next
   }
-  target = roomOf(name)
-  if (target == room) next
+  target = layerOf(name)
+  if (target == layer) next
   if (target in machine) {
-    if (!(room in includesMachines))
+    if (!(layer in includesMachines))
       fail("includes \"" name "\" from the machine folder " target \
            ", which only main, replay, the tests and " target " itself may include")
     next
   }
   if (!(target in floor)) {
-    fail("includes \"" name "\" from \047" target "\047, which is no room of the program")
+    fail("includes \"" name "\" from \047" target "\047, which is no layer of the program")
     next
   }
-  if (room in machine) {
+  if (layer in machine) {
     if (target != "platform")
-      fail("the machine folder " room " includes \"" name "\" from " target \
+      fail("the machine folder " layer " includes \"" name "\" from " target \
            ": it includes only the portable platform and its own files")
     next
   }
-  if (floor[target] >= floor[room])
-    fail(room " (floor " floor[room] ") includes \"" name "\" from " target \
+  if (floor[target] >= floor[layer])
+    fail(layer " (floor " floor[layer] ") includes \"" name "\" from " target \
          " (floor " floor[target] ")")
 }
 
 END {
+  if (noTable) exit 2
   if (checked == 0) {
     print "no includes found"
     exit 2

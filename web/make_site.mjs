@@ -3,11 +3,13 @@
 // Every file of IN but index.html gets its content's hash in its name
 // (page.js becomes page.1f2e3d4c5b6a.js), so that a name always means the
 // same bytes: a browser or a cache can keep such a file for ever, and a page
-// never loads files of two versions. index.html (and the web app manifest,
-// which names the icons) name the hashed files; the service worker WORKER is
-// written to OUT/service-worker.js with the version's list of files and their
-// SHA-256, from which it caches the site whole under the version's name.
-// OUT is emptied first.
+// never loads files of two versions. A text file (the page, its modules and
+// style, the program's script, the web app manifest) names the hashed files
+// it refers to, so it is hashed after them: a module's hash follows from the
+// modules it imports. The service worker WORKER is written to
+// OUT/service-worker.js with the version's list of files and their SHA-256,
+// from which it caches the site whole under the version's name. OUT is
+// emptied first.
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -32,36 +34,62 @@ function hashedName(name, bytes) {
   return dot > name.lastIndexOf("/") ? `${name.slice(0, dot)}.${hash}${name.slice(dot)}` : `${name}.${hash}`;
 }
 
-// Names in quotes ("page.js", as an attribute or in JSON) become the hashed
-// names; a name is never part of a longer one there.
+// Files whose text may name other files of the site.
+const isText = (name) => /\.(html|js|mjs|css|webmanifest|json)$/.test(name);
+
+// The spellings of a reference to `name`: in quotes, as an attribute, in
+// JSON or in an import ("./page.js"); a name is never part of a longer one
+// there.
+const spellings = (name) => ['"', "'"].flatMap((q) => [`${q}${name}${q}`, `${q}./${name}${q}`]);
+
+const refersTo = (text, name) => spellings(name).some((s) => text.includes(s));
+
 function rename(text, names) {
-  for (const [plain, hashed] of names) text = text.split(`"${plain}"`).join(`"${hashed}"`);
+  for (const [plain, hashed] of names) {
+    for (const [from, to] of spellings(plain).map((s, i) => [s, spellings(hashed)[i]]))
+      text = text.split(from).join(to);
+  }
   return text;
+}
+
+// The files in an order where every file comes after those it names.
+function ordered(input, files) {
+  const texts = new Map(files.filter(isText).map((f) => [f, fs.readFileSync(path.join(input, f), "utf8")]));
+  const out = [];
+  const state = new Map(); // "open" while its references are placed, then "done"
+  const visit = (name, from) => {
+    if (state.get(name) === "done") return;
+    if (state.get(name) === "open") throw new Error(`${input}: ${from} and ${name} name each other`);
+    state.set(name, "open");
+    const text = texts.get(name);
+    if (text !== undefined) for (const other of files) if (other !== name && refersTo(text, other)) visit(other, name);
+    state.set(name, "done");
+    out.push(name);
+  };
+  for (const f of files) visit(f, f);
+  return { order: out, texts };
 }
 
 export function makeSite(input, output, worker) {
   const files = filesOf(input);
   if (!files.includes("index.html")) throw new Error(`${input}: no index.html`);
+  const { order, texts } = ordered(input, files);
   fs.rmSync(output, { recursive: true, force: true });
   fs.mkdirSync(output, { recursive: true });
   const put = (name, bytes) => {
     fs.mkdirSync(path.dirname(path.join(output, name)), { recursive: true });
     fs.writeFileSync(path.join(output, name), bytes);
   };
-  // The manifest names the icons, and index.html names everything: those
-  // are written once the names they hold are known.
-  const last = (name) => (name === "index.html" ? 2 : name.endsWith(".webmanifest") ? 1 : 0);
   const names = new Map();
   const hashes = {};
-  for (const stage of [0, 1, 2]) {
-    for (const name of files.filter((f) => last(f) === stage)) {
-      let bytes = fs.readFileSync(path.join(input, name));
-      if (stage > 0) bytes = Buffer.from(rename(bytes.toString("utf8"), names));
-      const out = stage === 2 ? name : hashedName(name, bytes);
-      names.set(name, out);
-      hashes[out] = sha256(bytes);
-      put(out, bytes);
-    }
+  for (const name of order) {
+    const bytes = texts.has(name)
+      ? Buffer.from(rename(texts.get(name), names))
+      : fs.readFileSync(path.join(input, name));
+    const out = name === "index.html" ? name : hashedName(name, bytes);
+    names.set(name, out);
+    hashes[out] = sha256(bytes);
+    put(out, bytes);
   }
   const source = fs.readFileSync(worker, "utf8");
   const version = sha256(JSON.stringify(hashes) + source).slice(0, 16);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/answer_file.h"
+#include "store/answer_store.h"
 
 namespace vm {
 
@@ -124,7 +124,7 @@ class Chunks {
 
 }  // namespace
 
-ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
+ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
                          const QuestionTexts& questions, const ExportOutput& out, bool asTyped) {
   if (format == ExportFormat::kXlsx) return ScanReport{};  // not a text: see exportXlsx
   Chunks chunks(out);
@@ -185,7 +185,7 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
     any = true;
     return chunks.maybeFlush();
   };
-  ScanReport report = scanRecords(files, start, record);
+  ScanReport report = store.scan(start, record);
   if (report.outcome == StoreOutcome::kDone) {
     if (format == ExportFormat::kJson) b += any ? "\n]\n" : "]\n";
     if (!chunks.flush()) report.outcome = StoreOutcome::kStopped;
@@ -193,14 +193,13 @@ ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
   return report;
 }
 
-ScanReport listPlayers(FileSystem& files, std::vector<Text>& names) {
+ScanReport listPlayers(AnswerStore& store, std::vector<Text>& names) {
   names.clear();
-  return scanRecords(
-      files, [] { return true; },
-      [&](const AnswerRecord& rec) {
-        names.push_back(rec[0]);
-        return true;
-      });
+  return store.scan([] { return true; },
+                    [&](const AnswerRecord& rec) {
+                      names.push_back(rec[0]);
+                      return true;
+                    });
 }
 
 std::string formatPlayerList(const std::vector<Text>& names) {

@@ -12,7 +12,7 @@
 
 #include "game/survey_state.h"
 #include "platform/file_system.h"
-#include "store/answer_file.h"
+#include "store/answer_store.h"
 
 namespace vm {
 
@@ -47,12 +47,12 @@ using ExportOutput = std::function<bool(std::string_view)>;
 // `asTyped`) or as JSON (an array of {"name": ..., "answers": [the 100
 // answers]}, always as typed). Nothing is written unless the file is an
 // answer file.
-ScanReport exportAnswers(FileSystem& files, ExportFormat format, bool bom,
+ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
                          const QuestionTexts& questions, const ExportOutput& out,
                          bool asTyped = false);
 
 // The players' names in file order, in code page 850.
-ScanReport listPlayers(FileSystem& files, std::vector<Text>& names);
+ScanReport listPlayers(AnswerStore& store, std::vector<Text>& names);
 
 // The list as it is shown: "N. name" (UTF-8), the numbers aligned, one line
 // each.

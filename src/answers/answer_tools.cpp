@@ -10,7 +10,7 @@
 
 #include "answers/xlsx_export.h"
 #include "platform/terminal_text.h"
-#include "store/answer_file.h"
+#include "store/answer_store.h"
 #include "survey/question_table.h"
 
 namespace vm {
@@ -82,7 +82,7 @@ QuestionTexts questionTexts() {
   return q;
 }
 
-int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string& where,
               ToolConsole& console) {
   // Writing the export over the answer file itself (a slip of the hand,
   // through any link) would empty it while it is read.
@@ -118,8 +118,8 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   std::string workbookError;
   const ScanReport r =
       o.exportFormat == ExportFormat::kXlsx
-          ? exportXlsx(files, questionTexts(), sink, workbookError)
-          : exportAnswers(files, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+          ? exportXlsx(store, questionTexts(), sink, workbookError)
+          : exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
   if (writeError.empty() && !workbookError.empty())
     writeError = (o.exportFile.empty() ? "standard output" : o.exportFile) + ": " + workbookError;
   if (file && writeError.empty() && r.outcome == StoreOutcome::kDone && !file->commit())
@@ -129,7 +129,7 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     console.error("cannot write " + writeError);
     return 1;
   }
-  if (const std::string problem = scanProblem(r.outcome, where, files); !problem.empty()) {
+  if (const std::string problem = scanProblem(r.outcome, where, store.files()); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -137,10 +137,10 @@ int runExport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
   return 0;
 }
 
-int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
+int runList(AnswerStore& store, const std::string& where, ToolConsole& console) {
   std::vector<Text> names;
-  const ScanReport r = listPlayers(files, names);
-  if (const std::string problem = scanProblem(r.outcome, where, files); !problem.empty()) {
+  const ScanReport r = listPlayers(store, names);
+  if (const std::string problem = scanProblem(r.outcome, where, store.files()); !problem.empty()) {
     console.error(problem);
     return 1;
   }
@@ -152,7 +152,7 @@ int runList(FileSystem& files, const std::string& where, ToolConsole& console) {
   return 0;
 }
 
-int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string& where,
               ToolConsole& console) {
   const uint64_t n = o.removeNumber;
   std::optional<RecordDigest> asked;
@@ -165,12 +165,12 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
       return 1;
     }
     // The count alone says whether there is a player n: no name is read.
-    const RecordCount counted = countRecords(files);
+    const RecordCount counted = store.count();
     const StoreOutcome outcome =
         counted.result == StoreOutcome::kDone && holdsNoWholeRecord(counted.lineCount)
             ? StoreOutcome::kNotAnswerFile
             : counted.result;
-    if (const std::string problem = scanProblem(outcome, where, files); !problem.empty()) {
+    if (const std::string problem = scanProblem(outcome, where, store.files()); !problem.empty()) {
       console.error(problem);
       return 1;
     }
@@ -183,7 +183,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     // from one reading, and the removal compares the digest under the lock.
     Text name;
     RecordDigest digest;
-    if (!lookAtRecord(files, n, name, digest)) {
+    if (!store.lookAt(n, name, digest)) {
       console.error("nothing removed: " + where + " changed while player " + std::to_string(n) +
                     " was looked up; see --list");
       return 1;
@@ -198,7 +198,7 @@ int runRemove(const AnswerToolRequest& o, FileSystem& files, const std::string& 
     asked = digest;
     askedName = name;
   }
-  const RemoveResult r = removeRecord(files, n, asked ? &*asked : nullptr);
+  const RemoveResult r = store.remove(n, asked ? &*asked : nullptr);
   switch (r.outcome) {
     case StoreOutcome::kDone: {
       const uint64_t left = r.records - 1;
@@ -291,7 +291,7 @@ bool readOffered(const std::string& path, std::string& bytes, std::string& error
 // download) through the save's lock and atomic replacement; a record that
 // is already stored is left out, so the same file imported twice adds
 // nothing.
-int runImport(const AnswerToolRequest& o, FileSystem& files, const std::string& where,
+int runImport(const AnswerToolRequest& o, AnswerStore& store, const std::string& where,
               ToolConsole& console) {
   std::string bytes, error;
   if (!readOffered(o.importFile, bytes, error)) {
@@ -303,7 +303,7 @@ int runImport(const AnswerToolRequest& o, FileSystem& files, const std::string& 
                   " is not an answer file the game could have written: " + offerFault(c));
     return 1;
   }
-  const AddResult r = addOfferedFile(files, bytes);
+  const AddResult r = store.addOffered(bytes);
   switch (r.outcome) {
     case StoreOutcome::kDone: {
       const auto players = [](uint64_t n) {
@@ -340,18 +340,18 @@ bool isYes(std::string_view a) {
   return lower == "k" || lower == "kyllä" || lower == "kyllÄ" || lower == "y" || lower == "yes";
 }
 
-int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, FileSystem& files,
+int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, AnswerStore& store,
                   const std::string& where, ToolConsole& console) {
   try {
     switch (tool) {
       case AnswerTool::kExport:
-        return runExport(o, files, where, console);
+        return runExport(o, store, where, console);
       case AnswerTool::kList:
-        return runList(files, where, console);
+        return runList(store, where, console);
       case AnswerTool::kRemove:
-        return runRemove(o, files, where, console);
+        return runRemove(o, store, where, console);
       case AnswerTool::kImport:
-        return runImport(o, files, where, console);
+        return runImport(o, store, where, console);
     }
     return 1;
   } catch (const std::bad_alloc&) {

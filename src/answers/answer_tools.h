@@ -48,11 +48,11 @@ struct ToolConsole {
 // a terminal is the machine's to say.
 ToolConsole processConsole(bool inputIsTerminal);
 
-// Runs `tool` as `request` asks on the answer file of `files`.
+// Runs `tool` as `request` asks on the answers of `store`.
 // `where` names that file in messages ("vastot.dat", "DIR/vastot.dat").
 // Exit status 0 when done (a warning about a damaged file may have been
 // printed), 1 when not, with one line on the error stream.
-int runAnswerTool(AnswerTool tool, const AnswerToolRequest& request, FileSystem& files,
+int runAnswerTool(AnswerTool tool, const AnswerToolRequest& request, AnswerStore& store,
                   const std::string& where, ToolConsole& console);
 
 // Whether an answer to the question before a removal is a yes: "k",

@@ -105,7 +105,7 @@ double xlsxColumnWidth(size_t widest) {
   return std::ceil(static_cast<double>(chars) * 1.1) + 1;
 }
 
-ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const ExportOutput& out,
+ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const ExportOutput& out,
                       std::string& error) {
   // Constant memory: each row goes to the disk once the next one starts, so
   // a large file takes no more memory than a small one. The strings are then
@@ -162,7 +162,7 @@ ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const E
     ++row;
     return true;
   };
-  ScanReport report = scanRecords(files, start, record);
+  ScanReport report = store.scan(start, record);
   if (!workbook) return report;
   if (report.outcome == StoreOutcome::kDone) {
     for (size_t q = 0; q < kQuestionCount; ++q) {

@@ -32,7 +32,7 @@ std::string xlsxCellText(std::string_view utf8);
 // removed again. Nothing is handed on unless the file is an answer file.
 // `error` gets one line when the workbook could not be made (the report
 // then says kStopped).
-ScanReport exportXlsx(FileSystem& files, const QuestionTexts& questions, const ExportOutput& out,
+ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const ExportOutput& out,
                       std::string& error);
 
 }  // namespace vm

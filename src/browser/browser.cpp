@@ -161,7 +161,7 @@ ViewEnd browseByPlayer(Program& p) {
     const ChooserEnd end = choosePlayer(p);
     if (end == ChooserEnd::kMenu) return ViewEnd::kMenu;
     if (end == ChooserEnd::kFailed) return ViewEnd::kFailed;
-    if (!readRecord(p.files, static_cast<uint64_t>(s.playerNumber), s.playerAnswers.items))
+    if (!p.store->readRecord(static_cast<uint64_t>(s.playerNumber), s.playerAnswers.items))
       return ViewEnd::kFailed;
     s.answerPage = 1;
     showPlayerAnswers(p);
@@ -265,7 +265,7 @@ void drawArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOp
 bool showChooserName(Program& p) {
   auto& s = p.state;
   auto& scr = p.screen;
-  if (!readRecordLine(p.files, static_cast<uint64_t>(s.playerNumber), 1, s.playerName))
+  if (!p.store->readRecordLine(static_cast<uint64_t>(s.playerNumber), 1, s.playerName))
     return false;
   scr.setColor(palette::kYellow);
   scr.moveCursor(9, 12);
@@ -292,19 +292,19 @@ bool drawQuestionView(Program& p) {
   const uint64_t shown =
       rows < 1 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(rows), kPlayerRows);
   int i = 0;
-  return readLineOfRecords(p.files, static_cast<uint64_t>(s.firstPlayer), shown,
-                           static_cast<int>(s.shownQuestion),
-                           [&](const Text& name, const Text& answer) {
-                             s.playerName = name;
-                             s.playerAnswer = answer;
-                             ++i;
-                             scr.setColor(palette::kLightRed);
-                             scr.moveCursor(7 + i, 1);
-                             scr.printText(s.playerName);
-                             scr.printText(": ");
-                             scr.setColor(palette::kYellow);
-                             scr.printLine(s.playerAnswer);
-                           });
+  return p.store->readLineOfRecords(static_cast<uint64_t>(s.firstPlayer), shown,
+                                    static_cast<int>(s.shownQuestion),
+                                    [&](const Text& name, const Text& answer) {
+                                      s.playerName = name;
+                                      s.playerAnswer = answer;
+                                      ++i;
+                                      scr.setColor(palette::kLightRed);
+                                      scr.moveCursor(7 + i, 1);
+                                      scr.printText(s.playerName);
+                                      scr.printText(": ");
+                                      scr.setColor(palette::kYellow);
+                                      scr.printLine(s.playerAnswer);
+                                    });
 }
 
 void showNoAnswers(Program& p) {
@@ -321,8 +321,7 @@ void enterBrowser(Program& p, Real view) {
   if (view != kViewByPlayer && view != kViewByQuestion) return;
   ViewEnd end = ViewEnd::kFailed;
   try {
-    if (p.beforeBrowsing) p.beforeBrowsing();
-    const RecordCount counted = countRecords(p.files);
+    const RecordCount counted = p.store->open();
     s.lineCount = counted.lineCount;
     s.recordCount = counted.recordCount;
     if (counted.result == StoreOutcome::kDone && s.recordCount <= kBrowsableRecords) {

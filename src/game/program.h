@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/responsive_file_system.h"
 #include "platform/screen.h"
+#include "store/answer_store.h"
 
 namespace vm {
 
@@ -26,7 +28,8 @@ struct Program {
         clock(backend),
         responsiveFiles(files, backend),
         files(responsiveFiles),
-        printer(printer) {}
+        printer(printer),
+        store(std::make_unique<LocalAnswerStore>(this->files)) {}
 
   Backend& backend;
   SurveyState state;
@@ -44,12 +47,10 @@ struct Program {
   // Told in one line what failed and why when a save or a print fails; the
   // screen shows only its own message. The game writes the line to stderr.
   std::function<void(const std::string&)> reportFailure;
-  // A shared room's save: true when the record is in the room or waits in
-  // its outbox, false (and `why`) when it is in neither. Unset: the save
-  // goes into the answer file through `files`.
-  std::function<bool(const Table<Text, kQuestionCount>&, std::string& why)> saveRecord;
-  // Called as a view of the stored answers begins: a room sends what waits.
-  std::function<void()> beforeBrowsing;
+  // The stored answers that every screen reads and saves: the answer file
+  // in `files`, unless the start puts a shared room's store (built on
+  // `files`) in its place.
+  std::unique_ptr<AnswerStore> store;
 };
 
 // A failure message alone on a cleared band (row 7, column 10, colour 11),

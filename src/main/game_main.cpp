@@ -22,11 +22,10 @@
 #include "platform/terminal_text.h"
 #include "platform/window_place.h"
 #include "shell/command_line.h"
-#include "shell/room_play.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 #include "store/answer_file.h"
-#include "store/outbox.h"
+#include "store/answer_store.h"
 
 namespace {
 
@@ -143,10 +142,12 @@ int main(int argc, char** argv) {
       return vm::openReplacingFile(path, error);
     };
     if (room) {
-      vm::Outbox(*room, *room, *device, report).send();
-      return vm::runAnswerTool(*tool, options, *room, answerFile, console);
+      vm::RoomAnswerStore store(*room, *room, *device, report);
+      store.send();
+      return vm::runAnswerTool(*tool, options, store, answerFile, console);
     }
-    return vm::runAnswerTool(*tool, options, *files, answerFile, console);
+    vm::LocalAnswerStore store(*files);
+    return vm::runAnswerTool(*tool, options, store, answerFile, console);
   }
 
   // The window opens as it was when the game last ended, unless the command
@@ -173,11 +174,10 @@ int main(int argc, char** argv) {
   vm::Program program(*backend, room ? *room : *files, *printer);
   program.fixedSeed = seed;
   program.reportFailure = report;
-  std::unique_ptr<vm::Outbox> outbox;
   if (room) {
-    outbox = std::make_unique<vm::Outbox>(program.files, *room, *device, report);
-    vm::playInRoom(program, *outbox);
-    outbox->send();
+    auto store = std::make_unique<vm::RoomAnswerStore>(program.files, *room, *device, report);
+    store->send();
+    program.store = std::move(store);
   }
   return vm::runProgram(program);
 }

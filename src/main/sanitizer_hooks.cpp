@@ -1,6 +1,6 @@
 // Settings of the sanitizer build's checkers for the game, which opens a
 // window through SDL. They belong to the executable, not to a library of
-// rooms: every program chooses its own. Outside sanitizer builds nothing
+// layers: every program chooses its own. Outside sanitizer builds nothing
 // reads them.
 
 // For the leak checker: the session bus library

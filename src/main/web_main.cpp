@@ -20,15 +20,15 @@
 #include "platform/scaling.h"
 #include "platform/stored_file_system.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_bridge.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_printer.h"
 #include "platform/web/web_room.h"
 #include "platform/web/web_store.h"
-#include "shell/room_play.h"
 #include "shell/run_program.h"
 #include "shell/start_options.h"
 #include "store/answer_file.h"
-#include "store/outbox.h"
+#include "store/answer_store.h"
 #include "survey/question_table.h"
 
 namespace {
@@ -76,7 +76,7 @@ const char* outcomeName(vm::StoreOutcome o) {
   }
 }
 
-void servePage(vm::FileSystem& files) {
+void servePage(vm::AnswerStore& store) {
   for (;;) {
     const vm::PageRequest r = vm::takePageRequest();
     switch (r.kind) {
@@ -84,21 +84,21 @@ void servePage(vm::FileSystem& files) {
         return;
       case vm::PageRequest::Kind::kDownload: {
         std::string bytes, why;
-        const vm::StoreOutcome o = vm::readAnswerFile(files, bytes, &why);
+        const vm::StoreOutcome o = store.readWhole(bytes, &why);
         vm::answerPageRequest(outcomeName(o), 0, 0, why, bytes);
         break;
       }
       case vm::PageRequest::Kind::kReplace: {
         // What it took the place of, for the page to tell.
-        const vm::RecordCount before = vm::countRecords(files);
+        const vm::RecordCount before = store.count();
         uint64_t records = 0;
         std::string why;
-        const vm::StoreOutcome o = vm::replaceAnswerFile(files, r.bytes, &records, &why);
+        const vm::StoreOutcome o = store.replaceWhole(r.bytes, &records, &why);
         vm::answerPageRequest(outcomeName(o), records, before.recordCount, why);
         break;
       }
       case vm::PageRequest::Kind::kAdd: {
-        const vm::AddResult a = vm::addOfferedFile(files, r.bytes);
+        const vm::AddResult a = store.addOffered(r.bytes);
         vm::answerPageRequest(outcomeName(a.outcome), a.added, a.skipped, a.why);
         break;
       }
@@ -108,27 +108,49 @@ void servePage(vm::FileSystem& files) {
 
 }  // namespace
 
+// The page's calls (declared in platform/web/web_bridge.h). Those whose
+// result is JSON keep it here until the next call.
+namespace {
+std::string pageAnswer;
+}
+
 // The page asks this of a file that the player uploads, before it offers to
-// add or put it in place (both of which check it again under the lock): the
-// answer is left in Module.vmChecked.
-extern "C" __attribute__((used, visibility("default"))) void vm_web_check_upload(const char* bytes,
-                                                                                 size_t size) {
+// add or put it in place (both of which check it again under the lock).
+extern "C" __attribute__((used, visibility("default"))) const char* vm_web_check_upload(
+    const char* bytes, size_t size) {
   const vm::OfferCheck c = vm::checkOfferedFile(std::string_view(bytes, size));
-  vm::answerPageCheck(faultName(c.fault), c.records, c.line);
+  pageAnswer = "{\"fault\":\"" + std::string(faultName(c.fault)) +
+               "\",\"records\":" + std::to_string(c.records) +
+               ",\"line\":" + std::to_string(c.line) + "}";
+  return pageAnswer.c_str();
 }
 
 // The page places the picture as the window does: for an area of `width` x
 // `height` device pixels, where the picture goes and its whole first
-// enlargement (Module.vmPlan).
-extern "C" __attribute__((used, visibility("default"))) void vm_web_plan(int width, int height) {
+// enlargement.
+extern "C" __attribute__((used, visibility("default"))) const char* vm_web_plan(int width,
+                                                                                int height) {
   const vm::Scaling plan = vm::planScaling(width, height);
-  vm::tellPagePlan(plan.picture.x, plan.picture.y, plan.picture.width, plan.picture.height,
-                   plan.prescale, plan.linear);
+  pageAnswer = "{\"x\":" + std::to_string(plan.picture.x) +
+               ",\"y\":" + std::to_string(plan.picture.y) +
+               ",\"width\":" + std::to_string(plan.picture.width) +
+               ",\"height\":" + std::to_string(plan.picture.height) +
+               ",\"prescale\":" + std::to_string(plan.prescale) +
+               ",\"linear\":" + (plan.linear ? "true" : "false") + "}";
+  return pageAnswer.c_str();
 }
 
-// The largest upload the page reads at all.
-extern "C" __attribute__((used, visibility("default"))) double vm_web_largest_upload() {
-  return static_cast<double>(vm::kLargestOfferedFile);
+// The sizes and limits that the page lays out and words its messages by.
+extern "C" __attribute__((used, visibility("default"))) const char* vm_web_limits() {
+  pageAnswer = "{\"width\":" + std::to_string(vm::kScreenWidth) +
+               ",\"height\":" + std::to_string(vm::kScreenHeight) +
+               ",\"columns\":" + std::to_string(vm::kTextColumns) +
+               ",\"rows\":" + std::to_string(vm::kTextRows) +
+               ",\"largestPrescale\":" + std::to_string(vm::kMaxPrescale) +
+               ",\"largestUpload\":" + std::to_string(vm::kLargestOfferedFile) +
+               ",\"nameBytes\":" + std::to_string(vm::kNameLineBytes) +
+               ",\"answerBytes\":" + std::to_string(vm::kAnswerLineBytes) + "}";
+  return pageAnswer.c_str();
 }
 
 // The page's download for spreadsheets: the answer file `bytes` as the CSV
@@ -143,9 +165,10 @@ extern "C" __attribute__((used, visibility("default"))) char* vm_web_csv_of(cons
   files.files[vm::kAnswerFileName] = std::string(bytes, size);
   vm::QuestionTexts questions;
   for (size_t q = 0; q < questions.size(); ++q) questions[q] = vm::kQuestionTexts[q];
+  vm::LocalAnswerStore store(files);
   std::string csv;
   const vm::ScanReport r =
-      vm::exportAnswers(files, vm::ExportFormat::kCsv, true, questions, [&](std::string_view p) {
+      vm::exportAnswers(store, vm::ExportFormat::kCsv, true, questions, [&](std::string_view p) {
         csv.append(p);
         return true;
       });
@@ -163,7 +186,7 @@ int main() {
     std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");
     return 1;
   }
-  vm::FileSystem* served = nullptr;
+  std::unique_ptr<vm::AnswerStore> served;
   vm::Program* program = nullptr;
   bool underWay = false;
   auto backend = vm::makeWebBackend(
@@ -196,35 +219,16 @@ int main() {
   program = &program_;
   // The page's requests are served inside the backend's turn, on the files
   // themselves: the program's own files would take the backend's events.
-  served = room ? static_cast<vm::FileSystem*>(room.get()) : files.get();
-  std::unique_ptr<vm::Outbox> outbox;
+  served =
+      std::make_unique<vm::LocalAnswerStore>(room ? static_cast<vm::FileSystem&>(*room) : *files);
   if (room) {
-    std::string why;
-    outbox = std::make_unique<vm::Outbox>(program_.files, *room, *files,
-                                          [&why](const std::string& line) {
-                                            std::fprintf(stderr, "visamestari: %s\n", line.c_str());
-                                            why = line;
-                                          });
-    vm::playInRoom(program_, *outbox);
     // The page shows what waits after every start, save and view entry.
-    const auto tell = [&outbox, &why] {
-      const size_t waiting = outbox->waiting();
-      vm::tellPageRoomWaiting(waiting, waiting > 0 ? why : std::string());
-      why.clear();
-    };
-    program_.saveRecord = [save = program_.saveRecord, tell](
-                              const vm::Table<vm::Text, vm::kQuestionCount>& answers,
-                              std::string& failure) {
-      const bool kept = save(answers, failure);
-      tell();
-      return kept;
-    };
-    program_.beforeBrowsing = [browse = program_.beforeBrowsing, tell] {
-      browse();
-      tell();
-    };
-    outbox->send();
-    tell();
+    auto roomStore = std::make_unique<vm::RoomAnswerStore>(
+        program_.files, *room, *files,
+        [](const std::string& line) { std::fprintf(stderr, "visamestari: %s\n", line.c_str()); },
+        [](size_t waiting, const std::string& why) { vm::tellPageRoomWaiting(waiting, why); });
+    roomStore->send();
+    program_.store = std::move(roomStore);
   }
   return vm::runProgram(program_);
 }

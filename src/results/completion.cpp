@@ -58,9 +58,7 @@ void completeSurvey(Program& p) {
   resetLetterCounts(s);
 
   std::string why;
-  const bool saved = p.saveRecord ? p.saveRecord(s.AnswerTable, why)
-                                  : appendRecord(p.files, s.AnswerTable.items, &why);
-  if (!saved) {
+  if (!p.store->save(s.AnswerTable.items, &why)) {
     if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
+#include "store/answer_store.h"
 #include "store/line_reader.h"
-#include "store/record_index.h"
 
 namespace vm {
 
@@ -204,38 +204,6 @@ std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
   return files.openRead(kAnswerFileName, result);
 }
 
-// Steps over `lines` lines; nothing to do for none.
-bool skip(LineReader& reader, uint64_t lines) {
-  return lines == 0 || reader.skipLines(lines) == LineReader::Status::kLine;
-}
-
-// A pass over the whole file reads in large pieces: fewer calls into the
-// system.
-constexpr size_t kPassBuffer = 256 * 1024;
-
-bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_t first,
-                  uint64_t count, int line, const RecordRow& row) {
-  if (!index.goToRecord(in, reader, first)) return false;
-  const auto wanted = static_cast<uint64_t>(line);
-  Text name;
-  Text lineText;
-  for (uint64_t k = 0; k < count; ++k) {
-    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
-    if (wanted == 1) {
-      lineText = name;
-    } else {
-      // Only the wanted line of lines 2..line is kept; the ones before it are
-      // stepped over, which fails just where reading them would.
-      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
-      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
-    }
-    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
-    index.passedInto(reader, first + k + 1);
-    row(name, lineText);
-  }
-  return true;
-}
-
 }  // namespace
 
 void RecordDigest::add(const char* data, size_t n) {
@@ -251,23 +219,13 @@ bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& 
   if (!in || number < 1) return false;
   LineReader reader(*in);
   RecordSeen seen(name);
-  if (!skip(reader, (number - 1) * kLinesPerRecord) ||
+  if ((number > 1 &&
+       reader.skipLines((number - 1) * kLinesPerRecord) != LineReader::Status::kLine) ||
       reader.copyLines(kLinesPerRecord, [&](const char* p, size_t n) { return seen.add(p, n); }) !=
           LineReader::Status::kLine)
     return false;
   digest = seen.digest;
   return true;
-}
-
-RecordCount countRecords(FileSystem& files) {
-  OpenResult opened;
-  auto in = files.openRead(kAnswerFileName, opened);
-  if (!in) return {opened == OpenResult::kMissing ? StoreOutcome::kMissing : StoreOutcome::kFailed};
-  LineReader reader(*in, kPassBuffer);
-  uint64_t lines = 0;
-  if (answerFileIndex().countLines(*in, reader, lines) == LineReader::Status::kError)
-    return {StoreOutcome::kFailed};
-  return {StoreOutcome::kDone, lines + 1, (lines + 1) / kLinesPerRecord};
 }
 
 ScanReport scanRecords(FileSystem& files, const std::function<bool()>& start,
@@ -383,7 +341,7 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest
   RemoveResult r;
   using Status = LineReader::Status;
   const auto count = [&] {
-    const RecordCount counted = countRecords(files);
+    const RecordCount counted = LocalAnswerStore(files).count();
     if (counted.result != StoreOutcome::kDone) {
       r.outcome = counted.result;
       return false;
@@ -436,42 +394,6 @@ RemoveResult removeRecord(FileSystem& files, uint64_t number, const RecordDigest
   };
   if (changeAnswerFile(files, count, content, "", &r.why)) r.outcome = StoreOutcome::kDone;
   return r;
-}
-
-bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out) {
-  auto in = openAnswerFile(files);
-  if (!in) return false;
-  RecordIndex& index = answerFileIndex();
-  LineReader reader(*in, index.bufferFor(number, 1));
-  const bool read = index.goToRecord(*in, reader, number) &&
-                    skip(reader, static_cast<uint64_t>(line - 1)) &&
-                    reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
-  index.confirm(*in);
-  return read;
-}
-
-bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out) {
-  auto in = openAnswerFile(files);
-  if (!in) return false;
-  RecordIndex& index = answerFileIndex();
-  LineReader reader(*in, index.bufferFor(number, 1));
-  bool read = index.goToRecord(*in, reader, number);
-  for (Text& line : out)
-    read = read && reader.readLine(line, kLineKeptBytes) == LineReader::Status::kLine;
-  if (read) index.passedInto(reader, number + 1);
-  index.confirm(*in);
-  return read;
-}
-
-bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
-                       const RecordRow& row) {
-  auto in = openAnswerFile(files);
-  if (!in) return false;
-  RecordIndex& index = answerFileIndex();
-  LineReader reader(*in, index.bufferFor(first, count));
-  const bool read = readLineFrom(index, *in, reader, first, count, line, row);
-  index.confirm(*in);
-  return read;
 }
 
 namespace {
@@ -574,7 +496,12 @@ StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes, uint64
   const uint64_t whole = recordsOfOfferedFile(bytes);
   if (records) *records = whole;
   if (whole == 0) return StoreOutcome::kNotAnswerFile;
-  const auto count = [] { return true; };
+  // The file it takes the place of is opened under the lock, though nothing
+  // of it is kept: a shared room writes only over the file it was shown.
+  const auto count = [&] {
+    OpenResult opened;
+    return files.openRead(kAnswerFileName, opened) != nullptr || opened == OpenResult::kMissing;
+  };
   const auto content = [&](LineWriter& writer) {
     writer.bytes(bytes.data(), bytes.size());
     return writer.ok();

@@ -66,11 +66,6 @@ struct RecordCount {
   uint64_t recordCount = 0;
 };
 
-// Counts the lines of the answer file: kDone; a missing file says kMissing,
-// an unreadable one kFailed, and both count 0. A file that is no answer file
-// is counted too (the game shows its 0 records).
-RecordCount countRecords(FileSystem& files);
-
 // What a pass over the answer file found.
 struct ScanReport {
   // kDone, kMissing, kNotAnswerFile, kFailed or kStopped.
@@ -149,21 +144,8 @@ bool lookAtRecord(FileSystem& files, uint64_t number, Text& name, RecordDigest& 
 RemoveResult removeRecord(FileSystem& files, uint64_t number,
                           const RecordDigest* expected = nullptr);
 
-// Line `line` (1 to 100) of record `number` (from 1); false when the file
-// cannot be opened or read, or ends first.
-bool readRecordLine(FileSystem& files, uint64_t number, int line, Text& out);
-
-// The 100 lines of record `number` into `out`, in order; false on any
-// failure of the file (the lines before the failing one are in `out`).
-bool readRecord(FileSystem& files, uint64_t number, AnswerRecord& out);
-
-// Line 1 (the name) and line `line` of each of `count` records from record
-// `first` on, handed to `row` in order, each once its whole record has been
-// read. False on a failure of the file: the rows before the failing record
-// have been handed on. The file is closed before this returns.
+// A row of a view by question: a record's name and its line shown.
 using RecordRow = std::function<void(const Text& name, const Text& lineText)>;
-bool readLineOfRecords(FileSystem& files, uint64_t first, uint64_t count, int line,
-                       const RecordRow& row);
 
 // The answer file moved whole between the program and the outside (the
 // browser page's download and upload).
@@ -212,10 +194,11 @@ uint64_t recordsOfOfferedFile(std::string_view bytes);
 StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* why = nullptr);
 
 // Puts `bytes`, an answer file from outside, in place of the stored one in
-// the one way the file is ever changed (see appendRecord). kDone, with
-// `records` (when given) the whole records it holds; kNotAnswerFile for
-// bytes that recordsOfOfferedFile refuses; kFailed with `why`. Unless it says
-// kDone, "vastot.dat" is byte for byte as it was.
+// the one way the file is ever changed (see appendRecord); a stored file
+// that cannot be opened is kept. kDone, with `records` (when given) the
+// whole records it holds; kNotAnswerFile for bytes that recordsOfOfferedFile
+// refuses; kFailed with `why`. Unless it says kDone, "vastot.dat" is byte
+// for byte as it was.
 StoreOutcome replaceAnswerFile(FileSystem& files, std::string_view bytes,
                                uint64_t* records = nullptr, std::string* why = nullptr);
 

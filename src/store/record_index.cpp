@@ -80,9 +80,4 @@ void RecordIndex::passedInto(const LineReader& reader, uint64_t number) {
   if (number == starts_.size() + 1) starts_.push_back(LineReader::place(reader.offset(), 0));
 }
 
-RecordIndex& answerFileIndex() {
-  static RecordIndex index;
-  return index;
-}
-
 }  // namespace vm

@@ -53,7 +53,4 @@ class RecordIndex {
   std::optional<uint64_t> lines_;
 };
 
-// The one index of the answer file that the store keeps.
-RecordIndex& answerFileIndex();
-
 }  // namespace vm

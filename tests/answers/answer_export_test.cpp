@@ -128,8 +128,9 @@ struct Fixture {
   std::string exportAs(ExportFormat format, bool bom, ScanReport* report = nullptr,
                        bool asTyped = false) {
     std::string out;
+    LocalAnswerStore store(files);
     const ScanReport r = exportAnswers(
-        files, format, bom, questions,
+        store, format, bom, questions,
         [&](std::string_view p) {
           out.append(p);
           return true;
@@ -188,8 +189,9 @@ TEST(AnswerExport, FormulasAreNeutralisedInTheCsvOnly) {
   files.files["vastot.dat"] = bytes + "\r\n";
   const auto run = [&](ExportFormat format, bool asTyped) {
     std::string out;
+    LocalAnswerStore store(files);
     exportAnswers(
-        files, format, false, questions,
+        store, format, false, questions,
         [&](std::string_view p) {
           out.append(p);
           return true;
@@ -260,7 +262,8 @@ TEST(AnswerExport, FilesThatAreNotWholeAreCountedAsTheBrowserCountsThem) {
     MemoryFileSystem files;
     if (!c.missing) files.files["vastot.dat"] = c.bytes;
     std::vector<Text> names;
-    const ScanReport r = listPlayers(files, names);
+    LocalAnswerStore store(files);
+    const ScanReport r = listPlayers(store, names);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.records, c.records);
     EXPECT_EQ(names.size(), c.records);
@@ -269,7 +272,7 @@ TEST(AnswerExport, FilesThatAreNotWholeAreCountedAsTheBrowserCountsThem) {
     // Nothing at all is written for a file that is not an answer file.
     QuestionTexts questions{};
     std::string out;
-    exportAnswers(files, ExportFormat::kCsv, false, questions, [&](std::string_view p) {
+    exportAnswers(store, ExportFormat::kCsv, false, questions, [&](std::string_view p) {
       out.append(p);
       return true;
     });
@@ -296,15 +299,17 @@ TEST(AnswerExport, AFailingReadOrOutputStopsTheExport) {
   Fixture f;
   std::string out;
   long calls = 0;
-  const ScanReport r = exportAnswers(f.files, ExportFormat::kJson, false, f.questions,
+  LocalAnswerStore store(f.files);
+  const ScanReport r = exportAnswers(store, ExportFormat::kJson, false, f.questions,
                                      [&](std::string_view) { return ++calls < 1; });
   EXPECT_EQ(r.outcome, StoreOutcome::kStopped);
   EXPECT_EQ(calls, 1);
 
   test::FaultFileSystem faulty(f.files);
   faulty.failAt(2);  // the first read after the open
+  LocalAnswerStore faultyStore(faulty);
   const ScanReport failed =
-      exportAnswers(faulty, ExportFormat::kCsv, false, f.questions, [&](std::string_view p) {
+      exportAnswers(faultyStore, ExportFormat::kCsv, false, f.questions, [&](std::string_view p) {
         out.append(p);
         return true;
       });

@@ -161,12 +161,13 @@ TEST(AnswerTools, RemovalAsksAtATerminalAndTakesOnlyAYes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.value_or("(end of input)"));
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     files.files["vastot.dat"] = three;
     FakeConsole fake(c.answer);
     ToolConsole console = fake.console();
     AnswerToolRequest o;
     o.removeNumber = 2;
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console),
               c.removed ? 0 : 1);
     EXPECT_NE(fake.asked.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << fake.asked;
     EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos);
@@ -189,10 +190,11 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   {
     SCOPED_TRACE("no terminal, no --yes");
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     files.files["vastot.dat"] = three;
     FakeConsole fake("k", false);
     ToolConsole console = fake.console();
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console), 1);
     EXPECT_EQ(fake.asked, "");
     EXPECT_NE(fake.errors.find("add --yes"), std::string::npos);
     EXPECT_EQ(std::count(fake.errors.begin(), fake.errors.end(), '\n'), 1);
@@ -201,14 +203,15 @@ TEST(AnswerTools, RemovalRefusesWhatItCannotAskOrWhatChangedMeanwhile) {
   {
     SCOPED_TRACE("another removal while the question waits");
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     files.files["vastot.dat"] = three;
     FakeConsole fake("k");
     fake.whileAsking = [&] { ASSERT_EQ(removeRecord(files, 1).outcome, StoreOutcome::kDone); };
     ToolConsole console = fake.console();
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console), 1);
     EXPECT_EQ(fake.errors, "nothing removed: player 1 is now \"p2\"; the file changed meanwhile\n");
     std::vector<Text> names;
-    listPlayers(files, names);
+    listPlayers(store, names);
     EXPECT_EQ(names, (std::vector<Text>{"p2", "p3"}));
   }
 }
@@ -231,12 +234,13 @@ TEST(AnswerTools, RemovalAsksOnlyAboutAStoredPlayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.errors);
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     if (c.stored) files.files["vastot.dat"] = *c.stored;
     FakeConsole fake("k");
     ToolConsole console = fake.console();
     AnswerToolRequest o;
     o.removeNumber = c.number;
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console), 1);
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console), 1);
     EXPECT_EQ(fake.asked, "");
     EXPECT_EQ(fake.errors, c.errors);
     if (c.stored) {
@@ -299,6 +303,7 @@ TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
+    LocalAnswerStore store(files);
     for (const auto& [name, answers] :
          {std::pair<Text, Text>{"X", "x"}, {"Matti", "first"}, {"Matti", "second"}})
       ASSERT_TRUE(appendRecord(files, recordOf(name, answers)));
@@ -307,7 +312,7 @@ TEST(AnswerTools, TheRemovalConfirmedIsTheWholeRecordAskedAbout) {
     ToolConsole console = fake.console();
     AnswerToolRequest o;
     o.removeNumber = 2;
-    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, files, "vastot.dat", console),
+    EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console),
               c.errors.empty() ? 0 : 1);
     EXPECT_NE(fake.asked.find("Remove player 2 \"Matti\"?"), std::string::npos) << fake.asked;
     EXPECT_EQ(fake.errors, c.errors);

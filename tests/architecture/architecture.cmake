@@ -3,8 +3,9 @@
 set(_vm_checks ${PROJECT_SOURCE_DIR}/tools)
 set(_vm_fixtures ${CMAKE_CURRENT_LIST_DIR})
 
-# The floors of the rooms and the machine folders, on the includes of every
-# source file.
+# The floors of the layers and the machine folders, on the includes of every
+# source file; the floors and the machine folders come from the tables of
+# docs/architecture.md.
 add_test(NAME architecture.floors COMMAND sh ${_vm_checks}/check_floors.sh ${PROJECT_SOURCE_DIR})
 # Every source file is in an explicit source list.
 add_test(NAME architecture.sources_listed
@@ -50,9 +51,9 @@ add_test(NAME architecture.libraries_link_alone
                  ${_vm_linked_alone})
 
 # The checks fail where they should. The floors: an include that runs up
-# and a machine header outside its folder; a room, the portable platform and
+# and a machine header outside its folder; a layer, the portable platform and
 # a machine folder that include a machine folder, a machine folder that
-# includes a room, and a machine folder the check does not know; the mains
+# includes a layer, and a machine folder the check does not know; the mains
 # and the replay runner may include them all.
 add_test(NAME architecture.floors_catch_an_upward_include
          COMMAND sh ${_vm_checks}/check_floors.sh ${_vm_fixtures}/upward)
@@ -67,22 +68,36 @@ function(vm_floor_rule name expected)
     PASS_REGULAR_EXPRESSION "${expected}"
     FAIL_REGULAR_EXPRESSION "src/main/;replay/;<unistd.h>;<cups/cups.h>;\"platform/screen.h\";sdl_backend.cpp: includes \"platform/sdl/")
 endfunction()
-vm_floor_rule(room_includes_a_machine
+vm_floor_rule(layer_includes_a_machine
   "src/survey/answer_entry.cpp: includes \"platform/sdl/sdl_backend.h\" from the machine folder platform/sdl")
 vm_floor_rule(platform_includes_a_machine
   "src/platform/screen.cpp: includes \"platform/posix/terminal.h\" from the machine folder")
 vm_floor_rule(machine_includes_another
   "src/platform/sdl/sdl_backend.cpp: includes \"platform/cups/cups_printer.h\" from the machine folder")
-vm_floor_rule(machine_includes_a_room
+vm_floor_rule(machine_includes_a_layer
   "src/platform/sdl/sdl_backend.cpp: the machine folder platform/sdl includes \"store/answer_file.h\"")
 vm_floor_rule(machine_header_elsewhere
   "src/platform/cups/cups_printer.cpp: includes <SDL.h>, which only platform/sdl may use")
 vm_floor_rule(unknown_machine
-  "src/platform/vulkan/vulkan_backend.cpp: room 'platform/vulkan' has no floor")
+  "src/platform/vulkan/vulkan_backend.cpp: the folder 'platform/vulkan' is no layer and no machine folder")
 set(_vm_machine_tests
-  architecture.floors_catch_room_includes_a_machine architecture.floors_catch_platform_includes_a_machine
-  architecture.floors_catch_machine_includes_another architecture.floors_catch_machine_includes_a_room
+  architecture.floors_catch_layer_includes_a_machine architecture.floors_catch_platform_includes_a_machine
+  architecture.floors_catch_machine_includes_another architecture.floors_catch_machine_includes_a_layer
   architecture.floors_catch_machine_header_elsewhere architecture.floors_catch_unknown_machine)
+
+# The floors are the table's: with a table that puts the game above the
+# shell, the upward include is no fault any more (the machine header still
+# is); a document without a floor table stops the check.
+add_test(NAME architecture.floors_come_from_the_table
+         COMMAND sh ${_vm_checks}/check_floors.sh ${_vm_fixtures}/upward
+                 ${_vm_fixtures}/tables/game_above_shell.md)
+set_tests_properties(architecture.floors_come_from_the_table PROPERTIES
+  PASS_REGULAR_EXPRESSION "src/game/state.h: includes <SDL.h>" FAIL_REGULAR_EXPRESSION "floor")
+add_test(NAME architecture.floors_need_their_table
+         COMMAND sh ${_vm_checks}/check_floors.sh ${PROJECT_SOURCE_DIR}
+                 ${_vm_fixtures}/tables/no_table.md)
+set_tests_properties(architecture.floors_need_their_table PROPERTIES
+  PASS_REGULAR_EXPRESSION "^no floors in [^\n]*no_table.md" FAIL_REGULAR_EXPRESSION "floors hold")
 
 add_test(NAME architecture.libraries_catch_a_needed_one
          COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari> SDL)
@@ -103,5 +118,6 @@ set_tests_properties(
   architecture.floors architecture.sources_listed architecture.game_libraries
   architecture.replay_libraries architecture.libraries_link_alone
   architecture.floors_catch_an_upward_include ${_vm_machine_tests}
+  architecture.floors_come_from_the_table architecture.floors_need_their_table
   architecture.libraries_catch_a_needed_one architecture.link_alone_catches_a_missing_link
   PROPERTIES LABELS unit TIMEOUT 120)

@@ -101,7 +101,6 @@ TEST(BrowserThroughProgramFiles, AKeyReadsOnlyTheRecordsItShowsAndAnEntryAgainNo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    answerFileIndex().clear();
     CountingFileSystem counting(*posix);
     fuzz::BrowserSession session(counting);
     std::vector<fuzz::SessionKey> keys(static_cast<size_t>(c.presses), {c.walk, 1});

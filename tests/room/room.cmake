@@ -22,8 +22,7 @@ if(VISAMESTARI_WEB_SITE)
 endif()
 set_tests_properties(room.httpd_stop PROPERTIES FIXTURES_CLEANUP httpd TIMEOUT 30 LABELS room)
 
-file(GLOB ROOM_ITEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_itest.cpp)
-add_executable(room_itests ${ROOM_ITEST_SOURCES})
+add_executable(room_itests ${CMAKE_CURRENT_LIST_DIR}/room_itest.cpp)
 target_link_libraries(room_itests PRIVATE vm_test_support CURL::libcurl Threads::Threads
                                           GTest::gtest_main)
 target_compile_definitions(room_itests PRIVATE
@@ -39,3 +38,42 @@ target_compile_definitions(room_itests PRIVATE
 gtest_discover_tests(room_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED httpd RESOURCE_LOCK room_server TIMEOUT 400
                                 LABELS room)
+
+# The rooms as a host sets them up on Debian's Apache (debian-fixture): a
+# private copy of /etc/apache2, the shipped site enabled with a2enmod and
+# a2ensite, HTTPS; one server open, one behind the password.
+set(VISAMESTARI_DEBIAN_DIR "${CMAKE_BINARY_DIR}/room-debian" CACHE PATH
+    "Folder of the Debian-configured httpd servers of the room tests")
+set(_vm_debian_fixture "${CMAKE_CURRENT_LIST_DIR}/debian-fixture")
+foreach(_vm_mode open password)
+  add_test(NAME room.debian_${_vm_mode}_start
+           COMMAND bash ${_vm_debian_fixture} start ${VISAMESTARI_DEBIAN_DIR}/${_vm_mode}
+                   ${_vm_room_conf} ${_vm_mode})
+  add_test(NAME room.debian_${_vm_mode}_stop
+           COMMAND bash ${_vm_debian_fixture} stop ${VISAMESTARI_DEBIAN_DIR}/${_vm_mode})
+  set_tests_properties(room.debian_${_vm_mode}_start PROPERTIES FIXTURES_SETUP debian_httpd
+                       TIMEOUT 60 LABELS room)
+  set_tests_properties(room.debian_${_vm_mode}_stop PROPERTIES FIXTURES_CLEANUP debian_httpd
+                       TIMEOUT 30 LABELS room)
+  if(VISAMESTARI_WEB_SITE)
+    set_tests_properties(room.debian_${_vm_mode}_start PROPERTIES
+                         ENVIRONMENT "VISAMESTARI_SITE_FILES=${VISAMESTARI_WEB_SITE}")
+  endif()
+endforeach()
+add_executable(room_host_itests ${CMAKE_CURRENT_LIST_DIR}/host_itest.cpp)
+target_link_libraries(room_host_itests PRIVATE vm_test_support CURL::libcurl GTest::gtest_main)
+target_compile_definitions(room_host_itests PRIVATE
+  VISAMESTARI_DEBIAN_DIR="${VISAMESTARI_DEBIAN_DIR}")
+# With the browser build's page: the page installs from that server, and its
+# service worker fetches each file once (host_page.mjs).
+if(VISAMESTARI_WEB_SITE)
+  get_filename_component(_vm_site_parent "${VISAMESTARI_WEB_SITE}" DIRECTORY)
+  add_test(NAME room.host_page
+           COMMAND ${VISAMESTARI_NODE} ${CMAKE_CURRENT_LIST_DIR}/host_page.mjs
+                   --dir ${VISAMESTARI_DEBIAN_DIR}/open --plain ${_vm_site_parent}/site-files
+                   --modules ${CMAKE_BINARY_DIR}/web-tests/node_modules)
+  set_tests_properties(room.host_page PROPERTIES FIXTURES_REQUIRED "debian_httpd;web_modules"
+                       TIMEOUT 120 LABELS room)
+endif()
+gtest_discover_tests(room_host_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED debian_httpd TIMEOUT 120 LABELS room)

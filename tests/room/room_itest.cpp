@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "platform/dav/dav_room.h"
+#include "platform/posix/posix_file_system.h"
+#include "store/answer_store.h"
 #include "support/replay_harness.h"
+#include "support/store_contract.h"
 
 extern char** environ;
 
@@ -452,6 +455,64 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   EXPECT_GE(validated, 8) << lines;
 }
 
+// The copies job as the shipped unit runs it, on this server's rooms.
+int runKeepJob(const std::string& kept) {
+  const std::string unit = readFile(VISAMESTARI_SOURCE_DIR "/deploy/keep/visamestari-keep.service");
+  const size_t at = unit.find("\nExecStart=");
+  if (at == std::string::npos) return -1;
+  std::string command = unit.substr(at + 11, unit.find('\n', at + 1) - at - 11);
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t i = command.find(from);
+    if (i != std::string::npos) command.replace(i, from.size(), to);
+  };
+  replace("/usr/local/sbin/visamestari-keep",
+          VISAMESTARI_SOURCE_DIR "/deploy/keep/visamestari-keep");
+  replace("/srv/visamestari/rooms", std::string(VISAMESTARI_ROOM_DIR) + "/rooms");
+  replace("/srv/visamestari/kept", kept);
+  const int status = std::system(("sh " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The dated copies that the job kept of one room.
+std::vector<std::string> keptCopies(const std::string& kept, const std::string& room) {
+  std::string code = room.substr(0, room.size() - 1);
+  code = code.substr(code.rfind('/') + 1);
+  std::vector<std::string> copies;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(kept + "/" + code, ec))
+    if (e.path().filename().string().find('T') == 10) copies.push_back(e.path().string());
+  return copies;
+}
+
+TEST(RoomKeep, ARoomEmptiedByOneMemberIsPutBackWithWhatWasSavedSince) {
+  const std::string room = newRoom("keep");
+  TempDir kept;
+  std::vector<Player> players(3);
+  const auto play = [&](int p, int surveys) {
+    EXPECT_EQ(finish(startPlayer(players[p - 1], room, playerScript(p, surveys))), 0);
+  };
+  play(1, 2);
+  ASSERT_EQ(runKeepJob(kept.path()), 0);
+  play(2, 1);
+  ASSERT_EQ(runKeepJob(kept.path()), 0);
+  // Surveys only add: nothing is kept beside the room's last state.
+  EXPECT_EQ(keptCopies(kept.path(), room).size(), 0u);
+  // One member empties the room; another player saves into it after.
+  const std::string nothing;
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &nothing).status, 204);
+  play(3, 1);
+  ASSERT_EQ(runKeepJob(kept.path()), 0);
+  const std::vector<std::string> copies = keptCopies(kept.path(), room);
+  ASSERT_EQ(copies.size(), 1u);
+  // The documented step: the kept copy's surveys added back into the room.
+  TempDir home;
+  const std::string cmd = "HOME='" + home.path() + "' XDG_DATA_HOME='" + home.path() +
+                          "/data' '" VISAMESTARI_GAME_BIN "' --room '" + room + "' --import '" +
+                          copies[0] + "' >'" + home.file("out") + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(home.file("out"));
+  expectEverySurveyOnce(room, {2, 1, 1});
+}
+
 TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
   const std::string room = newRoom("list");
   Player writer;
@@ -476,6 +537,51 @@ TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {
       0);
   EXPECT_NE(readFile(failed).find("http://127.0.0.1:1/h/"), std::string::npos) << readFile(failed);
   EXPECT_EQ(readFile(failed).find("salainen"), std::string::npos) << readFile(failed);
+}
+
+// The room's store on a room of its own, with its outbox in a data folder
+// of its own; another program's save is a PUT of the whole file.
+class RoomPlace : public vm::test::StorePlace {
+ public:
+  static std::unique_ptr<RoomPlace> make(const std::optional<std::string>& file) {
+    auto place = std::unique_ptr<RoomPlace>(new RoomPlace());
+    if (file && http("PUT", place->url_ + "vastot.dat", &*file).status != 201) return nullptr;
+    vm::DavRoomOptions options;
+    options.address = place->url_;
+    options.answerFile = vm::kAnswerFileName;
+    std::string error;
+    place->room_ = vm::makeDavRoom(options, error);
+    if (!place->room_) return nullptr;
+    place->device_ = vm::makePosixFileSystem(place->dir_.path());
+    place->store_ = std::make_unique<vm::RoomAnswerStore>(*place->room_, *place->room_,
+                                                          *place->device_, nullptr);
+    return place;
+  }
+  vm::AnswerStore& store() override { return *store_; }
+  std::optional<std::string> file() override {
+    const HttpReply r = http("GET", url_ + "vastot.dat");
+    if (r.status == 404) return std::nullopt;
+    EXPECT_EQ(r.status, 200);
+    return r.body;
+  }
+  void put(const std::string& bytes) override {
+    const long status = http("PUT", url_ + "vastot.dat", &bytes).status;
+    EXPECT_TRUE(status == 201 || status == 204) << status;
+  }
+  size_t waiting() override { return store_->waiting(); }
+
+ private:
+  RoomPlace() : url_(newRoom("store")) {}
+  std::string url_;
+  TempDir dir_;
+  std::unique_ptr<vm::RoomFileSystem> room_;
+  std::unique_ptr<vm::FileSystem> device_;
+  std::unique_ptr<vm::RoomAnswerStore> store_;
+};
+
+TEST(RoomStore, TheRoomsStoreKeepsTheContract) {
+  vm::test::checkStoreContract(
+      [](const std::optional<std::string>& file) { return RoomPlace::make(file); });
 }
 
 }  // namespace

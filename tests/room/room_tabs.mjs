@@ -32,29 +32,36 @@ try {
   const tabs = await Promise.all(contexts.map((c) => r.openRoomPage(c, url)));
   let started = 0;
   const saves = [];
-  await Promise.all(tabs.map(async ({ page }, i) => {
-    const player = first + i;
-    // Survey k's requests start after its last answer and are over long
-    // before the next survey is typed: each is measured between the starts
-    // of its own survey and of the next, once that one is typed too.
-    const starts = [];
-    for (let k = 1; k <= surveys; ++k) {
-      const mark = `s${player}-${k}`;
-      starts.push(await r.pageNow(page));
-      await r.playSurvey(page, `p${player}`, mark);
-      if (k === 1 && ++started === tabs.length) fs.writeFileSync(arg("--ready"), "");
-      await r.waitForMark(origin, code, mark, 60000);
-      if (k > 1) saves.push(await r.roomRequestsBetween(page, starts[k - 2], starts[k - 1]));
-    }
-    // Nothing of this tab waits in its outbox.
-    assert.equal(await page.evaluate(() => document.getElementById("outbox").hidden), true,
-                 `tab ${i + 1}: ${await page.$eval("#outbox", (e) => e.textContent)}`);
-  }));
+  await Promise.all(
+    tabs.map(async ({ page }, i) => {
+      const player = first + i;
+      // Survey k's requests start after its last answer and are over long
+      // before the next survey is typed: each is measured between the starts
+      // of its own survey and of the next, once that one is typed too.
+      const starts = [];
+      for (let k = 1; k <= surveys; ++k) {
+        const mark = `s${player}-${k}`;
+        starts.push(await r.pageNow(page));
+        await r.playSurvey(page, `p${player}`, mark);
+        if (k === 1 && ++started === tabs.length) fs.writeFileSync(arg("--ready"), "");
+        await r.waitForMark(origin, code, mark, 60000);
+        if (k > 1) saves.push(await r.roomRequestsBetween(page, starts[k - 2], starts[k - 1]));
+      }
+      // Nothing of this tab waits in its outbox.
+      assert.equal(
+        await page.evaluate(() => document.getElementById("outbox").hidden),
+        true,
+        `tab ${i + 1}: ${await page.$eval("#outbox", (e) => e.textContent)}`,
+      );
+    }),
+  );
   for (const { errors } of tabs) assert.deepEqual(errors, []);
   saves.sort((a, b) => a - b);
   const ms = (x) => `${Math.round(x)} ms`;
-  console.log(`tabs: ${tabs.length * surveys} surveys; a save's requests took ` +
-              `${ms(saves[0])} to ${ms(saves[saves.length - 1])}, median ${ms(saves[saves.length >> 1])}`);
+  console.log(
+    `tabs: ${tabs.length * surveys} surveys; a save's requests took ` +
+      `${ms(saves[0])} to ${ms(saves[saves.length - 1])}, median ${ms(saves[saves.length >> 1])}`,
+  );
 } finally {
   await chromium.close();
   await firefox.close();

@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "platform/memory_file_system.h"
 #include "platform/posix/posix_file_system.h"
+#include "store/answer_store.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 
@@ -271,42 +272,44 @@ TEST(AnswerFile, ReadsRecordsLinesAndOneLineOfEachRecord) {
   for (const bool whole : {true, false}) {
     SCOPED_TRACE(whole ? "whole" : "cut");
     memory.files[kAnswerFileName] = whole ? test::answerFileBytes(3) : cut;
-    EXPECT_EQ(countRecords(files).recordCount, 3u);
+    LocalAnswerStore store(files);
+    EXPECT_EQ(store.count().recordCount, 3u);
 
     Text line;
-    EXPECT_TRUE(readRecordLine(files, 2, 1, line));
+    EXPECT_TRUE(store.readRecordLine(2, 1, line));
     EXPECT_EQ(line, "p2");
-    EXPECT_TRUE(readRecordLine(files, 3, 99, line));
+    EXPECT_TRUE(store.readRecordLine(3, 99, line));
     EXPECT_EQ(line, "a3q99");
-    EXPECT_EQ(readRecordLine(files, 3, 100, line), whole);
+    EXPECT_EQ(store.readRecordLine(3, 100, line), whole);
     // After the records only the closing empty line.
-    EXPECT_EQ(readRecordLine(files, 4, 1, line), whole);
+    EXPECT_EQ(store.readRecordLine(4, 1, line), whole);
     if (whole) {
       EXPECT_EQ(line, "");
     }
-    EXPECT_FALSE(readRecordLine(files, 4, 2, line));
+    EXPECT_FALSE(store.readRecordLine(4, 2, line));
 
     AnswerRecord record;
-    EXPECT_TRUE(readRecord(files, 2, record));
+    EXPECT_TRUE(store.readRecord(2, record));
     EXPECT_EQ(record[0], "p2");
     EXPECT_EQ(record[99], "a2q100");
-    EXPECT_EQ(readRecord(files, 3, record), whole);
+    EXPECT_EQ(store.readRecord(3, record), whole);
 
     std::vector<std::string> rows;
     const auto row = [&](const Text& name, const Text& text) { rows.push_back(name + ":" + text); };
-    EXPECT_EQ(readLineOfRecords(files, 1, 3, 5, row), whole);
+    EXPECT_EQ(store.readLineOfRecords(1, 3, 5, row), whole);
     std::vector<std::string> handed = {"p1:a1q5", "p2:a2q5"};
     if (whole) handed.push_back("p3:a3q5");
     EXPECT_EQ(rows, handed) << "only whole records are handed on";
     rows.clear();
-    EXPECT_TRUE(readLineOfRecords(files, 2, 1, 1, row));
+    EXPECT_TRUE(store.readLineOfRecords(2, 1, 1, row));
     EXPECT_EQ(rows, std::vector<std::string>{"p2:p2"});
     EXPECT_EQ(files.openInputs(), 0);
   }
   memory.files.clear();
+  LocalAnswerStore store(files);
   Text line;
-  EXPECT_FALSE(readRecordLine(files, 1, 1, line));
-  EXPECT_EQ(countRecords(files).result, StoreOutcome::kMissing);
+  EXPECT_FALSE(store.readRecordLine(1, 1, line));
+  EXPECT_EQ(store.count().result, StoreOutcome::kMissing);
 }
 
 // Every reader and writer tells the game's file from something else by the
@@ -331,7 +334,7 @@ TEST(AnswerFile, EveryReaderAndWriterTellsAnAnswerFileByOneRule) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
     files.files[kAnswerFileName] = c.bytes;
-    const RecordCount counted = countRecords(files);
+    const RecordCount counted = LocalAnswerStore(files).count();
     ASSERT_EQ(counted.result, StoreOutcome::kDone);
     EXPECT_EQ(holdsNoWholeRecord(counted.lineCount), !c.answerFile);
     const ScanReport scanned = scanRecords(

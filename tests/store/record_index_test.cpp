@@ -15,6 +15,7 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
+#include "store/answer_store.h"
 #include "store/record_index.h"
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
@@ -53,18 +54,18 @@ void waitUntilSettled(FileSystem& files) {
 }
 
 // What the store reads from the file, written down.
-std::string readsOf(FileSystem& files) {
+std::string readsOf(AnswerStore& store) {
   std::string s;
   for (uint64_t n : {1, 2, 15, 29, 30, 31}) {
     Text line;
-    s += readRecordLine(files, n, 1, line) ? line : "(no)";
-    s += readRecordLine(files, n, 100, line) ? line : "(no)";
+    s += store.readRecordLine(n, 1, line) ? line : "(no)";
+    s += store.readRecordLine(n, 100, line) ? line : "(no)";
     s += "|";
   }
   AnswerRecord record;
-  s += readRecord(files, 2, record) ? record[0] + record[99] : "(no record)";
-  s += readLineOfRecords(files, 21, 10, 50,
-                         [&](const Text& name, const Text& answer) { s += name + "=" + answer; })
+  s += store.readRecord(2, record) ? record[0] + record[99] : "(no record)";
+  s += store.readLineOfRecords(
+           21, 10, 50, [&](const Text& name, const Text& answer) { s += name + "=" + answer; })
            ? "|rows"
            : "|no rows";
   return s;
@@ -130,20 +131,19 @@ TEST(RecordIndex, ReadsAfterAnyChangeAreThoseOfAFreshReader) {
         auto files = makePosixFileSystem(dir.path());
         test::writeFile(dir.file(kAnswerFileName), before);
         waitUntilSettled(*files);
-        answerFileIndex().clear();
-        ASSERT_EQ(countRecords(*files).recordCount, 30u);
-        ASSERT_NE(readsOf(*files).find("pelaaja29"), std::string::npos);
+        LocalAnswerStore store(*files);
+        ASSERT_EQ(store.count().recordCount, 30u);
+        ASSERT_NE(readsOf(store).find("pelaaja29"), std::string::npos);
 
         change.apply(dir);
         if (settleFirst) waitUntilSettled(*files);
         // The view entered again, or a key in the view left open.
-        const RecordCount counted = countFirst ? countRecords(*files) : RecordCount{};
-        const std::string indexed = readsOf(*files);
-        answerFileIndex().clear();
-        EXPECT_EQ(indexed, readsOf(*files));
+        const RecordCount counted = countFirst ? store.count() : RecordCount{};
+        const std::string indexed = readsOf(store);
+        LocalAnswerStore unindexed(*files);
+        EXPECT_EQ(indexed, readsOf(unindexed));
         if (countFirst) {
-          answerFileIndex().clear();
-          const RecordCount fresh = countRecords(*files);
+          const RecordCount fresh = LocalAnswerStore(*files).count();
           EXPECT_EQ(counted.result, fresh.result);
           EXPECT_EQ(counted.lineCount, fresh.lineCount);
         }

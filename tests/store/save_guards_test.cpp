@@ -24,6 +24,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "results/completion.h"
 #include "store/answer_file.h"
+#include "store/answer_store.h"
 #include "support/fault_file_system.h"
 #include "support/flock_faults.h"
 #include "support/replay_harness.h"
@@ -369,7 +370,7 @@ class HugeFileSystem : public FileSystem {
 TEST(SaveLimits, RecordsPastTwoToTheTwentyFourthAreCountedAndKept) {
   constexpr uint64_t kRecords = (uint64_t(1) << 24) + 1;
   HugeFileSystem files(kRecords * kLinesPerRecord + 1);
-  const RecordCount counted = countRecords(files);
+  const RecordCount counted = LocalAnswerStore(files).count();
   EXPECT_EQ(counted.lineCount, kRecords * kLinesPerRecord + 1 + 1);
   EXPECT_EQ(counted.recordCount, kRecords);
   ASSERT_TRUE(appendRecord(files, test::taggedRecordOf("uusi")));
@@ -449,7 +450,7 @@ TEST(SaveLimits, AnEndDuringALongReadEndsACountButNotASave) {
       ASSERT_EQ(tags.size(), 2001u) << "the record was not kept";
       EXPECT_EQ(tags.back(), "uusi");
     } else {
-      EXPECT_THROW(countRecords(p.program.files), ProgramEnd);
+      EXPECT_THROW(p.program.store->count(), ProgramEnd);
       EXPECT_EQ(readsAfterTheEnd, 1);
       EXPECT_TRUE(readFile(dir.file("vastot.dat")) == old) << "the old file changed";
     }

@@ -17,8 +17,7 @@ const opt = h.options();
 // Records in code page 850: "Päivä" (ä is 0x84), "Öljy" (Ö is 0x99), ...
 function answerFile(names) {
   let out = "";
-  for (const name of names)
-    for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
+  for (const name of names) for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
   return Buffer.from(out + "\r\n", "latin1");
 }
 
@@ -28,7 +27,8 @@ for (const which of h.kBrowsers) {
       const good = answerFile(["P\x84iv\x84", "\x99ljy"]);
       const third = answerFile(["Kolmas"]);
       const files = {
-        good, third,
+        good,
+        third,
         binary: crypto.randomBytes(64 * 1024),
         cut: good.subarray(0, good.length - 500),
         lf: Buffer.from(good.toString("latin1").replaceAll("\r\n", "\n"), "latin1"),
@@ -42,8 +42,11 @@ for (const which of h.kBrowsers) {
       const played = path.join(dir, "replay");
       fs.mkdirSync(played);
       fs.writeFileSync(path.join(played, "vastot.dat"), Buffer.concat([good.subarray(0, -2), third]));
-      const r = h.replay(opt.replay, played,
-        h.kIntroScript + "2{Enter}{shot chooser}{Right}{Right}{shot third}{Enter}{shot page1}");
+      const r = h.replay(
+        opt.replay,
+        played,
+        h.kIntroScript + "2{Enter}{shot chooser}{Right}{Right}{shot third}{Enter}{shot page1}",
+      );
       assert.equal(r.status, 3, r.stderr);
 
       const { page, errors } = await h.openGame(browser, url);
@@ -51,8 +54,11 @@ for (const which of h.kBrowsers) {
       const offer = async (name) => {
         const before = await status();
         await (await page.$("#upload-file")).uploadFile(path.join(dir, `${name}.dat`));
-        await page.waitForFunction((b) => document.getElementById("status").textContent !== b ||
-                                   !document.getElementById("offer").hidden, { polling: 50 }, before);
+        await page.waitForFunction(
+          (b) => document.getElementById("status").textContent !== b || !document.getElementById("offer").hidden,
+          { polling: 50 },
+          before,
+        );
         return status();
       };
       const choose = async (button) => {

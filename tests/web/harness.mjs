@@ -64,10 +64,11 @@ export function serve(root, { headers = {}, port = 0 } = {}) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         port,
-        close: () => new Promise((done) => {
-          server.closeAllConnections();
-          server.close(done);
-        }),
+        close: () =>
+          new Promise((done) => {
+            server.closeAllConnections();
+            server.close(done);
+          }),
       });
     });
   });
@@ -85,8 +86,7 @@ function findChromium() {
 // The browsers the suites run in: Debian's Chromium (CDP) and Firefox ESR
 // (WebDriver BiDi), both through puppeteer-core. VISAMESTARI_WEB_BROWSERS
 // picks fewer ("chromium" or "firefox").
-export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,firefox")
-  .split(",").filter(Boolean);
+export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,firefox").split(",").filter(Boolean);
 
 // A host name that the browsers take for 127.0.0.1: a page served under it
 // is an ordinary http page of another machine (no secure context, so no
@@ -94,8 +94,9 @@ export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,fire
 export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium" or "firefox") with a fresh profile of its
-// own, which goes with it.
-export async function launch(modules, which = "chromium") {
+// own, which goes with it; `chromiumArgs` are added to Chromium's command
+// line.
+export async function launch(modules, which = "chromium", { chromiumArgs = [] } = {}) {
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -130,6 +131,7 @@ export async function launch(modules, which = "chromium") {
       "--disable-backgrounding-occluded-windows",
       `--host-resolver-rules=MAP ${kPlainHost} 127.0.0.1`,
     ];
+    args.push(...chromiumArgs);
     // Chromium refuses to start as root with its sandbox on.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     browser = await puppeteer.launch({
@@ -155,8 +157,8 @@ export function tempDir(tag) {
 // The palette indices of a replay shot: an 8-bit RGB PNG, unfiltered by
 // hand here so that the tests need no image package.
 const kPalette = [
-  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa, 0x555555,
-  0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55,
+  0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
 ];
 
 export function readShot(file) {
@@ -175,7 +177,10 @@ export { kPalette };
 
 // An unfiltered PNG of 8-bit RGB or RGBA: its size and its RGB bytes.
 export function readPng(png, file = "png") {
-  let width = 0, height = 0, pos = 8, bpp = 3;
+  let width = 0,
+    height = 0,
+    pos = 8,
+    bpp = 3;
   const idat = [];
   while (pos < png.length) {
     const len = png.readUInt32BE(pos);
@@ -206,7 +211,10 @@ export function readPng(png, file = "png") {
       else if (filter === 2) v += b;
       else if (filter === 3) v += (a + b) >> 1;
       else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const p = a + b - c,
+          pa = Math.abs(p - a),
+          pb = Math.abs(p - b),
+          pc = Math.abs(p - c);
         v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
       px[y * stride + i] = v & 255;
@@ -234,8 +242,14 @@ export function replay(bin, dir, script, extra = []) {
 
 // The blinking arrows of the chooser by player (text row 9) and of the view
 // by question (text row 7), as pixel boxes [left, top, right, bottom].
-export const kChooserArrows = [[40, 133, 45, 137], [195, 133, 200, 137]];
-export const kQuestionArrows = [[1, 101, 6, 105], [615, 101, 620, 105]];
+export const kChooserArrows = [
+  [40, 133, 45, 137],
+  [195, 133, 200, 137],
+];
+export const kQuestionArrows = [
+  [1, 101, 6, 105],
+  [615, 101, 620, 105],
+];
 
 // Waits until the canvas shows `expected` (palette indices), pixel for
 // pixel; inside a `blinking` box colours 3 and 11 stand for each other. The
@@ -248,26 +262,23 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
   const key = createHash("sha1").update(expected).digest("hex");
   const known = await page.evaluate((k) => !!(window.vmShots && window.vmShots[k]), key);
   if (!known) {
-    await page.evaluate((k, b64) => {
-      window.vmShots = window.vmShots || {};
-      window.vmShots[k] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    }, key, expected.toString("base64"));
+    await page.evaluate(
+      (k, b64) => {
+        window.vmShots = window.vmShots || {};
+        window.vmShots[k] = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      },
+      key,
+      expected.toString("base64"),
+    );
   }
   const handle = await page.waitForFunction(
     (k, palette, boxes, deadline) => {
-      if (!window.vmLooks) {
-        // The program calls Module.onFrame right after each drawing.
-        window.vmLooks = { count: 0, looked: null };
-        const onFrame = Module.onFrame;
-        Module.onFrame = function () {
-          ++window.vmLooks.count;
-          if (onFrame) return onFrame.apply(this, arguments);
-        };
-      }
+      // The page counts the program's pictures.
+      if (!window.vmLooks) window.vmLooks = { looked: null };
       const frames = window.vmLooks;
       // The node's clock, also on a page whose clocks ran fast for a while.
       const late = (window.vmRealDateNow || Date.now)() > deadline;
-      const look = k + " " + frames.count;
+      const look = k + " " + (window.visamestari ? visamestari.frames : 0);
       if (frames.looked === look && !late) return null;
       frames.looked = look;
       const want = window.vmShots[k];
@@ -277,7 +288,8 @@ export async function waitForScreen(page, expected, blinking = [], timeoutMs = 2
       for (let i = 0; i < want.length; ++i) {
         const c = (got[4 * i] << 16) | (got[4 * i + 1] << 8) | got[4 * i + 2];
         if (c === palette[want[i]]) continue;
-        const x = i % 640, y = (i - x) / 640;
+        const x = i % 640,
+          y = (i - x) / 640;
         const w = want[i];
         const swapped = w === 3 ? 11 : w === 11 ? 3 : -1;
         const inBox = boxes.some((b) => x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]);
@@ -320,12 +332,21 @@ export async function press(page, key, code) {
   const cdp = page._vmCdp || (page._vmCdp = await page.createCDPSession());
   const named = kNamed[key];
   const down = named
-    ? { type: named.text ? "keyDown" : "rawKeyDown", key, code: code || named.code,
-        windowsVirtualKeyCode: named.keyCode, text: named.text }
+    ? {
+        type: named.text ? "keyDown" : "rawKeyDown",
+        key,
+        code: code || named.code,
+        windowsVirtualKeyCode: named.keyCode,
+        text: named.text,
+      }
     : { type: "keyDown", key, code: code || "", text: key, unmodifiedText: key };
   await cdp.send("Input.dispatchKeyEvent", down);
-  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key, code: down.code,
-                                            windowsVirtualKeyCode: down.windowsVirtualKeyCode });
+  await cdp.send("Input.dispatchKeyEvent", {
+    type: "keyUp",
+    key,
+    code: down.code,
+    windowsVirtualKeyCode: down.windowsVirtualKeyCode,
+  });
 }
 
 // Types each character of `text` as its own key.
@@ -345,10 +366,11 @@ function warpIntro(rate) {
   const realNow = performance.now.bind(performance);
   const realDateNow = Date.now.bind(Date);
   const realSetTimeout = window.setTimeout.bind(window);
-  let state = "before";  // then "warping", then "after"
-  let since = 0, gained = 0;
+  let state = "before"; // then "warping", then "after"
+  let since = 0,
+    gained = 0;
   const look = () => {
-    if (state === "before" && window.Module && Module.firstFrameAt !== undefined) {
+    if (state === "before" && window.visamestari && visamestari.firstFrameAt !== undefined) {
       state = "warping";
       since = realNow();
     }
@@ -394,7 +416,11 @@ export const kIntroScript = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}
 
 // Goes through the intro on the page as the replay runner did.
 export async function throughIntro(page, r) {
-  for (const [shot, key] of [["title", "Enter"], ["welcome", "Enter"], ["menu", null]]) {
+  for (const [shot, key] of [
+    ["title", "Enter"],
+    ["welcome", "Enter"],
+    ["menu", null],
+  ]) {
     assert.equal(await waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
     if (key) await press(page, key);
   }
@@ -412,7 +438,7 @@ export function surveyScript(answers, tag = "q") {
 // Types a character as a Finnish keyboard gives it. The browser composes dead
 // keys itself: the acute comes as a "Dead" key, the accented letter as the
 // next key.
-const kDeadAcute = { "é": "KeyE", "á": "KeyA", "É": "KeyE" };
+const kDeadAcute = { é: "KeyE", á: "KeyA", É: "KeyE" };
 
 export async function typeFinnish(page, text) {
   for (const ch of text) {
@@ -440,7 +466,7 @@ export async function takeSurvey(page, r, answers, tag = "q") {
 export async function pageFile(page, name) {
   const bytes = await page.evaluate((n) => {
     try {
-      return Array.from(Module.FS.readFile(n));
+      return Array.from(visamestari.readFile(n));
     } catch (e) {
       return null;
     }
@@ -500,42 +526,51 @@ export async function typeSurvey(page, answers, last = true) {
 
 // Waits until the page's status line says something other than `before`.
 export async function statusAfter(page, before, timeout = 15000) {
-  await page.waitForFunction((b) => document.getElementById("status").textContent !== b,
-                             { timeout, polling: 50 }, before);
+  await page.waitForFunction(
+    (b) => document.getElementById("status").textContent !== b,
+    { timeout, polling: 50 },
+    before,
+  );
   return page.$eval("#status", (e) => e.textContent);
 }
 
 // The answer file as the page's download gives it (null when none is
 // stored): the link's blob is caught in the page, in every browser alike.
 export async function downloadFile(page, button = "#download") {
-  const bytes = await page.evaluate((button) => new Promise((resolve, fail) => {
-    const click = HTMLAnchorElement.prototype.click;
-    const status = document.getElementById("status");
-    // Cleared first, so that a refusal is seen even when it repeats the
-    // line of the download before.
-    status.textContent = "";
-    let seen = null;
-    const guard = setTimeout(() => {
-      clearInterval(seen);
-      HTMLAnchorElement.prototype.click = click;
-      fail(new Error("the download neither came nor was refused within 20 s"));
-    }, 20000);
-    HTMLAnchorElement.prototype.click = function () {
-      HTMLAnchorElement.prototype.click = click;
-      clearInterval(seen);
-      clearTimeout(guard);
-      fetch(this.href).then((r) => r.arrayBuffer()).then((b) => resolve(Array.from(new Uint8Array(b))));
-    };
-    document.querySelector(button).click();
-    seen = setInterval(() => {
-      if (status.textContent !== "") {
-        clearInterval(seen);
-        clearTimeout(guard);
-        HTMLAnchorElement.prototype.click = click;
-        resolve(null);
-      }
-    }, 20);
-  }), button);
+  const bytes = await page.evaluate(
+    (button) =>
+      new Promise((resolve, fail) => {
+        const click = HTMLAnchorElement.prototype.click;
+        const status = document.getElementById("status");
+        // Cleared first, so that a refusal is seen even when it repeats the
+        // line of the download before.
+        status.textContent = "";
+        let seen = null;
+        const guard = setTimeout(() => {
+          clearInterval(seen);
+          HTMLAnchorElement.prototype.click = click;
+          fail(new Error("the download neither came nor was refused within 20 s"));
+        }, 20000);
+        HTMLAnchorElement.prototype.click = function () {
+          HTMLAnchorElement.prototype.click = click;
+          clearInterval(seen);
+          clearTimeout(guard);
+          fetch(this.href)
+            .then((r) => r.arrayBuffer())
+            .then((b) => resolve(Array.from(new Uint8Array(b))));
+        };
+        document.querySelector(button).click();
+        seen = setInterval(() => {
+          if (status.textContent !== "") {
+            clearInterval(seen);
+            clearTimeout(guard);
+            HTMLAnchorElement.prototype.click = click;
+            resolve(null);
+          }
+        }, 20);
+      }),
+    button,
+  );
   return bytes && Buffer.from(bytes);
 }
 
@@ -548,17 +583,16 @@ export const shortAnswers = (name) => [name, ...Array.from({ length: 99 }, (_, i
 
 // The characters of the code page 850 bytes 0x80..0xFF.
 const kCp850High = [
-  0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-  0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-  0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-  0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-  0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557,
-  0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
-  0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB,
-  0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
-  0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9,
-  0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-  0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+  0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7, 0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee, 0x00ec,
+  0x00c4, 0x00c5, 0x00c9, 0x00e6, 0x00c6, 0x00f4, 0x00f6, 0x00f2, 0x00fb, 0x00f9, 0x00ff, 0x00d6, 0x00dc, 0x00f8,
+  0x00a3, 0x00d8, 0x00d7, 0x0192, 0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa, 0x00ba, 0x00bf, 0x00ae,
+  0x00ac, 0x00bd, 0x00bc, 0x00a1, 0x00ab, 0x00bb, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00c1, 0x00c2, 0x00c0,
+  0x00a9, 0x2563, 0x2551, 0x2557, 0x255d, 0x00a2, 0x00a5, 0x2510, 0x2514, 0x2534, 0x252c, 0x251c, 0x2500, 0x253c,
+  0x00e3, 0x00c3, 0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x00a4, 0x00f0, 0x00d0, 0x00ca, 0x00cb,
+  0x00c8, 0x0131, 0x00cd, 0x00ce, 0x00cf, 0x2518, 0x250c, 0x2588, 0x2584, 0x00a6, 0x00cc, 0x2580, 0x00d3, 0x00df,
+  0x00d4, 0x00d2, 0x00f5, 0x00d5, 0x00b5, 0x00fe, 0x00de, 0x00da, 0x00db, 0x00d9, 0x00fd, 0x00dd, 0x00af, 0x00b4,
+  0x00ad, 0x00b1, 0x2017, 0x00be, 0x00b6, 0x00a7, 0x00f7, 0x00b8, 0x00b0, 0x00a8, 0x00b7, 0x00b9, 0x00b3, 0x00b2,
+  0x25a0, 0x00a0,
 ];
 
 // Code page 850 bytes as a string.

@@ -36,7 +36,10 @@ function versions(dir) {
   fs.appendFileSync(path.join(input, "page.js"), '\nwindow.vmMark = "2";\n');
   fs.appendFileSync(path.join(input, "page.css"), '\n:root { --vm-mark: "2"; }\n');
   const index = path.join(input, "index.html");
-  fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("</head>", '<meta name="vm-mark" content="2">\n</head>'));
+  fs.writeFileSync(
+    index,
+    fs.readFileSync(index, "utf8").replace("</head>", '<meta name="vm-mark" content="2">\n</head>'),
+  );
   const next = path.join(dir, "v2");
   const site = makeSite(input, next, path.join(here, "../../web/service-worker.js"));
   const half = path.join(dir, "half");
@@ -47,33 +50,44 @@ function versions(dir) {
 
 // Which version each marked file of the page came from ("1" unmarked), and
 // every file of the site that the page loaded.
-const look = (page) => page.evaluate(() => ({
-  marks: [
-    window.vmMark || "1",
-    getComputedStyle(document.documentElement).getPropertyValue("--vm-mark").trim().replace(/"/g, "") || "1",
-    document.querySelector('meta[name="vm-mark"]')?.content || "1",
-  ],
-  loaded: performance.getEntriesByType("resource").map((e) => new URL(e.name))
-    .filter((u) => u.origin === location.origin).map((u) => u.pathname.slice(1)),
-  firstFrame: Module.firstFrameAt,
-  violations: window.vmViolations,
-  status: document.getElementById("status").textContent,
-}));
+const look = (page) =>
+  page.evaluate(() => ({
+    marks: [
+      window.vmMark || "1",
+      getComputedStyle(document.documentElement).getPropertyValue("--vm-mark").trim().replace(/"/g, "") || "1",
+      document.querySelector('meta[name="vm-mark"]')?.content || "1",
+    ],
+    loaded: performance
+      .getEntriesByType("resource")
+      .map((e) => new URL(e.name))
+      .filter((u) => u.origin === location.origin)
+      .map((u) => u.pathname.slice(1)),
+    firstFrame: visamestari.firstFrameAt,
+    violations: window.vmViolations,
+    status: document.getElementById("status").textContent,
+  }));
 
 const caches = (page) => page.evaluate(() => caches.keys());
 
 // Reloads the page and waits for its first picture.
 async function reload(page) {
   await page.reload();
-  await page.waitForFunction(() => window.Module && Module.firstFrameAt !== undefined, { timeout: 20000 });
+  await page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined, { timeout: 20000 });
 }
 
 // Waits until no new version of the service worker is being installed or
 // waiting, after asking the browser to look for one.
 async function updated(page) {
-  await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
-  await page.waitForFunction(() => navigator.serviceWorker.getRegistration()
-    .then((r) => !r.installing && !r.waiting), { polling: 50, timeout: 20000 });
+  await page.evaluate(() =>
+    navigator.serviceWorker
+      .getRegistration()
+      .then((r) => r.update())
+      .catch(() => {}),
+  );
+  await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting), {
+    polling: 50,
+    timeout: 20000,
+  });
 }
 
 // The size of a PNG, from its header.
@@ -97,18 +111,23 @@ for (const which of h.kBrowsers) {
       });
       await page.evaluateOnNewDocument(() => {
         window.vmViolations = [];
-        document.addEventListener("securitypolicyviolation",
-          (e) => window.vmViolations.push(`${e.violatedDirective} ${e.blockedURI}`));
+        document.addEventListener("securitypolicyviolation", (e) =>
+          window.vmViolations.push(`${e.violatedDirective} ${e.blockedURI}`),
+        );
         window.vmKeys = [];
-        window.addEventListener("keydown",
-          (e) => window.vmKeys.push([e.key, document.activeElement.id, e.defaultPrevented]));
+        window.addEventListener("keydown", (e) =>
+          window.vmKeys.push([e.key, document.activeElement.id, e.defaultPrevented]),
+        );
       });
       await page.setViewport({ width: 1280, height: 1000 });
       await page.goto(server.url + "?seed=1");
       assert.equal(await h.waitForScreen(page, r.shot("title")), 0, "first picture under the policy");
       const seen = await look(page);
       assert.deepEqual(seen.violations, [], "nothing refused by the policy");
-      assert.ok(seen.loaded.every((f) => f in first.files), `files of one version: ${seen.loaded}`);
+      assert.ok(
+        seen.loaded.every((f) => f in first.files),
+        `files of one version: ${seen.loaded}`,
+      );
 
       // The icons: real files, no data: URL, the desktop build's pixels.
       const icons = await page.evaluate(async () => {
@@ -120,7 +139,9 @@ for (const which of h.kBrowsers) {
         return {
           dataUrls: urls.filter((u) => u.startsWith("data:")),
           favicon: await get(favicon),
-          listed: await Promise.all(listed.map(async (i) => ({ sizes: i.sizes, bytes: await get(new URL(i.src, manifest)) }))),
+          listed: await Promise.all(
+            listed.map(async (i) => ({ sizes: i.sizes, bytes: await get(new URL(i.src, manifest)) })),
+          ),
         };
       });
       assert.deepEqual(icons.dataUrls, []);
@@ -196,7 +217,10 @@ for (const which of h.kBrowsers) {
       await reload(page);
       const kept = await look(page);
       assert.deepEqual(kept.marks, ["1", "1", "1"], "the old version whole");
-      assert.ok(kept.loaded.every((f) => f in first.files), `files of one version: ${kept.loaded}`);
+      assert.ok(
+        kept.loaded.every((f) => f in first.files),
+        `files of one version: ${kept.loaded}`,
+      );
 
       // The whole deploy: the page that is open runs on as it is, told of
       // the new version, which the next load is, whole.
@@ -204,15 +228,21 @@ for (const which of h.kBrowsers) {
       server = await h.serve(next, { headers: kHeaders, port: server.port });
       await reload(page);
       await updated(page);
-      await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === v),
-                                 { polling: 50, timeout: 20000 }, `visamestari-${second.version}`);
+      await page.waitForFunction(
+        (v) => caches.keys().then((k) => k.length === 1 && k[0] === v),
+        { polling: 50, timeout: 20000 },
+        `visamestari-${second.version}`,
+      );
       const told = await look(page);
       assert.deepEqual(told.marks, ["1", "1", "1"], "the open page as it was");
       assert.match(told.status, /uusi versio/);
       await reload(page);
       const now = await look(page);
       assert.deepEqual(now.marks, ["2", "2", "2"], "the new version whole");
-      assert.ok(now.loaded.every((f) => f in second.files), `files of one version: ${now.loaded}`);
+      assert.ok(
+        now.loaded.every((f) => f in second.files),
+        `files of one version: ${now.loaded}`,
+      );
       assert.deepEqual(now.violations, []);
       assert.deepEqual(errors, []);
 
@@ -241,13 +271,17 @@ for (const which of h.kBrowsers) {
         await still.setJavaScriptEnabled(false);
         scripting = false;
       } catch (e) {
-        t.diagnostic(`${which}: scripting cannot be turned off here (${e.message.split("\n")[0]}); ` +
-                     "the noscript line is not seen");
+        t.diagnostic(
+          `${which}: scripting cannot be turned off here (${e.message.split("\n")[0]}); ` +
+            "the noscript line is not seen",
+        );
       }
       if (!scripting) {
         await still.goto(server.url);
-        assert.match(await still.$eval("noscript p", (p) => (p.offsetHeight > 0 ? p.textContent : "")),
-                     /tarvitsee JavaScriptin/);
+        assert.match(
+          await still.$eval("noscript p", (p) => (p.offsetHeight > 0 ? p.textContent : "")),
+          /tarvitsee JavaScriptin/,
+        );
       }
       await still.close();
     } finally {

@@ -16,9 +16,15 @@ const opt = h.options();
 
 // The answers: Finnish letters typed as they come, "Äänekoski" first typed
 // plainly and then replaced whole (as autocorrect does), "kesä" composed.
-const answers = ["Åke", "Äänekoski", "kesä", "öljy", "café",
-                 ...Array.from({ length: 95 }, (_, i) => "abcdefghij"[i % 10])];
-answers[49] = "tulos";  // "t" from the key bar, after an Esc
+const answers = [
+  "Åke",
+  "Äänekoski",
+  "kesä",
+  "öljy",
+  "café",
+  ...Array.from({ length: 95 }, (_, i) => "abcdefghij"[i % 10]),
+];
+answers[49] = "tulos"; // "t" from the key bar, after an Esc
 
 // What the phone sends for one answer. In Chromium through the DevTools
 // input calls (the browser's own text insertion and composition); in Firefox
@@ -44,18 +50,22 @@ async function compose(page, parts, final) {
     await cdp.send("Input.insertText", { text: final });
     return;
   }
-  await page.evaluate((parts, final) => {
-    const f = document.getElementById("typing");
-    const base = f.value;
-    f.dispatchEvent(new CompositionEvent("compositionstart", { data: "" }));
-    for (const p of parts) {
-      f.value = base + p;
-      f.dispatchEvent(new InputEvent("input", { inputType: "insertCompositionText", data: p, isComposing: true }));
-    }
-    f.value = base + final;
-    f.dispatchEvent(new CompositionEvent("compositionend", { data: final }));
-    f.dispatchEvent(new InputEvent("input", { inputType: "insertCompositionText", data: final }));
-  }, parts, final);
+  await page.evaluate(
+    (parts, final) => {
+      const f = document.getElementById("typing");
+      const base = f.value;
+      f.dispatchEvent(new CompositionEvent("compositionstart", { data: "" }));
+      for (const p of parts) {
+        f.value = base + p;
+        f.dispatchEvent(new InputEvent("input", { inputType: "insertCompositionText", data: p, isComposing: true }));
+      }
+      f.value = base + final;
+      f.dispatchEvent(new CompositionEvent("compositionend", { data: final }));
+      f.dispatchEvent(new InputEvent("input", { inputType: "insertCompositionText", data: final }));
+    },
+    parts,
+    final,
+  );
 }
 
 // Replaces the field's whole text, as a suggestion taken does.
@@ -74,8 +84,11 @@ async function replaceAll(page, text) {
 
 // The question table's texts, question 1 first, as the program's source
 // has them.
-const questions = [...fs.readFileSync(new URL("../../src/survey/question_table.cpp", import.meta.url), "utf8")
-  .matchAll(/^\s*("(?:[^"\\]|\\.)*")_cp,?\s*\/\/ (\d+)$/gm)].map((m) => JSON.parse(m[1]));
+const questions = [
+  ...fs
+    .readFileSync(new URL("../../src/survey/question_table.cpp", import.meta.url), "utf8")
+    .matchAll(/^\s*("(?:[^"\\]|\\.)*")_cp,?\s*\/\/ (\d+)$/gm),
+].map((m) => JSON.parse(m[1]));
 assert.equal(questions.length, 100);
 
 // The rows of a replay shot's text, without the blanks at either end and
@@ -96,25 +109,34 @@ const shotRows = (dir, name) => {
 const pageRows = (page) =>
   page.evaluate(() => Array.from(document.querySelectorAll("#screen-text > div"), (r) => r.textContent));
 const waitForRow = (page, row, text) =>
-  page.waitForFunction((row, text) => document.querySelectorAll("#screen-text > div")[row].textContent === text,
-                       { polling: 20, timeout: 10000 }, row, text);
+  page.waitForFunction(
+    (row, text) => document.querySelectorAll("#screen-text > div")[row].textContent === text,
+    { polling: 20, timeout: 10000 },
+    row,
+    text,
+  );
 
 // The page's layout on a phone of `width` x `height`: nothing overflows,
 // every key of the bar is sized for thumbs, the picture is at full width
 // upright and fills the height on its side.
 async function checkLayout(page, width, height) {
-  const over = await page.evaluate(() => [document.documentElement.scrollWidth - innerWidth,
-                                          document.documentElement.scrollHeight - innerHeight]);
+  const over = await page.evaluate(() => [
+    document.documentElement.scrollWidth - innerWidth,
+    document.documentElement.scrollHeight - innerHeight,
+  ]);
   assert.deepEqual(over, [0, 0], `${width} x ${height}: nothing overflows`);
-  const keys = await page.$$eval("#keybar button", (bs) => bs.map((b) => {
-    const r = b.getBoundingClientRect();
-    return Math.min(r.width, r.height);
-  }));
+  const keys = await page.$$eval("#keybar button", (bs) =>
+    bs.map((b) => {
+      const r = b.getBoundingClientRect();
+      return Math.min(r.width, r.height);
+    }),
+  );
   assert.equal(keys.length, 8);
   for (const k of keys) assert.ok(k >= 44, `a key of ${k} px`);
   const pic = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
   if (width < height) assert.ok(width - pic.width < 4, `portrait: full width (${pic.width})`);
-  else assert.ok(pic.top >= 0 && pic.bottom <= height && height - pic.height < 4, `landscape: the height (${pic.height})`);
+  else
+    assert.ok(pic.top >= 0 && pic.bottom <= height && height - pic.height < 4, `landscape: the height (${pic.height})`);
 }
 
 // The picture is fitted again to what the bars leave before the next frame
@@ -150,20 +172,17 @@ for (const which of h.kBrowsers) {
       // Every change of the screen reader's text, and every picture.
       await page.evaluate(() => {
         window.vmTextChanges = 0;
-        new MutationObserver((m) => (window.vmTextChanges += m.length))
-          .observe(document.getElementById("screen-text"), { subtree: true, childList: true, characterData: true });
-        window.vmFrames = 0;
-        const onFrame = Module.onFrame;
-        Module.onFrame = function () {
-          ++window.vmFrames;
-          onFrame();
-        };
+        new MutationObserver((m) => (window.vmTextChanges += m.length)).observe(
+          document.getElementById("screen-text"),
+          { subtree: true, childList: true, characterData: true },
+        );
       });
       // Once the canvas shows a shot, the text has every row of that shot
       // that shows only characters.
       const screen = async (name, boxes = []) => {
         assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
-        const want = shotRows(dir, name), got = await pageRows(page);
+        const want = shotRows(dir, name),
+          got = await pageRows(page);
         want.forEach((row, i) => {
           if (row !== null) assert.equal(got[i], row, `screen ${name}: text row ${i + 1}`);
         });
@@ -227,8 +246,8 @@ for (const which of h.kBrowsers) {
       await bar(page, "ArrowLeft");
       await screen("byq1", h.kQuestionArrows);
       // The arrows blink on, and the text stays as it is.
-      const [frames, changes] = await page.evaluate(() => [window.vmFrames, window.vmTextChanges]);
-      await page.waitForFunction((f) => window.vmFrames >= f + 3, { polling: 50, timeout: 10000 }, frames);
+      const [frames, changes] = await page.evaluate(() => [visamestari.frames, window.vmTextChanges]);
+      await page.waitForFunction((f) => visamestari.frames >= f + 3, { polling: 50, timeout: 10000 }, frames);
       assert.equal(await page.evaluate(() => window.vmTextChanges), changes, "no new text while the arrows blink");
       console.log(`${which}: ${changes} changes of the screen reader's text, ${frames} pictures`);
     }));

@@ -18,13 +18,28 @@ for (const which of h.kBrowsers) {
       const want = r.shot("menu");
       const { page, errors } = await h.openGame(browser, url);
       await h.throughIntro(page, r);
-      for (const [width, height, scale] of [[640, 480, 1], [1280, 720, 1], [1920, 1080, 1], [1280, 720, 1.25]]) {
+      for (const [width, height, scale] of [
+        [640, 480, 1],
+        [1280, 720, 1],
+        [1920, 1080, 1],
+        [1280, 720, 1.25],
+      ]) {
+        // The placement follows the new size on the page's next turn: a plan
+        // made since the size changed, which the picture then shows (the
+        // plan of the last size may fit the picture too).
+        await page.evaluate(() => {
+          window.vmLastPlan = visamestari.plan;
+        });
         await page.setViewport({ width, height, deviceScaleFactor: scale });
         await page.waitForFunction((w, s) => innerWidth === w && devicePixelRatio === s, {}, width, scale);
-        // The placement follows the new size on the page's next turn.
         await page.waitForFunction(() => {
-          const plan = Module.vmPlan, c = document.getElementById("screen");
-          return plan && Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1;
+          const plan = visamestari.plan,
+            c = document.getElementById("screen");
+          return (
+            plan &&
+            plan !== window.vmLastPlan &&
+            Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1
+          );
         });
         const box = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
         const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
@@ -32,7 +47,8 @@ for (const which of h.kBrowsers) {
         let bad = 0;
         for (let y = 0; y < 480; ++y) {
           for (let x = 0; x < 640; ++x) {
-            const sx = Math.floor((x + 0.5) * W / 640), sy = Math.floor((y + 0.5) * H / 480);
+            const sx = Math.floor(((x + 0.5) * W) / 640),
+              sy = Math.floor(((y + 0.5) * H) / 480);
             const i = (sy * W + sx) * 3;
             const c = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
             if (c !== h.kPalette[want[y * 640 + x]]) ++bad;

@@ -11,10 +11,13 @@ const opt = h.options();
 
 test("the page plays as the replay runner draws it", () =>
   h.withBrowser(opt, "chromium", "plays", async ({ dir, browser, url }) => {
-    const r = h.replay(opt.replay, dir,
+    const r = h.replay(
+      opt.replay,
+      dir,
       h.kIntroScript +
-      "3{shot three}{Down}{shot four}{Down}{shot one}{Enter}{shot question}" +
-      "Tuomas{Bksp}{Bksp}{shot typed}{Esc}{Esc}{shot suspended}4{Enter}");
+        "3{shot three}{Down}{shot four}{Down}{shot one}{Enter}{shot question}" +
+        "Tuomas{Bksp}{Bksp}{shot typed}{Esc}{Esc}{shot suspended}4{Enter}",
+    );
     assert.equal(r.status, 0, r.stderr);
 
     const { page, errors } = await h.openGame(browser, url);
@@ -23,14 +26,20 @@ test("the page plays as the replay runner draws it", () =>
       window.addEventListener("keydown", (e) => window.vmKeys.push([e.key, e.defaultPrevented]));
     });
     // Whether leaving the page would ask first.
-    const asks = () => page.evaluate(() => {
-      const e = new Event("beforeunload", { cancelable: true });
-      window.dispatchEvent(e);
-      return e.defaultPrevented;
-    });
+    const asks = () =>
+      page.evaluate(() => {
+        const e = new Event("beforeunload", { cancelable: true });
+        window.dispatchEvent(e);
+        return e.defaultPrevented;
+      });
     const steps = [
-      ["title", "Enter"], ["welcome", "Enter"], ["menu", "3"], ["three", "ArrowDown"],
-      ["four", "ArrowDown"], ["one", "Enter"], ["question", "Tuomas"],
+      ["title", "Enter"],
+      ["welcome", "Enter"],
+      ["menu", "3"],
+      ["three", "ArrowDown"],
+      ["four", "ArrowDown"],
+      ["one", "Enter"],
+      ["question", "Tuomas"],
     ];
     for (const [shot, keys] of steps) {
       assert.equal(await h.waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
@@ -53,15 +62,23 @@ test("the page plays as the replay runner draws it", () =>
     for (const [key, prevented] of seen) assert.ok(prevented, `${key} reached the page`);
     assert.ok(seen.some(([k]) => k === "Backspace") && seen.some(([k]) => k === "ArrowDown"));
 
+    // The bars' height is what this browser's fonts make of them, so the
+    // space the picture may take is read from the page's own layout.
     const look = await page.evaluate(() => {
       const c = document.getElementById("screen");
       const box = c.getBoundingClientRect();
-      return { w: c.width, h: c.height, cw: box.width, ch: box.height,
-               vw: innerWidth, vh: innerHeight };
+      const bars = [...document.body.children]
+        .filter((e) => e.id !== "stage" && getComputedStyle(e).display !== "none")
+        .reduce((sum, e) => sum + e.getBoundingClientRect().height, 0);
+      return { w: c.width, h: c.height, cw: box.width, ch: box.height, vw: innerWidth, vh: innerHeight, bars };
     });
     assert.equal(look.w * 3, look.h * 4, "4:3");
     assert.ok(Math.abs(look.cw * 3 - look.ch * 4) < 4, "4:3");
-    assert.ok(look.cw === look.vw || look.ch > look.vh - 60, `largest fit: ${JSON.stringify(look)}`);
+    assert.ok(look.bars > 0 && look.bars < look.vh / 4, `bars: ${JSON.stringify(look)}`);
+    // The largest 4:3 in what the bars leave: as wide as the page or as
+    // high as the rest of it, to the device pixel.
+    const fit = Math.min((look.vw * 3) / 4, look.vh - look.bars);
+    assert.ok(Math.abs(look.ch - fit) <= 1, `largest fit: ${JSON.stringify(look)}`);
 
     await h.press(page, "4");
     await h.press(page, "Enter");

@@ -12,12 +12,15 @@ const opt = h.options();
 
 test("the print view holds the print-out, and a blocked one is a failed print", () =>
   h.withBrowser(opt, "chromium", "print", async ({ dir, browser, url }) => {
-    const first = h.answers(["Äijä", "öö", "café"]), second = h.answers(["Toka"]);
+    const first = h.answers(["Äijä", "öö", "café"]),
+      second = h.answers(["Toka"]);
     const printed = path.join(dir, "printed.txt");
     const ok = path.join(dir, "ok");
     fs.mkdirSync(ok);
-    const r = h.replay(opt.replay, ok,
-      h.kIntroScript + h.surveyScript(first) + "{shot analysis}T{shot after}", ["--printer", printed]);
+    const r = h.replay(opt.replay, ok, h.kIntroScript + h.surveyScript(first) + "{shot analysis}T{shot after}", [
+      "--printer",
+      printed,
+    ]);
     assert.equal(r.status, 3, r.stderr);
     const lines = h.fromCp850(fs.readFileSync(printed)).split("\r\n");
     assert.equal(lines.pop(), "", "the print-out ends with its line end");
@@ -26,9 +29,16 @@ test("the print view holds the print-out, and a blocked one is a failed print", 
     // The second survey's print fails: the replay's printer fails throughout.
     const failing = path.join(dir, "failing");
     fs.mkdirSync(failing);
-    const rf = h.replay(opt.replay, failing,
-      h.kIntroScript + h.surveyScript(first) + "T{Enter}" + h.surveyScript(second, "b") +
-      "{shot analysis2}T{shot failed}{Enter}", ["--printer-fails"]);
+    const rf = h.replay(
+      opt.replay,
+      failing,
+      h.kIntroScript +
+        h.surveyScript(first) +
+        "T{Enter}" +
+        h.surveyScript(second, "b") +
+        "{shot analysis2}T{shot failed}{Enter}",
+      ["--printer-fails"],
+    );
     assert.equal(rf.status, 3, rf.stderr);
 
     const { page, errors } = await h.openGame(browser, url);

@@ -44,16 +44,23 @@ export function marked(file, mark) {
 // batch: `name`, `mark`, and "x" for the other 98. Resolves once the last
 // answer is in, as the save begins.
 export async function playSurvey(page, name, mark) {
-  await page.waitForFunction(() => {
-    if (!Module.vmSurveyUnderWay) gameKey("Enter");
-    return Module.vmSurveyUnderWay === true;
-  }, { polling: 200, timeout: 60000 });
-  await page.evaluate((name, mark) => {
-    const keys = [...name, "Enter", ...mark, "Enter"];
-    for (let q = 3; q <= 100; ++q) keys.push("x", "Enter");
-    keys.forEach(gameKey);
-  }, name, mark);
-  await page.waitForFunction(() => Module.vmSurveyUnderWay === false, { polling: 20, timeout: 120000 });
+  await page.waitForFunction(
+    () => {
+      if (!visamestari.surveyUnderWay) visamestari.key("Enter");
+      return visamestari.surveyUnderWay === true;
+    },
+    { polling: 200, timeout: 60000 },
+  );
+  await page.evaluate(
+    (name, mark) => {
+      const keys = [...name, "Enter", ...mark, "Enter"];
+      for (let q = 3; q <= 100; ++q) keys.push("x", "Enter");
+      keys.forEach(visamestari.key);
+    },
+    name,
+    mark,
+  );
+  await page.waitForFunction(() => visamestari.surveyUnderWay === false, { polling: 20, timeout: 120000 });
 }
 
 // Waits until the room holds `mark`; resolves to the milliseconds it took.
@@ -79,7 +86,7 @@ export async function openRoomPage(context, url) {
     if (m.type() === "error" && !/status of (404|423)\b/.test(m.text())) errors.push(m.text());
   });
   await page.goto(url);
-  await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
+  await page.waitForFunction(() => visamestari.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
   return { page, errors };
 }
 
@@ -90,7 +97,7 @@ export async function waitAcrossLoads(page, condition, timeoutMs) {
   for (;;) {
     try {
       if (await page.evaluate(condition)) return;
-    } catch {}  // the page was being replaced
+    } catch {} // the page was being replaced
     if (Date.now() > until) throw new Error(`not seen within ${timeoutMs} ms: ${condition}`);
     await new Promise((next) => setTimeout(next, 50));
   }
@@ -109,10 +116,15 @@ export function pageNow(page) {
 // its lock, read, write and release, with the tries of a lock that others
 // held); null when there were none.
 export function roomRequestsBetween(page, from, to) {
-  return page.evaluate((from, to) => {
-    const e = performance.getEntriesByType("resource")
-      .filter((x) => x.name.includes("/huoneet/") && x.startTime >= from && x.startTime < to);
-    if (e.length === 0) return null;
-    return Math.max(...e.map((x) => x.responseEnd)) - Math.min(...e.map((x) => x.startTime));
-  }, from, to);
+  return page.evaluate(
+    (from, to) => {
+      const e = performance
+        .getEntriesByType("resource")
+        .filter((x) => x.name.includes("/huoneet/") && x.startTime >= from && x.startTime < to);
+      if (e.length === 0) return null;
+      return Math.max(...e.map((x) => x.responseEnd)) - Math.min(...e.map((x) => x.startTime));
+    },
+    from,
+    to,
+  );
 }

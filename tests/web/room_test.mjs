@@ -22,12 +22,13 @@ for (const which of h.kBrowsers) {
     try {
       // Without a room the page speaks of this browser alone.
       const { page, errors } = await r.openRoomPage(browser, `${origin}/?seed=1`);
-      const texts = () => page.evaluate(() => ({
-        privacy: document.getElementById("privacy").textContent,
-        room: document.getElementById("privacy").dataset.room,
-        link: document.getElementById("room-link")?.textContent ?? null,
-        outbox: document.getElementById("outbox").hidden ? "" : document.getElementById("outbox").textContent,
-      }));
+      const texts = () =>
+        page.evaluate(() => ({
+          privacy: document.getElementById("privacy").textContent,
+          room: document.getElementById("privacy").dataset.room,
+          link: document.getElementById("room-link")?.textContent ?? null,
+          outbox: document.getElementById("outbox").hidden ? "" : document.getElementById("outbox").textContent,
+        }));
       let seen = await texts();
       assert.notEqual(seen.privacy, seen.room);
       assert.equal(seen.link, null);
@@ -36,9 +37,15 @@ for (const which of h.kBrowsers) {
       // finds, as a wait put into the page before the reload can be lost
       // with it.
       await page.click("#new-room");
-      await r.waitAcrossLoads(page, () => /#huone=/.test(location.hash) && window.Module &&
-                                        Module.firstFrameAt !== undefined &&
-                                        document.getElementById("room-link") !== null, 60000);
+      await r.waitAcrossLoads(
+        page,
+        () =>
+          /#huone=/.test(location.hash) &&
+          window.visamestari &&
+          visamestari.firstFrameAt !== undefined &&
+          document.getElementById("room-link") !== null,
+        60000,
+      );
       const code = new URL(page.url()).hash.replace("#huone=", "");
       assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
       assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");
@@ -48,7 +55,7 @@ for (const which of h.kBrowsers) {
 
       // The link joins the room in another tab; its survey goes to the server.
       const joined = await r.openRoomPage(browser, seen.link);
-      assert.equal((await joined.page.evaluate(() => document.getElementById("privacy").textContent)), seen.room);
+      assert.equal(await joined.page.evaluate(() => document.getElementById("privacy").textContent), seen.room);
       await r.playSurvey(joined.page, "liittyi", "yhdessa");
       const saveMs = await r.waitForMark(origin, code, "yhdessa");
       console.log(`${which}: a survey reached the room ${saveMs} ms after its last answer`);
@@ -63,7 +70,7 @@ for (const which of h.kBrowsers) {
       // Back again: the next start sends it, once.
       r.roomServer("restart", serverDir);
       await page.reload();
-      await page.waitForFunction(() => Module.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
+      await page.waitForFunction(() => visamestari.firstFrameAt !== undefined, { polling: 50, timeout: 60000 });
       await r.waitForMark(origin, code, "odottaa");
       await page.waitForFunction(() => document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
       const file = await r.roomFile(origin, code);
@@ -71,7 +78,10 @@ for (const which of h.kBrowsers) {
       assert.equal(r.marked(file, "odottaa"), 1);
       assert.equal(file.length % 1, 0);
       assert.equal(file.split("\r\n").length, 2 * 100 + 2, "two records and the closing empty line");
-      assert.deepEqual(errors.filter((e) => !/outbox|room|Failed to fetch|NetworkError|ERR_CONNECTION/.test(e)), []);
+      assert.deepEqual(
+        errors.filter((e) => !/outbox|room|Failed to fetch|NetworkError|ERR_CONNECTION/.test(e)),
+        [],
+      );
       assert.deepEqual(joined.errors, []);
     } finally {
       await close();

@@ -14,15 +14,20 @@ const opt = h.options();
 // Two records, stored before the faults.
 function twoRecords() {
   let out = "";
-  for (const name of ["Eka", "Toka"])
-    for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
+  for (const name of ["Eka", "Toka"]) for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
   return Buffer.from(out + "\r\n", "latin1");
 }
 
 // The survey typed up to the last answer's Enter ("typed"), then the screens
 // of a failed save.
 const untilLastEnter = (a) =>
-  "{Enter}" + a.slice(0, -1).map((x) => x + "{Enter}").join("") + a[a.length - 1] + "{shot typed}";
+  "{Enter}" +
+  a
+    .slice(0, -1)
+    .map((x) => x + "{Enter}")
+    .join("") +
+  a[a.length - 1] +
+  "{shot typed}";
 
 // Faults put into a page's IndexedDB before its save: every write is
 // aborted (as the browser aborts one over its quota), or never ends.
@@ -58,8 +63,11 @@ for (const which of h.kBrowsers) {
       // The replay's save fails because its answer file is a folder; the
       // screens are those of any failed save.
       fs.mkdirSync(path.join(dir, "vastot.dat"));
-      const r = h.replay(opt.replay, dir,
-        h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}{Enter}{shot analysis}");
+      const r = h.replay(
+        opt.replay,
+        dir,
+        h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}{Enter}{shot analysis}",
+      );
       assert.equal(r.status, 3, r.stderr);
       const stored = twoRecords();
       const file = path.join(dir, "kaksi.dat");
@@ -80,8 +88,11 @@ for (const which of h.kBrowsers) {
         assert.equal(await h.waitForScreen(page, r.shot("typed")), 0, `${fault}: the last answer`);
         const start = Date.now();
         await h.press(page, "Enter");
-        assert.equal(await h.waitForScreen(page, r.shot("failed"), [], 12000), 0,
-                     `${fault}: Tallentaminen ei onnistunut!`);
+        assert.equal(
+          await h.waitForScreen(page, r.shot("failed"), [], 12000),
+          0,
+          `${fault}: Tallentaminen ei onnistunut!`,
+        );
         const took = Date.now() - start;
         assert.ok(took < 10000, `${fault}: the failure came after ${took} ms`);
         await h.press(page, "Enter");
@@ -89,8 +100,11 @@ for (const which of h.kBrowsers) {
         // The lock was let go: the other tab's download goes through, and
         // finds the stored file as it was.
         assert.deepEqual(await h.downloadFile(other.page), stored, `${fault}: the other tab`);
-        assert.equal(await h.pageFile(page, "vastot.dat").then((b) => b && b.equals(stored)), true,
-                     `${fault}: the failed tab shows what is stored`);
+        assert.equal(
+          await h.pageFile(page, "vastot.dat").then((b) => b && b.equals(stored)),
+          true,
+          `${fault}: the failed tab shows what is stored`,
+        );
         await page.close();
       }
     }));
@@ -99,8 +113,7 @@ for (const which of h.kBrowsers) {
     h.withBrowser(opt, which, `nostorage-${which}`, async ({ dir, browser, url }) => {
       const a = h.shortAnswers("Ei");
       fs.mkdirSync(path.join(dir, "vastot.dat"));
-      const r = h.replay(opt.replay, dir,
-        h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}");
+      const r = h.replay(opt.replay, dir, h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}");
       assert.equal(r.status, 3, r.stderr);
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(() => {

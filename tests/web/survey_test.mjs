@@ -16,10 +16,15 @@ const finnish = ["Åke", "kesä", "öljy", "café", "Äänekoski"];
 test("a Finnish survey is stored byte for byte and kept across a reload", () =>
   h.withBrowser(opt, "chromium", "finnish", async ({ dir, browser, url }) => {
     const a = h.answers(finnish);
-    const r = h.replay(opt.replay, dir,
-      h.kIntroScript + h.surveyScript(a) + "{shot analysis}{Enter}{shot back}" +
-      "2{Enter}{shot chooser}{Enter}{shot page1}{Esc}{shot chooser2}{Esc}{shot menu2}" +
-      "3{Enter}{shot byquestion}{Right}{shot question2}");
+    const r = h.replay(
+      opt.replay,
+      dir,
+      h.kIntroScript +
+        h.surveyScript(a) +
+        "{shot analysis}{Enter}{shot back}" +
+        "2{Enter}{shot chooser}{Enter}{shot page1}{Esc}{shot chooser2}{Esc}{shot menu2}" +
+        "3{Enter}{shot byquestion}{Right}{shot question2}",
+    );
     assert.equal(r.status, 3, r.stderr);
     const stored = fs.readFileSync(path.join(dir, "vastot.dat"));
     assert.ok(stored.includes(Buffer.from([0x8f, 0x6b, 0x65, 0x0d, 0x0a])), "Åke in CP850");
@@ -50,10 +55,8 @@ test("a Finnish survey is stored byte for byte and kept across a reload", () =>
     assert.equal(await h.waitForScreen(page, r.shot("menu2")), 0, "menu");
     await h.press(page, "3");
     await h.press(page, "Enter");
-    assert.equal(await h.waitForScreen(page, r.shot("byquestion"), h.kQuestionArrows), 0,
-                 "answers by question");
+    assert.equal(await h.waitForScreen(page, r.shot("byquestion"), h.kQuestionArrows), 0, "answers by question");
     await h.press(page, "ArrowRight");
-    assert.equal(await h.waitForScreen(page, r.shot("question2"), h.kQuestionArrows), 0,
-                 "the next question");
+    assert.equal(await h.waitForScreen(page, r.shot("question2"), h.kQuestionArrows), 0, "the next question");
     assert.deepEqual(errors, []);
   }));

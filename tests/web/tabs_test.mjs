@@ -24,14 +24,16 @@ for (const which of h.kBrowsers) {
     h.withBrowser(opt, which, `tabs-${which}`, async ({ dir, browser, url, plainUrl }) => {
       const r = h.replay(opt.replay, dir, h.kIntroScript);
       assert.equal(r.status, 3, r.stderr);
-      for (const [origin, base, locks] of [["plain", plainUrl, false], ["local", url, true]]) {
+      for (const [origin, base, locks] of [
+        ["plain", plainUrl, false],
+        ["local", url, true],
+      ]) {
         const tabs = [];
         for (let i = 0; i < 4; ++i) tabs.push(await h.openGame(browser, base, undefined, { fastIntro: locks }));
         assert.equal(await tabs[0].page.evaluate(() => !!navigator.locks), locks, origin);
         await Promise.all(tabs.map((t) => h.throughIntro(t.page, r)));
         const players = tabs.map((_, i) => `${origin.slice(0, 3)}${i + 1}`);
-        for (let i = 0; i < tabs.length; ++i)
-          await h.typeSurvey(tabs[i].page, h.shortAnswers(players[i]), false);
+        for (let i = 0; i < tabs.length; ++i) await h.typeSurvey(tabs[i].page, h.shortAnswers(players[i]), false);
         // The last Enter of every tab at once: four saves meet.
         await Promise.all(tabs.map((t) => h.press(t.page, "Enter")));
         let stored = [];
@@ -51,15 +53,15 @@ for (const which of h.kBrowsers) {
 
   test(`${which}: a save waits for another tab's lock and reads what was saved under it`, () =>
     h.withBrowser(opt, which, `lock-${which}`, async ({ dir, browser, url }) => {
-      const first = h.answers(["Eka"]), second = h.answers(["Toka"]);
+      const first = h.answers(["Eka"]),
+        second = h.answers(["Toka"]);
       const r = h.replay(opt.replay, dir, h.kIntroScript + h.surveyScript(first));
       assert.equal(r.status, 3, r.stderr);
       const one = fs.readFileSync(path.join(dir, "vastot.dat"));
       const later = path.join(dir, "later");
       fs.mkdirSync(later);
       fs.copyFileSync(path.join(dir, "vastot.dat"), path.join(later, "vastot.dat"));
-      const r2 = h.replay(opt.replay, later,
-        h.kIntroScript + h.surveyScript(second, "b") + "{shot analysisB}{Enter}");
+      const r2 = h.replay(opt.replay, later, h.kIntroScript + h.surveyScript(second, "b") + "{shot analysisB}{Enter}");
       assert.equal(r2.status, 3, r2.stderr);
       const both = fs.readFileSync(path.join(later, "vastot.dat"));
 
@@ -68,37 +70,47 @@ for (const which of h.kBrowsers) {
       // Another tab takes the lock, as its own save would, and holds it until
       // told; the player's save has to wait for it.
       const other = await h.openGame(browser, url);
-      await other.page.waitForFunction(() => Module.firstFrameAt !== undefined);
-      await other.page.evaluate(() => new Promise((held) => {
-        navigator.locks.request("visamestari-vastot", () => new Promise((release) => {
-          window.vmRelease = release;
-          held();
-        }));
-      }));
+      await other.page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined);
+      await other.page.evaluate(
+        () =>
+          new Promise((held) => {
+            navigator.locks.request(
+              "visamestari-vastot",
+              () =>
+                new Promise((release) => {
+                  window.vmRelease = release;
+                  held();
+                }),
+            );
+          }),
+      );
       await player.page.bringToFront();
       await h.typeSurvey(player.page, second);
       // Under the lock the other tab stores a record of its own, as its save
       // would, then lets go.
-      await other.page.evaluate(async (bytes) => {
-        const db = await new Promise((ok, fail) => {
-          const r = indexedDB.open("visamestari");
-          r.onsuccess = () => ok(r.result);
-          r.onerror = () => fail(r.error);
-        });
-        await new Promise((ok, fail) => {
-          const tx = db.transaction("folder", "readwrite");
-          const s = tx.objectStore("folder");
-          const g = s.get("generation");
-          g.onsuccess = () => {
-            s.put({ "vastot.dat": Uint8Array.from(bytes) }, "files");
-            s.put((g.result || 0) + 1, "generation");
-          };
-          tx.oncomplete = ok;
-          tx.onabort = () => fail(tx.error);
-        });
-        db.close();
-        window.vmRelease();
-      }, [...one]);
+      await other.page.evaluate(
+        async (bytes) => {
+          const db = await new Promise((ok, fail) => {
+            const r = indexedDB.open("visamestari");
+            r.onsuccess = () => ok(r.result);
+            r.onerror = () => fail(r.error);
+          });
+          await new Promise((ok, fail) => {
+            const tx = db.transaction("folder", "readwrite");
+            const s = tx.objectStore("folder");
+            const g = s.get("generation");
+            g.onsuccess = () => {
+              s.put({ "vastot.dat": Uint8Array.from(bytes) }, "files");
+              s.put((g.result || 0) + 1, "generation");
+            };
+            tx.oncomplete = ok;
+            tx.onabort = () => fail(tx.error);
+          });
+          db.close();
+          window.vmRelease();
+        },
+        [...one],
+      );
       assert.equal(await h.waitForScreen(player.page, r2.shot("analysisB")), 0, "analysis");
       assert.deepEqual(await h.pageFile(player.page, "vastot.dat"), both);
       assert.deepEqual([...player.errors, ...other.errors], []);

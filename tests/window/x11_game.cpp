@@ -71,7 +71,9 @@ std::string displayName() {
 }
 
 void xdotool(const std::string& args) {
-  const std::string cmd = "xdotool " + args;
+  // xdotool reads the text it types in the locale's encoding: without one
+  // (CI's environment may set none) ä is no character at all.
+  const std::string cmd = "LC_ALL=C.UTF-8 xdotool " + args;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 

@@ -15,73 +15,8 @@
 
 #include "platform/cp850.h"
 #include "platform/screen_text.h"
+#include "platform/web/web_bridge.h"
 #include "platform/web_keys.h"
-
-namespace {
-
-// Shows rows `top` to `bottom` (exclusive) of the 640 x 480 RGBA pixels on
-// the page's canvas.
-EM_JS(void, vm_web_show, (const uint8_t* rgba, int top, int bottom), {
-  if (!Module.vmContext) Module.vmContext = Module.canvas.getContext("2d", {alpha : false});
-  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
-  Module.vmContext.putImageData(new ImageData(pixels, 640, 480), 0, 0, 0, top, 640, bottom - top);
-  if (Module.onFrame) Module.onFrame(top, bottom);
-});
-
-// Row `row` (0 at the top) of the screen's text is now `text` (UTF-8).
-EM_JS(void, vm_web_text_row, (int row, const char* text), {
-  if (Module.onTextRow) Module.onTextRow(row, UTF8ToString(text));
-});
-
-// What the program says of the screen beyond its text is now `text` (UTF-8;
-// empty for nothing).
-EM_JS(void, vm_web_reader_note, (const char* text), {
-  if (Module.onReaderNote) Module.onReaderNote(UTF8ToString(text));
-});
-
-// What a screen reader is to say of the screen's change: lines of UTF-8, one
-// after another, each ended by a line feed.
-EM_JS(void, vm_web_reader_news, (const char* lines), {
-  if (Module.onReaderNews) Module.onReaderNews(UTF8ToString(lines).split("\n").slice(0, -1));
-});
-
-// Gives the browser its turn: returns after `ms` (never when negative), or
-// as soon as a key comes.
-EM_ASYNC_JS(void, vm_web_wait, (int ms), {
-  await new Promise(function(resolve) {
-    let timer = null;
-    const done = function() {
-      if (timer != null) clearTimeout(timer);
-      Module.vmWake = null;
-      resolve();
-    };
-    if (ms >= 0) timer = setTimeout(done, ms);
-    Module.vmWake = done;
-  });
-});
-
-EM_JS(void, vm_web_wake, (), {
-  if (Module.vmWake) Module.vmWake();
-});
-
-// The program has ended: the page shows its end screen.
-EM_JS(void, vm_web_ended, (), {
-  if (Module.onGameEnd) Module.onGameEnd();
-});
-
-// Whether a control of the page, not the game, has the keyboard's focus
-// (the page tells; a page that does not gives every key to the game).
-EM_JS(int, vm_web_on_page_control, (),
-      { return Module.gameHasFocus && !Module.gameHasFocus() ? 1 : 0; });
-
-EM_JS(void, vm_web_toggle_fullscreen, (), {
-  if (document.fullscreenElement)
-    document.exitFullscreen();
-  else if (document.documentElement.requestFullscreen)
-    document.documentElement.requestFullscreen().catch(function(){});
-});
-
-}  // namespace
 
 namespace vm {
 
@@ -126,7 +61,7 @@ class WebBackend : public Backend {
     key.key = name;
     WebKeyOutcome out = mapWebKey(key);
     for (auto& k : out.keys) current_->keys_.push_back(std::move(k));
-    if (!out.keys.empty()) vm_web_wake();
+    if (!out.keys.empty()) vm_page_wake();
   }
 
   ~WebBackend() override {
@@ -142,7 +77,7 @@ class WebBackend : public Backend {
   void closeDisplay() override {
     present();
     fb_ = nullptr;
-    vm_web_ended();
+    vm_page_ended();
   }
 
   std::string pollKey() override {
@@ -211,11 +146,11 @@ class WebBackend : public Backend {
     key.ctrl = e->ctrlKey;
     key.alt = e->altKey;
     key.meta = e->metaKey;
-    key.onPageControl = vm_web_on_page_control() != 0;
+    key.onPageControl = vm_page_control_has_focus() != 0;
     WebKeyOutcome out = mapWebKey(key);
-    if (out.toggleFullscreen && !e->repeat) vm_web_toggle_fullscreen();
+    if (out.toggleFullscreen && !e->repeat) vm_page_toggle_fullscreen();
     for (auto& k : out.keys) b.keys_.push_back(std::move(k));
-    if (!out.keys.empty()) vm_web_wake();
+    if (!out.keys.empty()) vm_page_wake();
     return out.taken;
   }
 
@@ -228,7 +163,7 @@ class WebBackend : public Backend {
   // picture goes out right before each.
   void wait(int ms) {
     present();
-    vm_web_wait(ms);
+    vm_page_wait(ms);
     if (afterTurn_ && !inTurn_) {
       inTurn_ = true;
       afterTurn_();
@@ -268,7 +203,7 @@ class WebBackend : public Backend {
       const auto& c = rgbaOf_[fb_->pixels[i] & 15];
       out = std::copy(c.begin(), c.end(), out);
     }
-    vm_web_show(rgba_.data(), top, bottom);
+    vm_page_show(rgba_.data(), top, bottom);
   }
 
   // The page keeps the screen's text for a screen reader, to read on demand:
@@ -283,20 +218,20 @@ class WebBackend : public Backend {
     for (size_t row = 0; row < lines.size(); ++row) {
       if (lines[row] == shownText_[row]) continue;
       shownText_[row] = std::move(lines[row]);
-      vm_web_text_row(static_cast<int>(row), shownText_[row].c_str());
+      vm_page_text_row(static_cast<int>(row), shownText_[row].c_str());
     }
     const std::vector<std::string> news = readerNews(shownGrid_, shownNote_, fb_->text, note);
     shownGrid_ = fb_->text;
     if (note != shownNote_) {
       std::string utf8;
       appendVisibleUtf8(utf8, note);
-      vm_web_reader_note(utf8.c_str());
+      vm_page_reader_note(utf8.c_str());
       shownNote_ = std::move(note);
     }
     if (news.empty()) return;
     std::string said;
     for (const auto& line : news) said += line + '\n';
-    vm_web_reader_news(said.c_str());
+    vm_page_reader_news(said.c_str());
   }
 
   static inline WebBackend* current_ = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// The page's requests of the program (web/page.js): the buttons beside the
+// The page's requests of the program (web/bridge.js): the buttons beside the
 // canvas queue them, and the program serves them between the browser's turns
 // (an asynchronous call of the page's own would meet the program's wait).
 #include <cstdint>
@@ -22,14 +22,6 @@ PageRequest takePageRequest();
 // answer file of a download.
 void answerPageRequest(const char* outcome, uint64_t count, uint64_t other, const std::string& why,
                        const std::string& bytes = {});
-
-// The answer to the page's check of an upload: the fault's word, the whole
-// records, the line at fault.
-void answerPageCheck(const char* fault, uint64_t records, uint64_t line);
-
-// Where the page puts the picture, in device pixels, and how (see
-// planScaling).
-void tellPagePlan(int x, int y, int width, int height, int prescale, bool linear);
 
 // Whether a survey is under way, for the page's question before it is left.
 void tellPageSurvey(bool underWay);

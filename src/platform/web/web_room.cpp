@@ -7,76 +7,19 @@
 #include <vector>
 
 #include "platform/http_exchange.h"
+#include "platform/web/web_bridge.h"
 #include "platform/webdav_room.h"
 
 namespace {
 
-// One request through fetch(), its answer kept in Module.vmRoomAnswer for
-// the calls below. The browser's own cache stays out of it: the room's
-// copy is revalidated by the program, and a 304 must come back as one.
-// 1 when an answer came, 0 when none did (within kRoomFetchMs).
-EM_ASYNC_JS(int, vm_room_fetch,
-            (const char* method, const char* url, const char* headers, const uint8_t* body,
-             double bodySize, int hasBody),
-            {
-              const kRoomFetchMs = 30000;
-              const init = {
-                method : UTF8ToString(method),
-                headers : {},
-                cache : "no-store",
-                credentials : "same-origin"
-              };
-              for (const line of UTF8ToString(headers).split("\n")) {
-                const colon = line.indexOf(":");
-                if (colon > 0)
-                  init.headers[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
-              }
-              if (hasBody) init.body = HEAPU8.slice(body, body + bodySize);
-              const abort = new AbortController();
-              init.signal = abort.signal;
-              const timer = setTimeout(
-                  function() { abort.abort(); }, kRoomFetchMs);
-              try {
-                const r = await fetch(UTF8ToString(url), init);
-                const bytes = new Uint8Array(await r.arrayBuffer());
-                let text = "";
-                r.headers.forEach(function(value, name) { text += name + ": " + value + "\n"; });
-                Module.vmRoomAnswer = {status : r.status, headers : text, body : bytes, error : ""};
-                return 1;
-              } catch (e) {
-                Module.vmRoomAnswer =
-                    {status : 0, headers : "", body : new Uint8Array(0), error : String(e)};
-                return 0;
-              } finally {
-                clearTimeout(timer);
-              }
-            });
-
-EM_JS(int, vm_room_status, (), { return Module.vmRoomAnswer.status; });
-EM_JS(double, vm_room_body_size, (), { return Module.vmRoomAnswer.body.length; });
-EM_JS(void, vm_room_body_copy, (uint8_t * to, double offset, double n),
-      { HEAPU8.set(Module.vmRoomAnswer.body.subarray(offset, offset + n), to); });
-// which: 0 the headers ("name: value" lines), 1 the error. The bytes it
-// needs, with the closing zero; written only when they fit in `cap`.
-EM_JS(int, vm_room_text, (int which, char* out, int cap), {
-  const a = Module.vmRoomAnswer;
-  const text = which == 0 ? a.headers : a.error;
-  const n = lengthBytesUTF8(text) + 1;
-  if (n <= cap) stringToUTF8(text, out, cap);
-  return n;
-});
-EM_JS(void, vm_room_drop, (), { Module.vmRoomAnswer = null; });
-
-EM_JS(void, vm_room_waiting, (double waiting, const char* why), {
-  if (Module.onRoomWaiting) Module.onRoomWaiting(waiting, UTF8ToString(why));
-});
-
+// The page's fetch() keeps its last answer until vm_page_room_done: its
+// headers and error are read as texts, its body in pieces.
 std::string answerText(int which) {
   std::string text(256, '\0');
-  int n = vm_room_text(which, text.data(), static_cast<int>(text.size()));
+  int n = vm_page_room_text(which, text.data(), static_cast<int>(text.size()));
   if (n > static_cast<int>(text.size())) {
     text.assign(static_cast<size_t>(n), '\0');
-    n = vm_room_text(which, text.data(), n);
+    n = vm_page_room_text(which, text.data(), n);
   }
   text.resize(static_cast<size_t>(n > 0 ? n - 1 : 0));
   return text;
@@ -102,17 +45,19 @@ class FetchTransport final : public vm::HttpTransport {
         at += static_cast<uint64_t>(got);
       }
     }
-    const int came = vm_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(), body.data(),
-                                   static_cast<double>(body.size()), q.readBody ? 1 : 0);
+    double answerSize = 0;
+    const int status =
+        vm_page_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(), body.data(),
+                           static_cast<double>(body.size()), q.readBody ? 1 : 0, &answerSize);
     // The browser does not say whether a request that failed reached the
     // server: it may have been stored.
     a.reached = true;
-    if (!came) {
+    if (status == 0) {
       a.error = answerText(1);
-      vm_room_drop();
+      vm_page_room_done();
       return a;
     }
-    a.status = vm_room_status();
+    a.status = status;
     const std::string text = answerText(0);
     for (size_t at = 0; at < text.size();) {
       size_t end = text.find('\n', at);
@@ -126,12 +71,12 @@ class FetchTransport final : public vm::HttpTransport {
       a.headers.emplace_back(line.substr(0, colon), line.substr(v));
     }
     a.answered = true;
-    const auto size = static_cast<uint64_t>(vm_room_body_size());
+    const auto size = static_cast<uint64_t>(answerSize);
     if (q.takeBody) {
       std::vector<char> piece(65536);
       for (uint64_t at = 0; at < size;) {
         const uint64_t n = std::min<uint64_t>(piece.size(), size - at);
-        vm_room_body_copy(reinterpret_cast<uint8_t*>(piece.data()), static_cast<double>(at),
+        vm_page_room_body(reinterpret_cast<uint8_t*>(piece.data()), static_cast<double>(at),
                           static_cast<double>(n));
         if (!q.takeBody(a.status, piece.data(), static_cast<size_t>(n))) {
           a.answered = false;
@@ -141,7 +86,7 @@ class FetchTransport final : public vm::HttpTransport {
         at += n;
       }
     }
-    vm_room_drop();
+    vm_page_room_done();
     return a;
   }
 
@@ -161,7 +106,7 @@ std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
 }
 
 void tellPageRoomWaiting(size_t waiting, const std::string& why) {
-  vm_room_waiting(static_cast<double>(waiting), why.c_str());
+  vm_page_room_waiting(static_cast<double>(waiting), why.c_str());
 }
 
 }  // namespace vm

@@ -15,7 +15,7 @@ std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
                                             const std::string& answerFile, std::string& error);
 
 // Tells the page how many surveys wait in the outbox for the room, and why
-// the last one could not be sent (Module.onRoomWaiting).
+// the last one could not be sent.
 void tellPageRoomWaiting(size_t waiting, const std::string& why);
 
 }  // namespace vm

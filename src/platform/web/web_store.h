@@ -7,7 +7,7 @@
 namespace vm {
 
 // The browser's storage for the game's folder, in the browser build: the
-// site's IndexedDB (web_store.js), shared by every tab of the page. Tabs
+// site's IndexedDB (web/store.js), shared by every tab of the page. Tabs
 // exclude each other with a Web Lock, or where the page has none (plain http
 // from another machine) with a lease kept in the storage; a flush never
 // writes over what another tab wrote since this one loaded.
@@ -15,7 +15,7 @@ class WebStore : public FolderStore {
  public:
   // Makes the folder at `path` (the current directory from then on) and
   // loads what the storage keeps. False when the storage cannot be used: the
-  // page is told (Module.onStorageUnavailable), the game starts from an
+  // page tells the player, the game starts from an
   // empty folder, and its saves fail.
   bool open(const std::string& path);
 

@@ -1,5 +1,5 @@
 // A fixture of the floor check: a machine folder that reaches into another
-// and up into a room, beside what it may include.
+// and up into a layer, beside what it may include.
 #include <SDL.h>
 #include <unistd.h>
 

@@ -1,0 +1,153 @@
+#include "store/answer_store.h"
+
+#include <utility>
+
+#include "store/line_reader.h"
+
+namespace vm {
+
+namespace {
+
+std::unique_ptr<InputFile> openAnswerFile(FileSystem& files) {
+  OpenResult result;
+  return files.openRead(kAnswerFileName, result);
+}
+
+// A pass over the whole file reads in large pieces: fewer calls into the
+// system.
+constexpr size_t kPassBuffer = 256 * 1024;
+
+bool readLineFrom(RecordIndex& index, InputFile& in, LineReader& reader, uint64_t first,
+                  uint64_t count, int line, const RecordRow& row) {
+  if (!index.goToRecord(in, reader, first)) return false;
+  const auto wanted = static_cast<uint64_t>(line);
+  Text name;
+  Text lineText;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (reader.readLine(name, kLineKeptBytes) != LineReader::Status::kLine) return false;
+    if (wanted == 1) {
+      lineText = name;
+    } else {
+      // Only the wanted line of lines 2..line is kept; the ones before it are
+      // stepped over, which fails just where reading them would.
+      if (reader.skipLines(wanted - 2) != LineReader::Status::kLine) return false;
+      if (reader.readLine(lineText, kLineKeptBytes) != LineReader::Status::kLine) return false;
+    }
+    if (reader.skipLines(kLinesPerRecord - wanted) != LineReader::Status::kLine) return false;
+    index.passedInto(reader, first + k + 1);
+    row(name, lineText);
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordCount LocalAnswerStore::count() {
+  OpenResult opened;
+  auto in = files_.openRead(kAnswerFileName, opened);
+  if (!in) return {opened == OpenResult::kMissing ? StoreOutcome::kMissing : StoreOutcome::kFailed};
+  LineReader reader(*in, kPassBuffer);
+  uint64_t lines = 0;
+  if (index_.countLines(*in, reader, lines) == LineReader::Status::kError)
+    return {StoreOutcome::kFailed};
+  return {StoreOutcome::kDone, lines + 1, (lines + 1) / kLinesPerRecord};
+}
+
+bool LocalAnswerStore::readRecordLine(uint64_t number, int line, Text& out) {
+  auto in = openAnswerFile(files_);
+  if (!in) return false;
+  LineReader reader(*in, index_.bufferFor(number, 1));
+  const bool read = index_.goToRecord(*in, reader, number) &&
+                    (line == 1 || reader.skipLines(static_cast<uint64_t>(line - 1)) ==
+                                      LineReader::Status::kLine) &&
+                    reader.readLine(out, kLineKeptBytes) == LineReader::Status::kLine;
+  index_.confirm(*in);
+  return read;
+}
+
+bool LocalAnswerStore::readRecord(uint64_t number, AnswerRecord& out) {
+  auto in = openAnswerFile(files_);
+  if (!in) return false;
+  LineReader reader(*in, index_.bufferFor(number, 1));
+  bool read = index_.goToRecord(*in, reader, number);
+  for (Text& line : out)
+    read = read && reader.readLine(line, kLineKeptBytes) == LineReader::Status::kLine;
+  if (read) index_.passedInto(reader, number + 1);
+  index_.confirm(*in);
+  return read;
+}
+
+bool LocalAnswerStore::readLineOfRecords(uint64_t first, uint64_t count, int line,
+                                         const RecordRow& row) {
+  auto in = openAnswerFile(files_);
+  if (!in) return false;
+  LineReader reader(*in, index_.bufferFor(first, count));
+  const bool read = readLineFrom(index_, *in, reader, first, count, line, row);
+  index_.confirm(*in);
+  return read;
+}
+
+bool LocalAnswerStore::save(const AnswerRecord& record, std::string* why) {
+  return appendRecord(files_, record, why);
+}
+
+ScanReport LocalAnswerStore::scan(const std::function<bool()>& start,
+                                  const std::function<bool(const AnswerRecord&)>& record) {
+  return scanRecords(files_, start, record);
+}
+
+bool LocalAnswerStore::lookAt(uint64_t number, Text& name, RecordDigest& digest) {
+  return lookAtRecord(files_, number, name, digest);
+}
+
+RemoveResult LocalAnswerStore::remove(uint64_t number, const RecordDigest* expected) {
+  return removeRecord(files_, number, expected);
+}
+
+StoreOutcome LocalAnswerStore::readWhole(std::string& bytes, std::string* why) {
+  return readAnswerFile(files_, bytes, why);
+}
+
+StoreOutcome LocalAnswerStore::replaceWhole(std::string_view bytes, uint64_t* records,
+                                            std::string* why) {
+  return replaceAnswerFile(files_, bytes, records, why);
+}
+
+AddResult LocalAnswerStore::addOffered(std::string_view bytes) {
+  return addOfferedFile(files_, bytes);
+}
+
+RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
+                                 Outbox::Report report, Waiting waiting)
+    : LocalAnswerStore(files),
+      report_(std::move(report)),
+      waiting_(std::move(waiting)),
+      outbox_(files, room, device, [this](const std::string& line) {
+        lastWhy_ = line;
+        if (report_) report_(line);
+      }) {}
+
+void RoomAnswerStore::tellWaiting() {
+  if (!waiting_) return;
+  const size_t count = outbox_.waiting();
+  waiting_(count, count > 0 ? lastWhy_ : std::string());
+  lastWhy_.clear();
+}
+
+void RoomAnswerStore::send() {
+  outbox_.send();
+  tellWaiting();
+}
+
+RecordCount RoomAnswerStore::open() {
+  send();
+  return count();
+}
+
+bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {
+  const bool kept = outbox_.save(record, why);
+  tellWaiting();
+  return kept;
+}
+
+}  // namespace vm

@@ -1,0 +1,338 @@
+// The rooms as a host sets them up on Debian (tests/room/debian-fixture):
+// Debian's Apache configuration with the shipped site enabled by a2enmod and
+// a2ensite, over HTTPS, once open and once behind the password. What a
+// member could try with curl is refused or capped in both.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/replay_harness.h"
+
+namespace {
+
+using vm::test::readFile;
+
+std::string firstLine(const std::string& path) {
+  std::string s = readFile(path);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// One of the fixture's two servers.
+struct Host {
+  std::string dir;
+  bool password;
+  std::string origin() const { return "https://127.0.0.1:" + firstLine(dir + "/https-port"); }
+  std::string plainOrigin() const { return "http://127.0.0.1:" + firstLine(dir + "/http-port"); }
+  std::string credentials() const {
+    return password ? "pelaaja:" + firstLine(dir + "/password") : "";
+  }
+};
+
+const Host kOpen{VISAMESTARI_DEBIAN_DIR "/open", false};
+const Host kWithPassword{VISAMESTARI_DEBIAN_DIR "/password", true};
+
+struct Answer {
+  long status = 0;
+  std::string headers;
+  std::string body;
+};
+
+size_t collect(char* p, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(p, size * n);
+  return size * n;
+}
+
+Answer request(const Host& host, const std::string& method, const std::string& url,
+               const std::vector<std::string>& headers = {}, const std::string* body = nullptr,
+               bool withCredentials = true) {
+  Answer a;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(c, CURLOPT_CAINFO, (host.dir + "/cert.pem").c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &a.headers);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  const std::string user = host.credentials();
+  if (withCredentials && !user.empty()) curl_easy_setopt(c, CURLOPT_USERPWD, user.c_str());
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+  if (method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  if (body) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(c);
+  return a;
+}
+
+std::string roomName(const char* what) {
+  static int made = 0;
+  return vm::test::numbered(std::string(what) + "-" + std::to_string(getpid()) + "-", ++made);
+}
+
+const std::string kLockBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope>"
+    "<D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
+
+std::string lockToken(const Answer& a) {
+  const size_t at = a.headers.find("Lock-Token: <");
+  if (at == std::string::npos) return "";
+  const size_t end = a.headers.find('>', at);
+  return a.headers.substr(at + 12, end - at - 11);
+}
+
+// A request of the table: on the room made for the row ("{room}" in the
+// path), with the expected status open, with the password given, and
+// without it; `answerHas` lists texts that the answer's headers and body
+// hold (in any of the three).
+struct Row {
+  const char* what;
+  const char* method;
+  std::string path;
+  std::vector<std::string> headers;
+  const std::string* body;
+  long open;
+  long withPassword;
+  long withoutPassword;
+  std::vector<std::string> answerHas;
+};
+
+TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
+  const std::string page = "<html><body><script>alert(document.cookie)</script></body></html>\r\n";
+  const std::string file = "vastaus\r\n";
+  const std::string lock = kLockBody;
+  const std::vector<std::string> xml = {"Content-Type: application/xml"};
+  const auto lockWith = [&](std::vector<std::string> more) {
+    more.push_back("Content-Type: application/xml");
+    return more;
+  };
+  const std::vector<Row> rows = {
+      {"a room's file holding a page is bytes in a sandbox",
+       "GET",
+       "{room}vastot.dat",
+       {},
+       nullptr,
+       200,
+       200,
+       401,
+       {}},
+      {"its HEAD", "HEAD", "{room}vastot.dat", {}, nullptr, 200, 200, 401, {}},
+      {"another name in a room", "PUT", "{room}index.html", {}, &page, 403, 403, 403, {}},
+      {"the save's own temporary name", "PUT", "{room}vastot.tmp", {}, &file, 403, 403, 403, {}},
+      {"a folder in a room", "MKCOL", "{room}sub/", {}, nullptr, 403, 403, 403, {}},
+      {"a folder for .htaccess", "MKCOL", "{room}.htaccess/", {}, nullptr, 403, 403, 403, {}},
+      {"a folder in place of the file", "MKCOL", "{new}vastot.dat", {}, nullptr, 403, 403, 403, {}},
+      {"a file deeper down", "PUT", "{room}sub/deep.html", {}, &page, 403, 403, 403, {}},
+      {"lock-null state", "GET", "{room}.DAV/", {}, nullptr, 403, 403, 403, {}},
+      {"a room's folder read", "GET", "{room}", {}, nullptr, 403, 403, 403, {}},
+      {"the rooms' parent read", "GET", "/huoneet/", {}, nullptr, 403, 403, 403, {}},
+      {"the rooms' parent made", "MKCOL", "/huoneet/", {}, nullptr, 403, 403, 403, {}},
+      {"DELETE", "DELETE", "{room}vastot.dat", {}, nullptr, 405, 405, 405, {}},
+      {"MOVE",
+       "MOVE",
+       "{room}vastot.dat",
+       {"Destination: /huoneet/elsewhere/vastot.dat"},
+       nullptr,
+       405,
+       405,
+       405,
+       {}},
+      {"COPY",
+       "COPY",
+       "{room}vastot.dat",
+       {"Destination: /huoneet/elsewhere/vastot.dat"},
+       nullptr,
+       405,
+       405,
+       405,
+       {}},
+      {"PROPFIND on a room", "PROPFIND", "{room}", {"Depth: 1"}, nullptr, 405, 405, 405, {}},
+      {"PROPFIND on the rooms", "PROPFIND", "/huoneet/", {"Depth: 1"}, nullptr, 405, 405, 405, {}},
+      {"TRACE on a room", "TRACE", "{room}vastot.dat", {}, nullptr, 405, 405, 405, {}},
+      {"TRACE on the page", "TRACE", "/", {}, nullptr, 405, 405, 405, {}},
+      {"PUT on the page", "PUT", "/index.html", {}, &page, 405, 405, 405, {}},
+      {"a room's folder locked",
+       "LOCK",
+       "{room}",
+       lockWith({"Depth: infinity"}),
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"the file locked at depth infinity",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: infinity"}),
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"the file locked without a depth",
+       "LOCK",
+       "{room}vastot.dat",
+       xml,
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"a lock for ever is capped to the game's",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Infinite"}),
+       &lock,
+       200,
+       200,
+       401,
+       {"<D:timeout>Second-180<"}},
+      {"a lock of 130 years is too",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Second-4100000000"}),
+       &lock,
+       200,
+       200,
+       401,
+       {"<D:timeout>Second-180<"}},
+      {"a lock without a timeout is too",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0"}),
+       &lock,
+       200,
+       200,
+       401,
+       {"<D:timeout>Second-180<"}},
+      {"a shorter lock stays as asked",
+       "LOCK",
+       "{room}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Second-30"}),
+       &lock,
+       200,
+       200,
+       401,
+       {"<D:timeout>Second-30<"}},
+      {"the file of a room not made yet locked",
+       "LOCK",
+       "{new}vastot.dat",
+       lockWith({"Depth: 0", "Timeout: Infinite"}),
+       &lock,
+       409,
+       409,
+       401,
+       {}},
+      {"the folder of a room not made yet locked",
+       "LOCK",
+       "{new}",
+       lockWith({"Depth: 0"}),
+       &lock,
+       403,
+       403,
+       403,
+       {}},
+      {"the page",
+       "GET",
+       "/",
+       {},
+       nullptr,
+       200,
+       200,
+       200,
+       {"Content-Security-Policy: default-src 'self'; script-src 'self' 'wasm-unsafe-eval'\r\n",
+        "Cache-Control: no-cache\r\n", "X-Content-Type-Options: nosniff\r\n"}},
+      {"a file of the page",
+       "GET",
+       "/icons/probe.png",
+       {},
+       nullptr,
+       200,
+       200,
+       200,
+       {"Cache-Control: public, max-age=31536000, immutable\r\n", "Content-Type: image/png\r\n"}},
+      {"plain HTTP sends to HTTPS",
+       "GET",
+       "http:/",
+       {},
+       nullptr,
+       301,
+       301,
+       301,
+       {"Location: https://127.0.0.1:"}},
+  };
+  // What every answer of a room's file carries.
+  const std::vector<std::string> asData = {"Content-Type: application/octet-stream\r\n",
+                                           "X-Content-Type-Options: nosniff\r\n",
+                                           "Content-Security-Policy: sandbox\r\n"};
+  for (const Host* host : {&kOpen, &kWithPassword}) {
+    // A file of the page under /icons/, which Debian's own Alias takes
+    // unless the site's overrides it.
+    vm::test::writeFile(host->dir + "/srv/site/icons/probe.png", "\x89PNG\r\n\x1a\n");
+    if (!vm::test::fileExists(host->dir + "/srv/site/index.html"))
+      vm::test::writeFile(host->dir + "/srv/site/index.html", "<!doctype html>\n");
+    for (const bool withCredentials : {true, false}) {
+      if (!host->password && !withCredentials) continue;
+      for (const Row& row : rows) {
+        const std::string mode = !host->password   ? "open"
+                                 : withCredentials ? "with the password"
+                                                   : "without the password";
+        SCOPED_TRACE(std::string(row.what) + ", " + mode);
+        // Each row on a room of its own, made (with the password) and holding
+        // a page as its file, so that no row's lock holds up another.
+        const std::string room = "/huoneet/" + roomName("r") + "/";
+        ASSERT_EQ(request(*host, "MKCOL", host->origin() + room).status, 201);
+        ASSERT_EQ(request(*host, "PUT", host->origin() + room + "vastot.dat", {}, &page).status,
+                  201);
+        std::string path = row.path;
+        if (path.rfind("{room}", 0) == 0) path = room + path.substr(6);
+        if (path.rfind("{new}", 0) == 0)
+          path = "/huoneet/" + roomName("new") + "/" + path.substr(5);
+        const std::string url = path.rfind("http:", 0) == 0 ? host->plainOrigin() + path.substr(5)
+                                                            : host->origin() + path;
+        const Answer a = request(*host, row.method, url, row.headers, row.body, withCredentials);
+        const long expected = !host->password   ? row.open
+                              : withCredentials ? row.withPassword
+                                                : row.withoutPassword;
+        EXPECT_EQ(a.status, expected) << a.headers << a.body;
+        for (const std::string& text : row.answerHas) {
+          if (a.status == expected && expected < 400) {
+            EXPECT_NE((a.headers + a.body).find(text), std::string::npos) << text << "\n"
+                                                                          << a.headers << a.body;
+          }
+        }
+        // TRACE is refused before any folder's settings are read: it shows
+        // nothing of a room.
+        if (path.find("/huoneet/") == 0 && row.method != std::string("TRACE")) {
+          for (const std::string& text : asData) {
+            if (text.find("Content-Type") == std::string::npos ||
+                (a.status == 200 && path.find("vastot.dat") != std::string::npos &&
+                 (row.method == std::string("GET") || row.method == std::string("HEAD")))) {
+              EXPECT_NE(a.headers.find(text), std::string::npos) << text << "\n" << a.headers;
+            }
+          }
+        }
+        // A room whose name was locked before it was made is made all the same.
+        if (row.path.rfind("{new}", 0) == 0) {
+          const std::string folder = path.substr(0, path.rfind('/') + 1);
+          EXPECT_EQ(request(*host, "MKCOL", host->origin() + folder).status, 201) << folder;
+        }
+        if (const std::string token = lockToken(a); !token.empty()) {
+          EXPECT_EQ(request(*host, "UNLOCK", url, {"Lock-Token: " + token}).status, 204);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Where the page puts the enlarged picture, from the program's plan.
+import assert from "node:assert/strict";
+import test from "node:test";
+
+import { placePicture, roughBox } from "../../../web/placement.js";
+
+// Limits unlike the game's own picture, so that no size can be fixed.
+const limits = { width: 200, height: 100, largestPrescale: 5 };
+
+// A program whose plan for each area asked is given by `plans` ("WxH" to a
+// plan), which records the areas asked.
+function planner(plans) {
+  const asked = [];
+  const plan = (w, h) => {
+    asked.push(`${w}x${h}`);
+    return plans[`${w}x${h}`];
+  };
+  return { plan, asked };
+}
+
+const plan = (x, y, width, height, prescale, linear) => ({ x, y, width, height, prescale, linear });
+
+test("the plan's box is laid out in CSS pixels, in device pixels as the program planned", () => {
+  const cases = [
+    // A landscape area at 2 device pixels a CSS pixel: the stage keeps the
+    // whole height, the picture its place in it.
+    {
+      area: { width: 300, height: 150, view: 200, dpr: 2 },
+      plans: { "600x300": plan(0, 50, 600, 300, 3, false) },
+      asked: ["600x300"],
+      box: { factor: 3, stageHeight: 150, left: 0, top: 25, width: 300, height: 150, smooth: false },
+    },
+    // Portrait: the picture at the top, the stage as high as the picture.
+    {
+      area: { width: 250, height: 400, view: 500, dpr: 1 },
+      plans: { "250x400": plan(25, 150, 200, 100, 1, false) },
+      asked: ["250x400"],
+      box: { factor: 1, stageHeight: 100, left: 25, top: 0, width: 200, height: 100, smooth: false },
+    },
+    // A part of a device pixel is left out of the area asked.
+    {
+      area: { width: 333.7, height: 222.4, view: 300, dpr: 1.5 },
+      plans: { "500x333": plan(0, 0, 500, 250, 2, true) },
+      asked: ["500x333"],
+      box: { factor: 2, stageHeight: 222, left: 0, top: 0, width: 500 / 1.5, height: 250 / 1.5, smooth: true },
+    },
+  ];
+  for (const { area, plans, asked, box } of cases) {
+    const p = planner(plans);
+    const got = placePicture({ ...area, plan: p.plan, limits });
+    assert.deepEqual(p.asked, asked);
+    const { plan: shown, ...rest } = got;
+    assert.equal(shown, plans[asked.at(-1)]);
+    assert.deepEqual(rest, box, JSON.stringify(area));
+  }
+});
+
+test("below the picture's own size the bars go below it, if the whole view then holds it", () => {
+  const small = plan(0, 0, 160, 80, 1, true);
+  const whole = plan(0, 0, 200, 100, 1, false);
+  const area = { width: 200, height: 80, view: 140, dpr: 1 };
+  const fits = planner({ "200x80": small, "200x140": whole });
+  assert.equal(placePicture({ ...area, plan: fits.plan, limits }).plan, whole);
+  assert.deepEqual(fits.asked, ["200x80", "200x140"]);
+  // A view that holds no more: the picture shrinks after all.
+  const tight = planner({ "200x80": small, "200x140": plan(0, 0, 180, 90, 1, true) });
+  assert.equal(placePicture({ ...area, plan: tight.plan, limits }).plan, small);
+});
+
+test("a smoothed picture is enlarged enough that no pixel's middle is mixed", () => {
+  // The canvas factor keeps the half pixel that the browser's last step
+  // mixes away from every pixel's middle: at least ratio / (ratio - 1).
+  const cases = [
+    // planned width, prescale, linear, factor
+    [400, 2, false, 2], // a whole multiple, drawn as it is
+    [300, 1, true, 4], // 1.5 times: 1.5 / 0.5 = 3, and one more
+    [250, 1, true, 5], // 1.25 times: 5 + 1, at most the largest
+    [201, 1, true, 5], // just above the picture's size: the largest
+    [900, 4, true, 4], // 4.5 times: 1.28, below the program's own prescale
+    [150, 1, true, 1], // smaller than the picture: nothing to keep apart
+  ];
+  for (const [width, prescale, linear, factor] of cases) {
+    const p = planner({ "1000x1000": plan(0, 0, width, width / 2, prescale, linear) });
+    const area = { width: 1000, height: 1000, view: 1000, dpr: 1 };
+    // A picture below its own size is planned again for the whole view,
+    // which is the same area here.
+    assert.equal(placePicture({ ...area, plan: p.plan, limits }).factor, factor, `width ${width}`);
+  }
+});
+
+test("before the program plans, the picture's box keeps its sides", () => {
+  assert.deepEqual(roughBox(400, 100, 2), { width: 200, height: 100 });
+  assert.deepEqual(roughBox(100, 400, 2), { width: 100, height: 50 });
+});

@@ -1,0 +1,64 @@
+// The page's own lines to the player, worded from what the program answered
+// and from its limits (bridge.js's limits()).
+
+const kMebibyte = 1024 * 1024;
+
+// Why the program refuses an uploaded file, by the fault it found at `line`.
+export function refusal(fault, line, limits) {
+  switch (fault) {
+    case "too-large":
+      return `tiedosto on yli ${Math.floor(limits.largestUpload / kMebibyte)} Mt`;
+    case "line-end":
+      return `rivi ${line} ei pääty niin kuin pelin rivit (CR LF)`;
+    case "byte":
+      return `rivillä ${line} on merkki, jota peli ei kirjoita`;
+    case "empty-line":
+      return `rivi ${line} on tyhjä`;
+    case "name-too-long":
+      return `rivin ${line} nimi on yli ${limits.nameBytes} merkkiä`;
+    case "line-too-long":
+      return `rivin ${line} vastaus on yli ${limits.answerBytes} merkkiä`;
+    case "cut-record":
+      return `rivistä ${line} alkaen ei ole kokonaisen pelaajan vastauksia`;
+    default:
+      return "siinä ei ole yhdenkään pelaajan kokonaisia vastauksia";
+  }
+}
+
+// The whole line of a refused upload of the file `name`.
+export const refused = (name, why) => `${name} ei kelpaa: ${why}. Tallennetut vastaukset pysyvät ennallaan.`;
+
+// Surveys that wait on this device for the room; "" when none does.
+export function waitingLine(waiting) {
+  if (waiting === 0) return "";
+  const surveys = waiting === 1 ? " kysely odottaa" : " kyselyä odottaa";
+  return `${waiting}${surveys} lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.`;
+}
+
+// The question put to the player about an upload that passed its check.
+export const offerLine = (name, records) =>
+  `${name}: ${records} pelaajan vastaukset. Lisätäänkö ne tähän selaimeen tallennettujen perään, ` +
+  "vai korvataanko tallennetut niillä?";
+
+// What came of the upload `name` that the player chose to `kind` ("add",
+// "replace" or "cancel"): `got` is the program's answer, { outcome, count,
+// other, why }, none for "cancel".
+export function offerOutcome(kind, name, got) {
+  if (kind === "cancel") return `${name}: tallennetut vastaukset pysyvät ennallaan.`;
+  if (got.outcome === "refused") return `${name} ei kelpaa. Tallennetut vastaukset pysyvät ennallaan.`;
+  if (got.outcome === "damaged") {
+    return (
+      "Tallennetut vastaukset eivät ole pelin omaa muotoa, joten niihin ei voi lisätä. " +
+      "Lataa ne talteen ja korvaa ne, jos haluat."
+    );
+  }
+  if (got.outcome !== "done") return `Tallentaminen ei onnistunut: ${got.why}`;
+  if (kind === "add") {
+    const left = got.other > 0 ? ` ${got.other} jo tallennettua jätettiin pois.` : "";
+    return `${name}: ${got.count} pelaajan vastaukset lisätty tähän selaimeen.${left}`;
+  }
+  // The upload takes the place of all that was stored, so the line says
+  // what it replaced.
+  const replaced = got.other > 0 ? ` Ne korvasivat aiemmin tallennetut ${got.other} pelaajan vastaukset.` : "";
+  return `${name}: ${got.count} pelaajan vastaukset tallennettu tähän selaimeen.${replaced}`;
+}

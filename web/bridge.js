@@ -14,6 +14,10 @@ import { printView } from "./print_view.js";
 //   ready(program)           the program's calls can be made from here on
 //   show(image, top, bottom) rows top to bottom of the picture changed
 //   textRow(row, text)       a row of the screen's text changed
+//   readerNote(text)         what the program says of the screen beyond its
+//                            text changed ("" for nothing)
+//   readerNews(lines)        what a screen reader is to say, once, of the
+//                            screen's change
 //   ended()                  the program has ended
 //   storageUnavailable(why)  the browser keeps no answers
 //   roomWaiting(count, why)  surveys wait on this device for the room
@@ -107,6 +111,8 @@ export function startProgram(createGame, page, env) {
       page.show(new ImageData(pixels, width, height), top, bottom);
     },
     textRow: (row, at) => page.textRow(row, text(at)),
+    readerNote: (at) => page.readerNote(text(at)),
+    readerNews: (at) => page.readerNews(text(at).split("\n").slice(0, -1)),
     wait(ms) {
       return new Promise((resolve) => {
         let timer = null;

@@ -62,3 +62,24 @@ export function offerOutcome(kind, name, got) {
   const replaced = got.other > 0 ? ` Ne korvasivat aiemmin tallennetut ${got.other} pelaajan vastaukset.` : "";
   return `${name}: ${got.count} pelaajan vastaukset tallennettu tähän selaimeen.${replaced}`;
 }
+
+// The line beside the buttons about where the answers are kept, outside a
+// room: none where the browser gives no storage at all (its red line says
+// so); a warning where it answered that it does not promise to keep them
+// (`kept` false: a private window's storage ends with the window).
+export function storageNote({ blocked, kept }) {
+  if (blocked) return null;
+  if (kept === false) {
+    return {
+      text:
+        "Vastaukset säilyvät vain tässä selaimessa, eikä se lupaa säilyttää niitä: yksityisessä ikkunassa " +
+        "ne katoavat, kun ikkuna suljetaan.",
+      warning: true,
+    };
+  }
+  return { text: "Vastaukset säilyvät vain tässä selaimessa.", warning: false };
+}
+
+// Said for a while in full screen where the browser keeps Esc to itself.
+export const fullscreenHint =
+  "Esc, F11 tai Alt+Enter palauttaa ikkunan. Tässä selaimessa Esc ei koko näytöllä mene peliin.";

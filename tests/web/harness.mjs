@@ -95,8 +95,8 @@ export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium" or "firefox") with a fresh profile of its
 // own, which goes with it; `chromiumArgs` are added to Chromium's command
-// line.
-export async function launch(modules, which = "chromium", { chromiumArgs = [] } = {}) {
+// line, `firefoxPrefs` to Firefox's preferences.
+export async function launch(modules, which = "chromium", { chromiumArgs = [], firefoxPrefs = {} } = {}) {
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -114,6 +114,7 @@ export async function launch(modules, which = "chromium", { chromiumArgs = [] } 
         "dom.timeout.enable_budget_timer_throttling": false,
         "browser.download.dir": profile,
         "browser.download.folderList": 2,
+        ...firefoxPrefs,
       },
     });
   } else {
@@ -315,6 +316,7 @@ const kNamed = {
   Escape: { code: "Escape", keyCode: 27 },
   Backspace: { code: "Backspace", keyCode: 8 },
   Tab: { code: "Tab", keyCode: 9 },
+  F11: { code: "F11", keyCode: 122 },
   F12: { code: "F12", keyCode: 123 },
   ArrowUp: { code: "ArrowUp", keyCode: 38 },
   ArrowDown: { code: "ArrowDown", keyCode: 40 },

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { offerOutcome, refusal, waitingLine } from "../../../web/texts.js";
+import { offerOutcome, refusal, storageNote, waitingLine } from "../../../web/texts.js";
 
 test("a refused upload is told by its fault and line, in the program's limits", () => {
   // Limits unlike the game's own, so that none of the words can be fixed.
@@ -50,5 +50,28 @@ test("what came of an upload the player chose to add, put in place or cancel", (
     const said = offerOutcome(kind, "a.dat", got);
     if (line instanceof RegExp) assert.match(said, line, kind);
     else assert.equal(said, line, `${kind} ${JSON.stringify(got)}`);
+  }
+});
+
+test("the line about where the answers are kept: none without storage, a warning where it may not last", () => {
+  const kept = "Vastaukset säilyvät vain tässä selaimessa.";
+  const cases = [
+    [{ blocked: false, kept: true }, kept, false],
+    [{ blocked: false, kept: undefined }, kept, false], // not asked, or no answer yet
+    [
+      { blocked: false, kept: false },
+      /^Vastaukset säilyvät vain tässä selaimessa, eikä se lupaa .* yksityisessä/,
+      true,
+    ],
+    [{ blocked: true, kept: true }, null],
+    [{ blocked: true, kept: false }, null],
+  ];
+  for (const [state, text, warning] of cases) {
+    const note = storageNote(state);
+    if (text === null) assert.equal(note, null, JSON.stringify(state));
+    else {
+      assert.match(note.text, text instanceof RegExp ? text : new RegExp(`^${text}$`), JSON.stringify(state));
+      assert.equal(note.warning, warning, JSON.stringify(state));
+    }
   }
 });

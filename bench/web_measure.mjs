@@ -40,7 +40,9 @@ function processTimes(root) {
 const kTicks = 100; // USER_HZ on Linux
 
 let over = false;
-for (const which of h.kBrowsers) {
+// Chromium and Firefox: the measurements ask puppeteer for the cache and the
+// processes, which the WebKit of the tests does not have.
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
   await h.withBrowser(opt, which, "measure", async ({ dir, browser, url }) => {
     // Three loads with no cache; in Chromium also three from the site that
     // the service worker keeps (as after a first visit, or offline).

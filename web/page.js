@@ -69,7 +69,7 @@ async function download(asCsv) {
   if (asCsv === true) {
     const csv = program.csvOf(bytes);
     if (!csv) {
-      say("Tallennetut vastaukset eivät ole luettavissa taulukoksi.");
+      say("Tallennetuista vastauksista ei voitu tehdä taulukkoa.");
       return;
     }
     save(csv, "vastaukset.csv", "text/csv;charset=utf-8");

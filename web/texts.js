@@ -15,9 +15,9 @@ export function refusal(fault, line, limits) {
     case "empty-line":
       return `rivi ${line} on tyhjä`;
     case "name-too-long":
-      return `rivin ${line} nimi on yli ${limits.nameBytes} merkkiä`;
+      return `rivillä ${line} oleva nimi on yli ${limits.nameBytes} merkkiä`;
     case "line-too-long":
-      return `rivin ${line} vastaus on yli ${limits.answerBytes} merkkiä`;
+      return `rivillä ${line} oleva vastaus on yli ${limits.answerBytes} merkkiä`;
     case "cut-record":
       return `rivistä ${line} alkaen ei ole kokonaisen pelaajan vastauksia`;
     default:
@@ -28,12 +28,17 @@ export function refusal(fault, line, limits) {
 // The whole line of a refused upload of the file `name`.
 export const refused = (name, why) => `${name} ei kelpaa: ${why}. Tallennetut vastaukset pysyvät ennallaan.`;
 
-// Surveys that wait on this device for the room; "" when none does.
+// Surveys that wait on this device for the room; "" when none does. After
+// a numeral other than 1 the noun is partitive, and the verb singular.
 export function waitingLine(waiting) {
   if (waiting === 0) return "";
-  const surveys = waiting === 1 ? " kysely odottaa" : " kyselyä odottaa";
-  return `${waiting}${surveys} lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.`;
+  if (waiting === 1) return "1 kysely odottaa lähetystä huoneeseen. Se lähetetään, kun huone taas vastaa.";
+  return `${waiting} kyselyä odottaa lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.`;
 }
+
+// Players as a count in the line of an upload: "1 jo tallennettu pelaaja",
+// "2 jo tallennettua pelaajaa".
+const storedPlayers = (n) => (n === 1 ? "1 jo tallennettu pelaaja" : `${n} jo tallennettua pelaajaa`);
 
 // The question put to the player about an upload that passed its check.
 export const offerLine = (name, records) =>
@@ -48,18 +53,22 @@ export function offerOutcome(kind, name, got) {
   if (got.outcome === "refused") return `${name} ei kelpaa. Tallennetut vastaukset pysyvät ennallaan.`;
   if (got.outcome === "damaged") {
     return (
-      "Tallennetut vastaukset eivät ole pelin omaa muotoa, joten niihin ei voi lisätä. " +
+      "Tallennetut vastaukset eivät ole siinä muodossa, jossa peli ne tallentaa, joten niihin ei voi lisätä. " +
       "Lataa ne talteen ja korvaa ne, jos haluat."
     );
   }
   if (got.outcome !== "done") return `Tallentaminen ei onnistunut: ${got.why}`;
+  // "N pelaajan vastaukset" reads right for every N but none: the genitive
+  // stays singular after a numeral.
   if (kind === "add") {
-    const left = got.other > 0 ? ` ${got.other} jo tallennettua jätettiin pois.` : "";
+    const left = got.other > 0 ? ` ${storedPlayers(got.other)} jätettiin pois.` : "";
+    if (got.count === 0) return `${name}: tähän selaimeen ei lisätty uusia vastauksia.${left}`;
     return `${name}: ${got.count} pelaajan vastaukset lisätty tähän selaimeen.${left}`;
   }
   // The upload takes the place of all that was stored, so the line says
   // what it replaced.
   const replaced = got.other > 0 ? ` Ne korvasivat aiemmin tallennetut ${got.other} pelaajan vastaukset.` : "";
+  if (got.count === 0) return `${name}: tähän selaimeen ei tallennettu vastauksia.${replaced}`;
   return `${name}: ${got.count} pelaajan vastaukset tallennettu tähän selaimeen.${replaced}`;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "answers/xlsx_export.h"
+#include "platform/messages.h"
 #include "platform/terminal_text.h"
 #include "store/answer_store.h"
 #include "survey/question_table.h"
@@ -28,13 +29,27 @@ std::string player(uint64_t number, const Text& name) {
   return std::to_string(number) + " \"" + visible(name) + "\"";
 }
 
+// There is no player n: the count, and where to look.
+std::string noSuchPlayer(uint64_t n, const std::string& where, uint64_t records) {
+  return fillIn(messageFor(records, "no player %s in %s: it holds %s player (see --list)",
+                           "no player %s in %s: it holds %s players (see --list)"),
+                {std::to_string(n), where, std::to_string(records)});
+}
+
+// Why a change was not made: the store's reason, else the file that could
+// not be replaced.
+std::string replaceProblem(const std::string& why, const std::string& where) {
+  return why.empty() ? fillIn(message("%s could not be replaced"), {where}) : why;
+}
+
 // The one line for an answer file that is missing or is none, for every
 // tool alike; empty for any other outcome.
 std::string fileProblem(StoreOutcome outcome, const std::string& where) {
-  if (outcome == StoreOutcome::kMissing) return "no answers stored: " + where + " does not exist";
+  if (outcome == StoreOutcome::kMissing)
+    return fillIn(message("no answers stored: %s does not exist"), {where});
   if (outcome == StoreOutcome::kNotAnswerFile)
-    return where + " is not an answer file: it holds less than one record of " +
-           std::to_string(kLinesPerRecord) + " lines";
+    return fillIn(message("%s is not an answer file: it holds less than one record of %s lines"),
+                  {where, std::to_string(kLinesPerRecord)});
   return "";
 }
 
@@ -50,10 +65,10 @@ std::string scanProblem(StoreOutcome outcome, const std::string& where, const Fi
     case StoreOutcome::kNotAnswerFile:
       return fileProblem(outcome, where);
     case StoreOutcome::kStopped:
-      return "the output could not be written";
+      return message("the output could not be written");
     default: {
       const std::string why = files.lastError();
-      return "cannot read " + (why.empty() ? where : why);
+      return fillIn(message("cannot read %s"), {why.empty() ? where : why});
     }
   }
 }
@@ -62,18 +77,24 @@ std::string scanProblem(StoreOutcome outcome, const std::string& where, const Fi
 // out silently.
 void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole& console) {
   if (r.lastRecordCut)
-    console.error("warning: the last record of " + where + " lacks its " +
-                  std::to_string(kLinesPerRecord) + "th line; that answer is left empty");
+    console.error(fillIn(message("warning: the last record of %s lacks its line %s; that answer "
+                                 "is left empty"),
+                         {where, std::to_string(kLinesPerRecord)}));
   if (r.linesAfterRecords > 0)
-    console.error("warning: " + std::to_string(r.linesAfterRecords) + " line" +
-                  (r.linesAfterRecords == 1 ? "" : "s") + " after the last record of " + where +
-                  " make no whole record and are left out");
+    console.error(fillIn(messageFor(r.linesAfterRecords,
+                                    "warning: %s line after the last record of %s makes no whole "
+                                    "record and is left out",
+                                    "warning: %s lines after the last record of %s make no whole "
+                                    "record and are left out"),
+                         {std::to_string(r.linesAfterRecords), where}));
   if (r.linesCut > 0)
-    console.error("warning: " + std::to_string(r.linesCut) + " line" +
-                  (r.linesCut == 1 ? " of " + where + " is" : "s of " + where + " are") +
-                  " longer than " + std::to_string(kLineKeptBytes) +
-                  " bytes; as in the game, only the first " + std::to_string(kLineKeptBytes) +
-                  " are taken");
+    console.error(fillIn(messageFor(r.linesCut,
+                                    "warning: %s line of %s is longer than %s bytes; as in the "
+                                    "game, only the first %s are taken",
+                                    "warning: %s lines of %s are longer than %s bytes; as in the "
+                                    "game, only the first %s are taken"),
+                         {std::to_string(r.linesCut), where, std::to_string(kLineKeptBytes),
+                          std::to_string(kLineKeptBytes)}));
 }
 
 QuestionTexts questionTexts() {
@@ -88,7 +109,7 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   // through any link) would empty it while it is read.
   std::error_code ec;
   if (!o.exportFile.empty() && std::filesystem::equivalent(o.exportFile, where, ec)) {
-    console.error("nothing written: " + o.exportFile + " is the answer file itself");
+    console.error(fillIn(message("nothing written: %s is the answer file itself"), {o.exportFile}));
     return 1;
   }
   // The output file is made only once the answer file has proved to be one,
@@ -101,7 +122,8 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
     if (!file) {
       file = console.openFile ? console.openFile(o.exportFile, writeError) : nullptr;
       if (!file) {
-        if (writeError.empty()) writeError = o.exportFile + ": no files can be written here";
+        if (writeError.empty())
+          writeError = fillIn(message("%s: no files can be written here"), {o.exportFile});
         return false;
       }
     }
@@ -111,7 +133,7 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   };
   const ExportOutput toConsole = [&](std::string_view piece) {
     if (console.out(piece)) return true;
-    writeError = std::string("standard output: ") + std::strerror(errno);
+    writeError = fillIn(message("standard output: %s"), {std::strerror(errno)});
     return false;
   };
   const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
@@ -121,12 +143,13 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
           ? exportXlsx(store, questionTexts(), sink, workbookError)
           : exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
   if (writeError.empty() && !workbookError.empty())
-    writeError = (o.exportFile.empty() ? "standard output" : o.exportFile) + ": " + workbookError;
+    writeError = (o.exportFile.empty() ? std::string(message("standard output")) : o.exportFile) +
+                 ": " + workbookError;
   if (file && writeError.empty() && r.outcome == StoreOutcome::kDone && !file->commit())
     writeError = file->error();
   file.reset();  // what was not put in place goes
   if (!writeError.empty()) {
-    console.error("cannot write " + writeError);
+    console.error(fillIn(message("cannot write %s"), {writeError}));
     return 1;
   }
   if (const std::string problem = scanProblem(r.outcome, where, store.files()); !problem.empty()) {
@@ -145,7 +168,7 @@ int runList(AnswerStore& store, const std::string& where, ToolConsole& console) 
     return 1;
   }
   if (!console.out(formatPlayerList(names))) {
-    console.error(std::string("cannot write standard output: ") + std::strerror(errno));
+    console.error(fillIn(message("cannot write standard output: %s"), {std::strerror(errno)}));
     return 1;
   }
   warnAboutDamage(r, where, console);
@@ -160,8 +183,8 @@ int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   if (!o.yes) {
     if (!console.inputIsTerminal) {
       console.error(
-          "nothing removed: --remove asks first, and standard input is no terminal; "
-          "add --yes to remove without asking");
+          message("nothing removed: --remove asks first, and standard input is not a terminal; "
+                  "add --yes to remove without asking"));
       return 1;
     }
     // The count alone says whether there is a player n: no name is read.
@@ -175,8 +198,7 @@ int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string&
       return 1;
     }
     if (n < 1 || n > counted.recordCount) {
-      console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
-                    std::to_string(counted.recordCount) + " (see --list)");
+      console.error(noSuchPlayer(n, where, counted.recordCount));
       return 1;
     }
     // The record shown is the one confirmed: its name and its digest come
@@ -184,15 +206,15 @@ int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string&
     Text name;
     RecordDigest digest;
     if (!store.lookAt(n, name, digest)) {
-      console.error("nothing removed: " + where + " changed while player " + std::to_string(n) +
-                    " was looked up; see --list");
+      console.error(fillIn(message("nothing removed: %s changed while player %s was looked up; "
+                                   "see --list"),
+                           {where, std::to_string(n)}));
       return 1;
     }
     const std::string who = player(n, name);
-    const auto answer = console.ask("Poistetaanko pelaaja " + who + "? / Remove player " + who +
-                                    "? [k/y = kyllä/yes] ");
+    const auto answer = console.ask(fillIn(message("Remove player %s? [y/n] "), {who}));
     if (!answer || !isYes(*answer)) {
-      console.error("nothing removed");
+      console.error(message("nothing removed"));
       return 1;
     }
     asked = digest;
@@ -202,39 +224,43 @@ int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   switch (r.outcome) {
     case StoreOutcome::kDone: {
       const uint64_t left = r.records - 1;
-      const std::string line = "removed player " + player(n, r.name) + "; " + std::to_string(left) +
-                               (left == 1 ? " player" : " players") + " left\n";
+      const std::string line = fillIn(messageFor(left, "removed player %s; %s player left",
+                                                 "removed player %s; %s players left"),
+                                      {player(n, r.name), std::to_string(left)}) +
+                               "\n";
       // The status tells what happened to the answer file, and the player
       // is gone: a confirmation that cannot be printed is said on the error
       // stream, and the removal still counts as done.
       if (!console.out(line))
-        console.error("removed player " + player(n, r.name) +
-                      ", but standard output could not be written: " + std::strerror(errno));
+        console.error(fillIn(message("removed player %s, but standard output could not be "
+                                     "written: %s"),
+                             {player(n, r.name), std::strerror(errno)}));
       return 0;
     }
     case StoreOutcome::kMissing:
       console.error(fileProblem(r.outcome, where));
       break;
     case StoreOutcome::kNotAnswerFile:
-      console.error("nothing removed: " + fileProblem(r.outcome, where));
+      console.error(fillIn(message("nothing removed: %s"), {fileProblem(r.outcome, where)}));
       break;
     case StoreOutcome::kNoSuchRecord:
-      console.error("no player " + std::to_string(n) + " in " + where + ": it holds " +
-                    std::to_string(r.records) + " (see --list)");
+      console.error(noSuchPlayer(n, where, r.records));
       break;
     case StoreOutcome::kDamaged:
-      console.error("nothing removed: " + where +
-                    " is damaged (a record cut short, or lines after the last record); "
-                    "see --list");
+      console.error(fillIn(message("nothing removed: %s is damaged (a record cut short, or lines "
+                                   "after the last record); see --list"),
+                           {where}));
       break;
     case StoreOutcome::kChanged:
-      console.error("nothing removed: player " + std::to_string(n) + " is now " +
-                    (asked && r.name == askedName ? "another record of \"" : "\"") +
-                    visible(r.name) + "\"; the file changed meanwhile");
+      console.error(fillIn(asked && r.name == askedName
+                               ? message("nothing removed: player %s is now another record of "
+                                         "\"%s\"; the file changed meanwhile")
+                               : message("nothing removed: player %s is now \"%s\"; the file "
+                                         "changed meanwhile"),
+                           {std::to_string(n), visible(r.name)}));
       break;
     default:
-      console.error("nothing removed: " +
-                    (r.why.empty() ? where + " could not be replaced" : r.why));
+      console.error(fillIn(message("nothing removed: %s"), {replaceProblem(r.why, where)}));
       break;
   }
   return 1;
@@ -242,28 +268,31 @@ int runRemove(const AnswerToolRequest& o, AnswerStore& store, const std::string&
 
 // Why an offered file is refused, as a person can act on it.
 std::string offerFault(const OfferCheck& c) {
-  const std::string at = c.line > 0 ? "line " + std::to_string(c.line) + ": " : "";
+  const std::string at =
+      c.line > 0 ? fillIn(message("line %s: "), {std::to_string(c.line)}) : std::string();
   switch (c.fault) {
     case OfferFault::kNone:
       return "";
     case OfferFault::kTooLarge:
-      return "it is larger than " + std::to_string(kLargestOfferedFile / (1024 * 1024)) + " MiB";
+      return fillIn(message("it is larger than %s MiB"),
+                    {std::to_string(kLargestOfferedFile / (1024 * 1024))});
     case OfferFault::kNoRecord:
-      return "it holds no record";
+      return message("it holds no record");
     case OfferFault::kLineEnd:
-      return at + "a line that does not end in CR LF";
+      return at + message("a line that does not end in CR LF");
     case OfferFault::kByte:
-      return at + "a byte the game cannot type";
+      return at + message("a byte the game cannot type");
     case OfferFault::kEmptyLine:
-      return at + "an empty answer";
+      return at + message("an empty answer");
     case OfferFault::kNameTooLong:
-      return at + "a name longer than " + std::to_string(kNameLineBytes) + " bytes";
+      return at + fillIn(message("a name longer than %s bytes"), {std::to_string(kNameLineBytes)});
     case OfferFault::kLineTooLong:
-      return at + "an answer longer than " + std::to_string(kAnswerLineBytes) + " bytes";
+      return at +
+             fillIn(message("an answer longer than %s bytes"), {std::to_string(kAnswerLineBytes)});
     case OfferFault::kCutRecord:
-      return at + "a record cut short";
+      return at + message("a record cut short");
   }
-  return "it is no answer file";
+  return message("it is not an answer file");
 }
 
 // The offered file whole, and no more than the largest one taken: a larger
@@ -295,34 +324,40 @@ int runImport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
               ToolConsole& console) {
   std::string bytes, error;
   if (!readOffered(o.importFile, bytes, error)) {
-    console.error("nothing imported: cannot read " + error);
+    console.error(fillIn(message("nothing imported: cannot read %s"), {error}));
     return 1;
   }
   if (const OfferCheck c = checkOfferedFile(bytes); c.fault != OfferFault::kNone) {
-    console.error("nothing imported: " + o.importFile +
-                  " is not an answer file the game could have written: " + offerFault(c));
+    console.error(fillIn(message("nothing imported: %s is not an answer file the game could have "
+                                 "written: %s"),
+                         {o.importFile, offerFault(c)}));
     return 1;
   }
   const AddResult r = store.addOffered(bytes);
   switch (r.outcome) {
     case StoreOutcome::kDone: {
-      const auto players = [](uint64_t n) {
-        return std::to_string(n) + (n == 1 ? " player" : " players");
-      };
-      std::string line = "imported " + players(r.added) + " from " + o.importFile + " into " +
-                         where + "; " + players(r.skipped) + " already stored, left out\n";
+      // Two counts, each with its own number: the two halves are
+      // translated apart and joined.
+      std::string line = fillIn(messageFor(r.added, "imported %s player from %s into %s",
+                                           "imported %s players from %s into %s"),
+                                {std::to_string(r.added), o.importFile, where}) +
+                         "; " +
+                         fillIn(messageFor(r.skipped, "%s player already stored, left out",
+                                           "%s players already stored, left out"),
+                                {std::to_string(r.skipped)}) +
+                         "\n";
       if (!console.out(line))
-        console.error("imported, but standard output could not be written: " +
-                      std::string(std::strerror(errno)));
+        console.error(fillIn(message("imported, but standard output could not be written: %s"),
+                             {std::strerror(errno)}));
       return 0;
     }
     case StoreOutcome::kDamaged:
-      console.error("nothing imported: " + where +
-                    " is damaged (not whole records of the game's own form); see --list");
+      console.error(fillIn(message("nothing imported: %s is damaged (not whole records of the "
+                                   "game's own form); see --list"),
+                           {where}));
       break;
     default:
-      console.error("nothing imported: " +
-                    (r.why.empty() ? where + " could not be replaced" : r.why));
+      console.error(fillIn(message("nothing imported: %s"), {replaceProblem(r.why, where)}));
       break;
   }
   return 1;
@@ -356,7 +391,7 @@ int runAnswerTool(AnswerTool tool, const AnswerToolRequest& o, AnswerStore& stor
     return 1;
   } catch (const std::bad_alloc&) {
     // A line of gigabytes in an edited file.
-    console.error("out of memory while reading " + where);
+    console.error(fillIn(message("out of memory while reading %s"), {where}));
     return 1;
   }
 }

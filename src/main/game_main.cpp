@@ -12,7 +12,9 @@
 #include "platform/cups/cups_printer.h"
 #include "platform/dav/dav_room.h"
 #include "platform/file_system.h"
+#include "platform/gettext/gettext_messages.h"
 #include "platform/memory_file_system.h"
+#include "platform/messages.h"
 #include "platform/posix/data_folder.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/replacing_file.h"
@@ -38,13 +40,25 @@ int fail(int status, const std::string& line) {
   return status;
 }
 
+// The message catalogues: locale/ beside the program in the build folder,
+// else the installed ones, found from the program's own folder.
+std::string localeFolder() {
+  std::error_code ec;
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return std::string();
+  if (std::filesystem::is_directory(program / "locale", ec)) return (program / "locale").string();
+  return (program / VISAMESTARI_LOCALE_FROM_PROGRAM).lexically_normal().string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  vm::useLocaleMessages(localeFolder());
   // Before anything opens a file: a closed stderr would otherwise become the
   // window system's connection, and an error line would be written into it.
   if (!vm::openClosedStandardStreams())
-    return fail(1, "standard streams are closed and /dev/null cannot be opened");
+    return fail(1, vm::message("standard streams are closed and /dev/null cannot be opened"));
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const vm::ParsedCommandLine parsed = vm::parseCommandLine(args);
   if (!parsed.error.empty()) return fail(vm::kUsageErrorStatus, parsed.error);
@@ -59,7 +73,8 @@ int main(int argc, char** argv) {
   }
 
   std::optional<uint64_t> seed;
-  if (!vm::seedFromEnvironment(seed)) return fail(1, "VISAMESTARI_SEED must be a whole number");
+  if (!vm::seedFromEnvironment(seed))
+    return fail(1, vm::message("VISAMESTARI_SEED must be a whole number"));
 
   std::unique_ptr<vm::FileSystem> files;
   std::string answerFile = "vastot.dat";  // as messages name it
@@ -76,7 +91,8 @@ int main(int argc, char** argv) {
     case vm::DataPlace::kUserData: {
       const std::string folder =
           vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-      if (folder.empty()) return fail(1, "no data folder: neither XDG_DATA_HOME nor HOME is set");
+      if (folder.empty())
+        return fail(1, vm::message("no data folder: neither XDG_DATA_HOME nor HOME is set"));
       // Reading the answers makes nothing: where the folder is missing there
       // are none (and no HOME or data folder is made for that).
       std::error_code missing;
@@ -110,7 +126,8 @@ int main(int argc, char** argv) {
     const std::string folder =
         vm::userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (folder.empty())
-      return fail(1, "no data folder for the outbox: neither XDG_DATA_HOME nor HOME is set");
+      return fail(1, vm::message("no data folder for the outbox: neither XDG_DATA_HOME nor HOME "
+                                 "is set"));
     if (std::string problem = vm::makeDataFolder(folder); !problem.empty()) return fail(1, problem);
     device = vm::makePosixFileSystem(folder);
     answerFile = room->shownAddress() + answerFile;
@@ -164,7 +181,9 @@ int main(int argc, char** argv) {
     window.keep = [settings](const vm::WindowPlace& place) {
       const std::string problem =
           vm::replaceFile(settings, kWindowSettings, vm::windowSettingsText(place));
-      if (!problem.empty()) fail(0, "the window's size and place are not kept: " + problem);
+      if (!problem.empty())
+        fail(0, vm::fillIn(vm::message("the window's size and position cannot be saved: %s"),
+                           {problem}));
     };
   }
   std::string error;

@@ -4,9 +4,11 @@
 // reads them.
 
 // For the leak checker: the session bus library
-// that SDL starts keeps one buffer that it never frees.
+// that SDL starts keeps one buffer that it never frees, and the C library's
+// message catalogues keep the list of languages they looked in (made by
+// argz_add_sep) for the rest of the process.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\nleak:argz_add_sep\n";
 }
 // And that is no news worth a report on every run.
 extern "C" const char* __lsan_default_options() {

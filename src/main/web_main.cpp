@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 
 #include "platform/file_system.h"
 #include "platform/memory_file_system.h"
+#include "platform/mo_catalogue.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/scaling.h"
 #include "platform/stored_file_system.h"
@@ -181,6 +184,14 @@ extern "C" __attribute__((used, visibility("default"))) char* vm_web_csv_of(cons
 }
 
 int main() {
+  // The reasons the page shows stand in its Finnish lines: the catalogue
+  // built into the program's file system.
+  {
+    std::ifstream in("/locale/fi/LC_MESSAGES/visamestari.mo", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!vm::installMoCatalogue(std::move(bytes)))
+      std::fprintf(stderr, "visamestari: the Finnish messages cannot be read\n");
+  }
   std::optional<uint64_t> seed;
   if (!vm::seedFromEnvironment(seed)) {
     std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");

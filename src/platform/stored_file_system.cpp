@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/messages.h"
+
 namespace vm {
 
 namespace {
@@ -33,7 +35,7 @@ class StoredFileSystem : public ForwardingFileSystem {
     if (!inner_.replace(from, to)) return false;
     if (store_.flush()) return true;
     store_.load();
-    lastError_ = to + ": the stored copy could not be written";
+    lastError_ = to + ": " + std::string(message("the stored copy could not be written"));
     return false;
   }
 
@@ -47,7 +49,7 @@ class StoredFileSystem : public ForwardingFileSystem {
     // fails instead.
     auto storeLock = store_.lock();
     if (!storeLock) {
-      lastError_ = name + ": the store's lock cannot be had";
+      lastError_ = name + ": " + std::string(message("the store's lock cannot be had"));
       return nullptr;
     }
     auto folderLock = inner_.lock(name, keepWaiting);
@@ -55,7 +57,7 @@ class StoredFileSystem : public ForwardingFileSystem {
     // saved since this one last looked; saving from the old view would write
     // over it, so the save fails instead.
     if (!store_.load()) {
-      lastError_ = name + ": the store cannot be read";
+      lastError_ = name + ": " + std::string(message("the store cannot be read"));
       return nullptr;
     }
     return std::make_unique<CountedLock>(

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/room_address.h"
 
 namespace vm {
@@ -341,13 +342,13 @@ class DavRoom final : public RoomFileSystem {
     if (!r.answered)
       error_ = where + r.error;
     else if (r.status == 401)
-      error_ = where + "the server wants a user name and password (~/.netrc)";
+      error_ = where + message("the server wants a user name and password (~/.netrc)");
     else if (r.status == 423)
-      error_ = where + "another player holds the room's lock";
+      error_ = where + message("another player holds the room's lock");
     else if (r.status == 412)
-      error_ = where + "another player changed the room's file meanwhile";
+      error_ = where + message("another player changed the room's file meanwhile");
     else
-      error_ = where + "the server answered " + std::to_string(r.status);
+      error_ = where + fillIn(message("the server answered %s"), {std::to_string(r.status)});
   }
 
   bool unlockRequest(const std::string& token) {
@@ -439,11 +440,11 @@ std::unique_ptr<RoomFileSystem> makeWebDavRoom(const std::string& address,
   error = roomAddressProblem(address);
   if (!error.empty()) return nullptr;
   if (answerFile.empty()) {
-    error = "a room needs the name of its answer file";
+    error = message("a room needs the name of its answer file");
     return nullptr;
   }
   if (!transport) {
-    error = "no way to reach the room's server";
+    error = message("no way to reach the room's server");
     return nullptr;
   }
   return std::make_unique<DavRoom>(address, answerFile, std::move(transport));

@@ -17,6 +17,8 @@ constexpr int kMinWidth = kScreenWidth / 4, kMinHeight = kScreenHeight / 4;
 constexpr int kMaxSize = 16384;
 // Places far beyond any desktop are damage, not a window.
 constexpr int kMaxPlace = 100000;
+// No title bar or border is this thick.
+constexpr int kMaxFrame = 1000;
 
 bool fits(const ScreenRect& window, const ScreenRect& area, const Decorations& frame) {
   return window.width + frame.left + frame.right <= area.width &&
@@ -52,22 +54,30 @@ ScreenRect firstStartWindow(const ScreenRect& usable, const Decorations& frame) 
   return centred(kScreenWidth * k, kScreenHeight * k, usable, frame);
 }
 
-WindowPlace startingPlace(const std::optional<WindowPlace>& remembered,
-                          const std::vector<ScreenRect>& usable, const Decorations& frame,
+WindowStart startingPlace(const std::optional<WindowPlace>& remembered,
+                          const std::vector<ScreenRect>& usable,
+                          const std::optional<Decorations>& frameNow,
                           std::optional<bool> fullscreenAsked) {
   const std::vector<ScreenRect> screens =
       usable.empty() ? std::vector<ScreenRect>{{0, 0, kScreenWidth, kScreenHeight}} : usable;
-  WindowPlace place;
-  place.fullscreen = fullscreenAsked.value_or(remembered && remembered->fullscreen);
-  place.window = firstStartWindow(screens.front(), frame);
-  if (!remembered) return place;
-  const ScreenRect& w = remembered->window;
-  for (const ScreenRect& area : screens) {
-    if (!contains(area, w.x + w.width / 2, w.y)) continue;
-    place.window = fits(w, area, frame) ? w : firstStartWindow(area, frame);
-    return place;
+  const Decorations frame = frameNow                          ? *frameNow
+                            : remembered && remembered->frame ? *remembered->frame
+                                                              : kTypicalDecorations;
+  ScreenRect window = firstStartWindow(screens.front(), frame);
+  if (remembered) {
+    const ScreenRect& w = remembered->window;
+    // The middle of the frame's top edge.
+    const int topX = w.x - frame.left + (frame.left + w.width + frame.right) / 2;
+    const int topY = w.y - frame.top;
+    for (const ScreenRect& area : screens) {
+      if (!contains(area, topX, topY)) continue;
+      window = fits(w, area, frame) ? w : firstStartWindow(area, frame);
+      break;
+    }
   }
-  return place;
+  const bool fullscreen = fullscreenAsked.value_or(remembered && remembered->fullscreen);
+  return {window.x - frame.left, window.y - frame.top, window.width,
+          window.height,         fullscreen,           frame};
 }
 
 std::string windowSettingsText(const WindowPlace& place) {
@@ -80,12 +90,20 @@ std::string windowSettingsText(const WindowPlace& place) {
   t += "\nfullscreen=";
   t += place.fullscreen ? "1" : "0";
   t += "\n";
+  if (place.frame) {
+    t += "frame-left=" + std::to_string(place.frame->left);
+    t += "\nframe-top=" + std::to_string(place.frame->top);
+    t += "\nframe-right=" + std::to_string(place.frame->right);
+    t += "\nframe-bottom=" + std::to_string(place.frame->bottom);
+    t += "\n";
+  }
   return t;
 }
 
 std::optional<WindowPlace> parseWindowSettings(std::string_view text) {
   if (text.size() > kMaxWindowSettingsBytes) return std::nullopt;
   std::optional<int> x, y, width, height, fullscreen;
+  std::optional<int> left, top, right, bottom;
   bool first = true;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -106,11 +124,12 @@ std::optional<WindowPlace> parseWindowSettings(std::string_view text) {
       std::optional<int>& value;
       int low, high;
     };
-    const Field fields[] = {{"x", x, -kMaxPlace, kMaxPlace},
-                            {"y", y, -kMaxPlace, kMaxPlace},
-                            {"width", width, kMinWidth, kMaxSize},
-                            {"height", height, kMinHeight, kMaxSize},
-                            {"fullscreen", fullscreen, 0, 1}};
+    const Field fields[] = {
+        {"x", x, -kMaxPlace, kMaxPlace},       {"y", y, -kMaxPlace, kMaxPlace},
+        {"width", width, kMinWidth, kMaxSize}, {"height", height, kMinHeight, kMaxSize},
+        {"fullscreen", fullscreen, 0, 1},      {"frame-left", left, 0, kMaxFrame},
+        {"frame-top", top, 0, kMaxFrame},      {"frame-right", right, 0, kMaxFrame},
+        {"frame-bottom", bottom, 0, kMaxFrame}};
     for (const Field& f : fields) {
       if (f.name != name) continue;
       if (f.value) return std::nullopt;  // twice: not a text of ours
@@ -119,7 +138,13 @@ std::optional<WindowPlace> parseWindowSettings(std::string_view text) {
     }
   }
   if (!x || !y || !width || !height || !fullscreen) return std::nullopt;
-  return WindowPlace{{*x, *y, *width, *height}, *fullscreen == 1};
+  WindowPlace place{{*x, *y, *width, *height}, *fullscreen == 1, std::nullopt};
+  // The frame came later: a file without it is an earlier version's; a file
+  // with a part of it is none of ours.
+  const int frameParts = !!left + !!top + !!right + !!bottom;
+  if (frameParts == 4) place.frame = Decorations{*left, *top, *right, *bottom};
+  if (frameParts != 0 && frameParts != 4) return std::nullopt;
+  return place;
 }
 
 }  // namespace vm

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/messages.h"
+
 #ifndef VISAMESTARI_VERSION
 #error "VISAMESTARI_VERSION comes from the project's version in CMakeLists.txt"
 #endif
@@ -14,8 +16,6 @@
 namespace vm {
 
 namespace {
-
-constexpr std::string_view kProgramName = "visamestari";
 
 // The arguments that follow an option, for options that take more than the
 // one value the table names (an optional file name after it, say).
@@ -48,7 +48,8 @@ std::string quoted(std::string_view s) {
 // One answer tool to a command line.
 std::string setTool(CommandLine& o, StartAction tool, std::string_view name) {
   if (o.action != StartAction::kPlay && o.action != tool)
-    return "option " + quoted(name) + " cannot go with --export, --list, --remove or --import";
+    return fillIn(message("option %s cannot go with --export, --list, --remove or --import"),
+                  {quoted(name)});
   o.action = tool;
   return std::string();
 }
@@ -59,9 +60,10 @@ struct Option {
   // The value the option takes, as the help names it ("DIR"); empty for an
   // option without a value. The value is the text after "=" or else the next
   // argument, whatever it looks like, as GNU programs read it.
-  std::string_view valueName;
-  std::string_view helpFi;
-  std::string_view helpEn;
+  // Translated like the texts (KANSIO for DIR).
+  const char* valueName;
+  // The option's line of --help, in English: the key of its translation.
+  const char* help;
   // Records the option; an error line when its value is wrong.
   std::string (*apply)(CommandLine& o, std::string_view value, MoreArguments& more);
   // --help and --version: the rest of the line is not read.
@@ -73,41 +75,40 @@ struct Option {
 
 // New options go here: the parser and the help text follow the table.
 const Option kOptions[] = {
-    {"--help", "-h", "", "näytä tämä ohje ja lopeta", "show this help and exit",
+    {"--help", "-h", nullptr, messageId("show this help and exit"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.action = StartAction::kHelp;
        return std::string();
      },
      true},
-    {"--version", "", "", "näytä versio ja lisenssit ja lopeta",
-     "show the version and the licences and exit",
+    {"--version", "", nullptr, messageId("show the version and the licences and exit"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.action = StartAction::kVersion;
        return std::string();
      },
      true},
-    {"--fullscreen", "", "", "pelaa koko näytöllä", "play full screen",
+    {"--fullscreen", "", nullptr, messageId("play full screen"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kFullscreen;
        o.windowModeGiven = true;
        return std::string();
      }},
-    {"--window", "", "", "pelaa ikkunassa", "play in a window",
+    {"--window", "", nullptr, messageId("play in a window"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kWindow;
        o.windowModeGiven = true;
        return std::string();
      }},
-    {"--data-dir", "", "DIR", "tallenna vastaukset (vastot.dat) kansioon DIR",
-     "keep the answers (vastot.dat) in the folder DIR",
+    {"--data-dir", "", messageId("DIR"),
+     messageId("keep the answers (vastot.dat) in the folder DIR"),
      [](CommandLine& o, std::string_view value, MoreArguments&) {
-       if (value.empty()) return std::string("option '--data-dir' needs a folder");
+       if (value.empty()) return std::string(message("option '--data-dir' needs a folder"));
        o.dataPlace = DataPlace::kGiven;
        o.dataDir = std::string(value);
        return std::string();
      }},
-    {"--export", "", "FORMAT", "vie vastaukset (xlsx, csv, json) tiedostoon [FILE]",
-     "write the answers (xlsx, csv or json) to [FILE]",
+    {"--export", "", messageId("FORMAT"),
+     messageId("write the answers (xlsx, csv or json) to [FILE]"),
      [](CommandLine& o, std::string_view value, MoreArguments& more) {
        if (value == "csv")
          o.exportFormat = ExportFormat::kCsv;
@@ -116,62 +117,59 @@ const Option kOptions[] = {
        else if (value == "xlsx")
          o.exportFormat = ExportFormat::kXlsx;
        else
-         return "option '--export' takes xlsx, csv or json, not " + quoted(value);
+         return fillIn(message("option '--export' takes xlsx, csv or json, not %s"),
+                       {quoted(value)});
        o.exportFile.clear();
        if (const auto file = more.takeOperand(); file && *file != "-") o.exportFile = *file;
        return setTool(o, StartAction::kExport, "--export");
      },
      false, true},
-    {"--bom", "", "", "aloita CSV BOM-merkillä taulukko-ohjelmia varten",
-     "start the CSV with a byte order mark (BOM)",
+    {"--bom", "", nullptr, messageId("start the CSV with a byte order mark (BOM)"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.bom = true;
        return std::string();
      }},
-    {"--as-typed", "", "", "CSV: kaavan näköiset vastaukset ilman heittomerkkiä",
-     "CSV: answers like formulas without the apostrophe",
+    {"--as-typed", "", nullptr, messageId("write formula-like answers into the CSV as typed"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.asTyped = true;
        return std::string();
      }},
-    {"--list", "", "", "luettele pelaajat numeroineen", "list the players with their numbers",
+    {"--list", "", nullptr, messageId("list the players with their numbers"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        return setTool(o, StartAction::kList, "--list");
      }},
-    {"--remove", "", "N", "poista pelaaja numero N vastauksineen",
-     "remove player number N and their answers",
+    {"--remove", "", messageId("N"), messageId("remove player number N and their answers"),
      [](CommandLine& o, std::string_view value, MoreArguments&) {
        uint64_t n = 0;
        const char* end = value.data() + value.size();
        const auto [p, ec] = std::from_chars(value.data(), end, n);
        if (value.empty() || ec != std::errc() || p != end)
-         return "option '--remove' takes a player's number, not " + quoted(value);
+         return fillIn(message("option '--remove' takes a player's number, not %s"),
+                       {quoted(value)});
        o.removeNumber = n;
        return setTool(o, StartAction::kRemove, "--remove");
      },
      false, true},
-    {"--import", "", "FILE", "lisää tiedoston FILE uudet vastaukset",
-     "add the answers of FILE that are not stored yet",
+    {"--import", "", messageId("FILE"),
+     messageId("add the answers of FILE that are not stored yet"),
      [](CommandLine& o, std::string_view value, MoreArguments&) {
-       if (value.empty()) return std::string("option '--import' needs a file");
+       if (value.empty()) return std::string(message("option '--import' needs a file"));
        o.importFile = std::string(value);
        return setTool(o, StartAction::kImport, "--import");
      },
      false, true},
-    {"--yes", "", "", "poista kysymättä", "remove without asking",
+    {"--yes", "", nullptr, messageId("remove without asking"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.yes = true;
        return std::string();
      }},
-    {"--room", "", "URL", "pelaa jaetussa huoneessa URL (WebDAV-kansio)",
-     "play in the shared room at URL (a WebDAV folder)",
+    {"--room", "", messageId("URL"), messageId("play in the shared room at URL (a WebDAV folder)"),
      [](CommandLine& o, std::string_view value, MoreArguments&) {
-       if (value.empty()) return std::string("option '--room' needs the room's address");
+       if (value.empty()) return std::string(message("option '--room' needs the room's address"));
        o.roomUrl = std::string(value);
        return std::string();
      }},
-    {"--user-data", "", "", "tallenna vastaukset omaan datakansioosi",
-     "keep the answers in your own data folder",
+    {"--user-data", "", nullptr, messageId("keep the answers in your own data folder"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.dataPlace = DataPlace::kUserData;
        o.dataDir.clear();
@@ -184,10 +182,6 @@ const Option* findOption(std::string_view name) {
     if (name == option.name || (!option.shortName.empty() && name == option.shortName))
       return &option;
   return nullptr;
-}
-
-std::string seeHelp() {
-  return " (see " + std::string(kProgramName) + " --help)";
 }
 
 }  // namespace
@@ -203,7 +197,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
       continue;
     }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      r.error = "unexpected argument " + quoted(arg) + seeHelp();
+      r.error = fillIn(message("unexpected argument %s (see visamestari --help)"), {quoted(arg)});
       return r;
     }
     // --name=value for long options; short ones take no attached value.
@@ -217,25 +211,25 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     }
     const Option* option = findOption(name);
     if (!option) {
-      r.error = "unknown option " + quoted(name) + seeHelp();
+      r.error = fillIn(message("unknown option %s (see visamestari --help)"), {quoted(name)});
       return r;
     }
     if (option->once) {
       if (std::find(given.begin(), given.end(), option) != given.end()) {
-        r.error = "option " + quoted(option->name) + " given twice; give it once";
+        r.error = fillIn(message("option %s given twice; give it once"), {quoted(option->name)});
         return r;
       }
       given.push_back(option);
     }
-    if (option->valueName.empty()) {
+    if (!option->valueName) {
       if (value) {
-        r.error = "option " + quoted(option->name) + " takes no value";
+        r.error = fillIn(message("option %s takes no value"), {quoted(option->name)});
         return r;
       }
     } else if (!value) {
       if (i >= args.size()) {
-        r.error = "option " + quoted(option->name) + " needs a value (" +
-                  std::string(option->valueName) + ")";
+        r.error = fillIn(message("option %s needs a value (%s)"),
+                         {quoted(option->name), message(option->valueName)});
         return r;
       }
       value = args[i++];
@@ -246,22 +240,22 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
   }
   const CommandLine& o = r.options;
   if (o.bom && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
-    r.error = "option '--bom' goes with --export csv";
+    r.error = message("option '--bom' works only with --export csv");
   else if (o.asTyped && !(o.action == StartAction::kExport && o.exportFormat == ExportFormat::kCsv))
-    r.error = "option '--as-typed' goes with --export csv";
+    r.error = message("option '--as-typed' works only with --export csv");
   else if (o.yes && o.action != StartAction::kRemove)
-    r.error = "option '--yes' goes with --remove";
+    r.error = message("option '--yes' works only with --remove");
   else if (!o.roomUrl.empty() && o.dataPlace != DataPlace::kCurrentDirectory)
-    r.error = "option '--room' cannot go with --data-dir or --user-data";
+    r.error = message("option '--room' cannot go with --data-dir or --user-data");
   return r;
 }
 
 std::string answersElsewhereHint(DataPlace place, bool answersHere, bool userDataHasAnswers,
                                  const std::string& userDataAnswers) {
   if (place != DataPlace::kCurrentDirectory || answersHere || !userDataHasAnswers) return "";
-  return "there is no vastot.dat in this folder, but the game started from the menu keeps its "
-         "answers in " +
-         userDataAnswers + ": add --user-data to use them";
+  return fillIn(message("there is no vastot.dat in this folder, but the game started from the menu "
+                        "keeps its answers in %s: add --user-data to use them"),
+                {userDataAnswers});
 }
 
 namespace {
@@ -279,9 +273,9 @@ std::string helpNames(const Option& option) {
     names += ", ";
   }
   names += option.name;
-  if (!option.valueName.empty()) {
+  if (option.valueName) {
     names += " ";
-    names += option.valueName;
+    names += message(option.valueName);
   }
   return names;
 }
@@ -293,12 +287,12 @@ std::string helpText() {
   // for the space before it stand on a line of their own.
   constexpr size_t kHelpColumn = 24;
   std::string t;
-  t += "Visamestari " VISAMESTARI_VERSION
-       " kysyy sata kysymystä ja analysoi sinut leikillään.\n"
-       "It asks 100 questions and then analyses you, tongue in cheek.\n"
-       "\n"
-       "Käyttö / usage: visamestari [VALITSIN... / OPTION...]\n"
-       "\n";
+  t += message("Usage: visamestari [OPTION]...");
+  t += "\n";
+  t += fillIn(message("Visamestari %s asks you a hundred questions and then analyses you,\n"
+                      "tongue in cheek."),
+              {VISAMESTARI_VERSION});
+  t += "\n\n";
   for (const Option& option : kOptions) {
     std::string names = helpNames(option);
     if (names.size() + 2 > kHelpColumn) {
@@ -308,32 +302,26 @@ std::string helpText() {
     }
     names.resize(kHelpColumn, ' ');
     t += names;
-    t += option.helpFi;
-    t += "\n";
-    t.append(kHelpColumn, ' ');
-    t += option.helpEn;
+    t += message(option.help);
     t += "\n";
   }
-  t += "\n"
-       "Vastaukset tallentuvat nykyisen kansion tiedostoon vastot.dat, paitsi jos\n"
-       "valitset toisen kansion (--data-dir) tai oman datakansiosi (--user-data:\n"
-       "$XDG_DATA_HOME/visamestari). Valikosta käynnistetty peli käyttää omaa\n"
-       "datakansiotasi. Seuraavat pelaajat voivat lukea kaikki tallennetut vastaukset.\n"
-       "The answers go to vastot.dat in the current directory, unless you choose\n"
-       "another folder (--data-dir) or your own data folder (--user-data:\n"
-       "$XDG_DATA_HOME/visamestari). The game started from the menu uses your own\n"
-       "data folder. The players after you can read every stored answer.\n"
-       "\n"
-       "F11 tai Alt+Enter vaihtaa koko näytön ja ikkunan välillä.\n"
-       "F11 or Alt+Enter switches between full screen and a window.\n"
-       "Lisätietoja saat komennolla man 6 visamestari.\n"
-       "More in the manual: man 6 visamestari\n"
-       "\n"
-       // The closing lines of the GNU standards, in their own words, where
-       // help2man and people look for them.
-       "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL
-       ">\n"
-       "visamestari home page: <" VISAMESTARI_HOMEPAGE ">\n";
+  t += "\n";
+  t += message(
+      "The answers go to vastot.dat in the current directory, unless you choose\n"
+      "another folder (--data-dir) or your own data folder (--user-data:\n"
+      "$XDG_DATA_HOME/visamestari). The game started from the menu uses your own\n"
+      "data folder. Everyone who plays with the same answer file can read all\n"
+      "of its answers.\n"
+      "\n"
+      "F11 or Alt+Enter switches between full screen and a window.\n"
+      "The manual has more: man 6 visamestari\n");
+  t += "\n";
+  // The closing lines of the GNU standards, where help2man and people look
+  // for them.
+  t += fillIn(message("Report bugs to: <%s>"), {VISAMESTARI_BUGTRACKER_URL});
+  t += "\n";
+  t += fillIn(message("visamestari home page: <%s>"), {VISAMESTARI_HOMEPAGE});
+  t += "\n";
   return t;
 }
 

@@ -66,7 +66,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args);
 std::string answersElsewhereHint(DataPlace place, bool answersHere, bool userDataHasAnswers,
                                  const std::string& userDataAnswers);
 
-// The text of --help (UTF-8, Finnish and English), made from the option table.
+// The text of --help (UTF-8) in the messages' language, made from the option
+// table.
 std::string helpText();
 // The text of --version: the version, the copyright and the licences.
 std::string versionText();

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/messages.h"
+
 #include "platform/memory_file_system.h"
 #include "store/answer_store.h"
 #include "store/line_reader.h"
@@ -114,9 +116,12 @@ std::unique_ptr<FileLock> lockAnswerFile(FileSystem& files, std::string& why) {
     return true;
   });
   if (lock) return lock;
-  why = gaveUp ? files.shownName(kLockFileName) + ": another program's save held the lock too long"
+  why = gaveUp ? files.shownName(kLockFileName) + ": " +
+                     std::string(message("another program's save held the lock too long"))
                : files.lastError();
-  if (why.empty()) why = files.shownName(kLockFileName) + ": no lock can be had in this folder";
+  if (why.empty())
+    why = files.shownName(kLockFileName) + ": " +
+          std::string(message("no lock can be had in this folder"));
   return nullptr;
 }
 
@@ -146,7 +151,8 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     if (!why) return false;
     *why = !own.empty() ? own : !reason.empty() ? reason : files.lastError();
     if (why->empty())
-      *why = files.shownName(kAnswerFileName) + ": the file system refused the save";
+      *why = files.shownName(kAnswerFileName) + ": " +
+             std::string(message("the file system refused the save"));
     return false;
   };
   // Without the lock a second program saving at the same moment could
@@ -162,12 +168,12 @@ bool changeAnswerFile(FileSystem& files, const std::function<bool()>& count, con
     // Under the lock nothing else touches the copy; should something all
     // the same have put another file at the name, that file is not renamed.
     if (!temp.out->isAt(kTempFileName))
-      return failed(files.shownName(kTempFileName) +
-                    ": another file took its place during the save");
+      return failed(files.shownName(kTempFileName) + ": " +
+                    std::string(message("another file took its place during the save")));
     if (!files.replace(kTempFileName, kAnswerFileName)) return failed("");
     temp.placed = true;
   } catch (const std::bad_alloc&) {
-    return failed("out of memory during the save");  // the copy went with the unwinding
+    return failed(message("out of memory during the save"));  // the copy went with the unwinding
   }
   // The new file is already in place for every reader; a failed directory
   // sync only leaves the rename's durability across a power cut unconfirmed,
@@ -324,12 +330,13 @@ bool appendRecord(FileSystem& files, const AnswerRecord& record, std::string* wh
     // Something else's data, or a damaged file: it is kept, and the save
     // refused. Only an empty file is replaced.
     if (holdsNoWholeRecord(lineCount)) {
-      reason = files.shownName(kAnswerFileName) +
-               ": the file holds no whole record, so it is left as it is";
+      reason = files.shownName(kAnswerFileName) + ": " +
+               std::string(message("the file holds no whole record, so it is left as it is"));
       return false;
     }
     if (records * kLinesPerRecord > copied.lines) {
-      reason = files.shownName(kAnswerFileName) + ": the file ends inside its last record";
+      reason = files.shownName(kAnswerFileName) + ": " +
+               std::string(message("the file ends inside its last record"));
       return false;
     }
     return writer.cutTo(copied.bytesAtMark) && appendNew(writer, record);
@@ -482,12 +489,16 @@ StoreOutcome readAnswerFile(FileSystem& files, std::string& bytes, std::string* 
   auto in = files.openRead(kAnswerFileName, opened);
   if (!in) {
     if (opened == OpenResult::kMissing) return StoreOutcome::kMissing;
-    if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be opened";
+    if (why)
+      *why = files.shownName(kAnswerFileName) + ": " +
+             std::string(message("the file cannot be opened"));
     return StoreOutcome::kFailed;
   }
   if (readWhole(*in, bytes)) return StoreOutcome::kDone;
   bytes.clear();
-  if (why) *why = files.shownName(kAnswerFileName) + ": the file cannot be read";
+  if (why)
+    *why =
+        files.shownName(kAnswerFileName) + ": " + std::string(message("the file cannot be read"));
   return StoreOutcome::kFailed;
 }
 
@@ -546,11 +557,11 @@ AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
     auto in = files.openRead(kAnswerFileName, opened);
     if (!in) {
       if (opened == OpenResult::kMissing) return true;
-      r.why = kAnswerFileName + ": the file cannot be opened";
+      r.why = kAnswerFileName + ": " + std::string(message("the file cannot be opened"));
       return false;
     }
     if (!readWhole(*in, stored)) {
-      r.why = kAnswerFileName + ": the file cannot be read";
+      r.why = kAnswerFileName + ": " + std::string(message("the file cannot be read"));
       return false;
     }
     // Records go only after whole records of the game's own form: anything
@@ -583,7 +594,8 @@ AddResult addOfferedFile(FileSystem& files, std::string_view bytes) {
   r.added = r.skipped = 0;
   if (damaged) {
     r.outcome = StoreOutcome::kDamaged;
-    r.why = kAnswerFileName + ": the stored file is not whole records, so nothing is added to it";
+    r.why = kAnswerFileName + ": " +
+            std::string(message("the stored file is not whole records, so nothing is added to it"));
   } else {
     r.outcome = StoreOutcome::kFailed;
     if (r.why.empty()) r.why = why;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "platform/messages.h"
 #include "store/line_reader.h"
 
 namespace vm {
@@ -66,7 +67,9 @@ std::unique_ptr<FileLock> Outbox::lockOutbox(std::string& why) {
   auto lock = device_.lock(kOutboxLockName, waitUntil(device_, lockDeadline(device_)));
   if (!lock) {
     why = device_.lastError();
-    if (why.empty()) why = kOutboxLockName + ": the outbox is locked by another program";
+    if (why.empty())
+      why =
+          kOutboxLockName + ": " + std::string(message("the outbox is locked by another program"));
   }
   return lock;
 }
@@ -93,14 +96,16 @@ bool Outbox::readEntries(std::vector<Entry>& entries, std::string& why) {
       if (st == LineReader::Status::kLine) st = reader.readLine(line);
     if (st != LineReader::Status::kLine) {
       // Rewriting a damaged outbox would drop what is in it.
-      why = kOutboxFileName + ": the outbox is damaged; it is left as it is";
+      why = kOutboxFileName + ": " +
+            std::string(message("the outbox is damaged; it is left as it is"));
       return false;
     }
     if (after != "-") {
       uint64_t at = 0;
       const auto [p, ec] = std::from_chars(after.data(), after.data() + after.size(), at);
       if (ec != std::errc() || p != after.data() + after.size()) {
-        why = kOutboxFileName + ": the outbox is damaged; it is left as it is";
+        why = kOutboxFileName + ": " +
+              std::string(message("the outbox is damaged; it is left as it is"));
         return false;
       }
       e.after = at;

@@ -64,7 +64,7 @@ TEST(CommandLine, AnswerToolOptions) {
       {{"--remove", ""}, A::kPlay, F::kCsv, "", false, 0, false, "number, not ''"},
       {{"--list", "--remove", "1"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
       {{"--export", "csv", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "cannot go with"},
-      {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' goes with --export csv"},
+      {{"--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "'--bom' works only with --export csv"},
       {{"--export", "json", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
       {{"--export", "xlsx", "a.xlsx"}, A::kExport, F::kXlsx, "a.xlsx", false, 0, false, ""},
       {{"--export", "xlsx", "--bom"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
@@ -76,9 +76,16 @@ TEST(CommandLine, AnswerToolOptions) {
        false,
        0,
        false,
-       "'--as-typed' goes with --export csv"},
+       "'--as-typed' works only with --export csv"},
       {{"--export", "xlsx", "--as-typed"}, A::kPlay, F::kCsv, "", false, 0, false, "--export csv"},
-      {{"--yes", "--list"}, A::kPlay, F::kCsv, "", false, 0, false, "'--yes' goes with --remove"},
+      {{"--yes", "--list"},
+       A::kPlay,
+       F::kCsv,
+       "",
+       false,
+       0,
+       false,
+       "'--yes' works only with --remove"},
       {{"--import", "a.dat"}, A::kImport, F::kCsv, "", false, 0, false, ""},
       {{"--import"}, A::kPlay, F::kCsv, "", false, 0, false, "needs a value (FILE)"},
       {{"--import="}, A::kPlay, F::kCsv, "", false, 0, false, "'--import' needs a file"},
@@ -169,8 +176,7 @@ TEST(AnswerTools, RemovalAsksAtATerminalAndTakesOnlyAYes) {
     o.removeNumber = 2;
     EXPECT_EQ(runAnswerTool(AnswerTool::kRemove, o, store, "vastot.dat", console),
               c.removed ? 0 : 1);
-    EXPECT_NE(fake.asked.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << fake.asked;
-    EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos);
+    EXPECT_NE(fake.asked.find("Remove player 2 \"p2\"?"), std::string::npos) << fake.asked;
     if (c.removed) {
       EXPECT_EQ(fake.out, "removed player 2 \"p2\"; 2 players left\n");
       EXPECT_EQ(fake.errors, "");
@@ -227,9 +233,9 @@ TEST(AnswerTools, RemovalAsksOnlyAboutAStoredPlayer) {
       {std::nullopt, 1, "no answers stored: vastot.dat does not exist\n"},
       {"x\r\n", 1,
        "vastot.dat is not an answer file: it holds less than one record of 100 lines\n"},
-      {"", 1, "no player 1 in vastot.dat: it holds 0 (see --list)\n"},
-      {test::answerFileBytes(3), 4, "no player 4 in vastot.dat: it holds 3 (see --list)\n"},
-      {test::answerFileBytes(3), 0, "no player 0 in vastot.dat: it holds 3 (see --list)\n"},
+      {"", 1, "no player 1 in vastot.dat: it holds 0 players (see --list)\n"},
+      {test::answerFileBytes(3), 4, "no player 4 in vastot.dat: it holds 3 players (see --list)\n"},
+      {test::answerFileBytes(3), 0, "no player 0 in vastot.dat: it holds 3 players (see --list)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.errors);
@@ -632,7 +638,7 @@ TEST(AnswerTools, AtATerminalTheRemovalAsksAndTakesTheAnswer) {
   };
   EXPECT_EQ(atTerminal("ei"), 1);
   std::string said = test::readFile(dir.file("terminal.txt"));
-  EXPECT_NE(said.find("Poistetaanko pelaaja 2 \"p2\"?"), std::string::npos) << said;
+  EXPECT_NE(said.find("Remove player 2 \"p2\"?"), std::string::npos) << said;
   EXPECT_NE(said.find("nothing removed"), std::string::npos) << said;
   EXPECT_EQ(test::readFile(dir.file("vastot.dat")), three);
 

@@ -19,11 +19,16 @@ if(NOT VISAMESTARI_SANITIZE)
   add_test(NAME package.metainfo_languages
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/metainfo_languages.py
                    ${_vm_dest}/usr/share/metainfo/${_vm_id}.metainfo.xml)
+  # Both manual pages pass mandoc's lint and render with no warning of groff;
+  # the Finnish one is the page that man -L fi finds in the installed tree.
+  set(_vm_man_check [=[mandoc -T lint "$1" && w=$(man --warnings -l "$1" 2>&1 >/dev/null) && [ -z "$w" ] || { echo "$w"; exit 1; }]=])
   add_test(NAME package.man_page
-           COMMAND sh -c "mandoc -T lint \"$1\" && man -l \"$1\" >/dev/null" sh
-                   ${_vm_dest}/usr/share/man/man6/visamestari.6.gz)
+           COMMAND sh -c "${_vm_man_check}" sh ${_vm_dest}/usr/share/man/man6/visamestari.6.gz)
+  add_test(NAME package.man_page_fi
+           COMMAND sh -c "${_vm_man_check} && MANPATH=\"$2\" man -L fi -w 6 visamestari | grep -q /fi/man6/ && MANPATH=\"$2\" man -L fi 6 visamestari | grep -q VALITSIMET"
+                   sh ${_vm_dest}/usr/share/man/fi/man6/visamestari.6.gz ${_vm_dest}/usr/share/man)
   set_tests_properties(package.desktop_entry package.metainfo package.metainfo_languages
-                       package.man_page PROPERTIES
+                       package.man_page package.man_page_fi PROPERTIES
                        FIXTURES_REQUIRED package_installed LABELS package TIMEOUT 60)
   add_test(NAME package.deb
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh deb ${CMAKE_BINARY_DIR}

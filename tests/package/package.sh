@@ -2,7 +2,9 @@
 # The game as a packager and a user see it.
 #   package.sh install BUILD DESTDIR ID VERSION   cmake --install into DESTDIR
 #                                                 (prefix /usr), every file in
-#                                                 its place, --version
+#                                                 its place, --version, the
+#                                                 Finnish help from the
+#                                                 installed catalogue
 #   package.sh deb BUILD OUTDIR                   cpack -G DEB, its dependencies,
 #                                                 its program's --version,
 #                                                 lintian without errors or
@@ -23,7 +25,8 @@ install)
   DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
   missing=0
   for f in games/visamestari bin/visamestari share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-    share/man/man6/visamestari.6.gz share/doc/visamestari/copyright \
+    share/man/man6/visamestari.6.gz share/man/fi/man6/visamestari.6.gz \
+    share/locale/fi/LC_MESSAGES/visamestari.mo share/doc/visamestari/copyright \
     share/doc/visamestari/changelog.gz share/lintian/overrides/visamestari; do
     [ -f "$dest/usr/$f" ] || { echo "missing: /usr/$f" >&2; missing=1; }
   done
@@ -36,6 +39,10 @@ install)
   [ "$missing" = 0 ] || exit 1
   first=$("$dest/usr/bin/visamestari" --version | head -n1)
   [ "$first" = "visamestari $version" ] || { echo "--version says '$first'" >&2; exit 1; }
+  # The program finds its catalogue where it is installed, whatever prefix
+  # the build was configured with.
+  usage=$(env -u TEXTDOMAINDIR LANGUAGE=fi LC_ALL=C.UTF-8 "$dest/usr/bin/visamestari" --help | head -n1)
+  [ "$usage" = "Käyttö: visamestari [VALITSIN]..." ] || { echo "--help under fi says '$usage'" >&2; exit 1; }
   echo "installed into $dest: $(find "$dest" -type f | wc -l) files; $first"
   ;;
 deb)

@@ -1,11 +1,13 @@
 // The rooms as a host sets them up on Debian (tests/room/debian-fixture):
 // Debian's Apache configuration with the shipped site enabled by a2enmod and
-// a2ensite, over HTTPS, once open and once behind the password. What a
-// member could try with curl is refused or capped in both.
+// a2ensite, over HTTPS: open, behind the password, and behind a password
+// block of the host's own. What a member could try with curl is refused or
+// capped in each alike.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ std::string firstLine(const std::string& path) {
   return s;
 }
 
-// One of the fixture's two servers.
+// One of the fixture's servers.
 struct Host {
   std::string dir;
   bool password;
@@ -34,6 +36,8 @@ struct Host {
 
 const Host kOpen{VISAMESTARI_DEBIAN_DIR "/open", false};
 const Host kWithPassword{VISAMESTARI_DEBIAN_DIR "/password", true};
+// The same password in a block of the host's own around the shipped file.
+const Host kOwnBlock{VISAMESTARI_DEBIAN_DIR "/own-block", true};
 
 struct Answer {
   long status = 0;
@@ -261,6 +265,25 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
        200,
        200,
        {"Cache-Control: public, max-age=31536000, immutable\r\n", "Content-Type: image/png\r\n"}},
+      {"a script of the page, compressed",
+       "GET",
+       "/probe.js",
+       {"Accept-Encoding: gzip"},
+       nullptr,
+       200,
+       200,
+       200,
+       {"Content-Encoding: gzip\r\n", "Content-Type: text/javascript\r\n",
+        "Cache-Control: public, max-age=31536000, immutable\r\n"}},
+      {"a room's file asked for compressed",
+       "GET",
+       "{room}vastot.dat",
+       {"Accept-Encoding: gzip"},
+       nullptr,
+       200,
+       200,
+       401,
+       {}},
       {"plain HTTP sends to HTTPS",
        "GET",
        "http:/",
@@ -275,18 +298,24 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
   const std::vector<std::string> asData = {"Content-Type: application/octet-stream\r\n",
                                            "X-Content-Type-Options: nosniff\r\n",
                                            "Content-Security-Policy: sandbox\r\n"};
-  for (const Host* host : {&kOpen, &kWithPassword}) {
+  for (const Host* host : {&kOpen, &kWithPassword, &kOwnBlock}) {
     // A file of the page under /icons/, which Debian's own Alias takes
     // unless the site's overrides it.
+    // (The folder is there only when the build has the browser version's
+    // site to serve.)
+    std::filesystem::create_directories(host->dir + "/srv/site/icons");
     vm::test::writeFile(host->dir + "/srv/site/icons/probe.png", "\x89PNG\r\n\x1a\n");
+    vm::test::writeFile(host->dir + "/srv/site/probe.js",
+                        std::string(4000, ' ') + "console.log(\"probe\");\n");
     if (!vm::test::fileExists(host->dir + "/srv/site/index.html"))
       vm::test::writeFile(host->dir + "/srv/site/index.html", "<!doctype html>\n");
     for (const bool withCredentials : {true, false}) {
       if (!host->password && !withCredentials) continue;
       for (const Row& row : rows) {
-        const std::string mode = !host->password   ? "open"
-                                 : withCredentials ? "with the password"
-                                                   : "without the password";
+        const std::string mode = std::string(!host->password   ? "open"
+                                             : withCredentials ? "with the password"
+                                                               : "without the password") +
+                                 (host == &kOwnBlock ? ", the host's own block" : "");
         SCOPED_TRACE(std::string(row.what) + ", " + mode);
         // Each row on a room of its own, made (with the password) and holding
         // a page as its file, so that no row's lock holds up another.
@@ -321,6 +350,8 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
               EXPECT_NE(a.headers.find(text), std::string::npos) << text << "\n" << a.headers;
             }
           }
+          // Never compressed: the tag stays the file's.
+          EXPECT_EQ(a.headers.find("Content-Encoding"), std::string::npos) << a.headers;
         }
         // A room whose name was locked before it was made is made all the same.
         if (row.path.rfind("{new}", 0) == 0) {

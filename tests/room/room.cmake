@@ -41,11 +41,12 @@ gtest_discover_tests(room_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
 
 # The rooms as a host sets them up on Debian's Apache (debian-fixture): a
 # private copy of /etc/apache2, the shipped site enabled with a2enmod and
-# a2ensite, HTTPS; one server open, one behind the password.
+# a2ensite, HTTPS; one server open, one behind the password, one behind a
+# password block of the host's own.
 set(VISAMESTARI_DEBIAN_DIR "${CMAKE_BINARY_DIR}/room-debian" CACHE PATH
     "Folder of the Debian-configured httpd servers of the room tests")
 set(_vm_debian_fixture "${CMAKE_CURRENT_LIST_DIR}/debian-fixture")
-foreach(_vm_mode open password)
+foreach(_vm_mode open password own-block)
   add_test(NAME room.debian_${_vm_mode}_start
            COMMAND bash ${_vm_debian_fixture} start ${VISAMESTARI_DEBIAN_DIR}/${_vm_mode}
                    ${_vm_room_conf} ${_vm_mode})

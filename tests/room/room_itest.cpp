@@ -1,9 +1,12 @@
 // Shared rooms on the private Apache httpd of the fixture: players are
 // replay runners (the whole program) saving into one room at once.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dav/dav_room.h"
@@ -34,10 +38,15 @@ using vm::test::TempDir;
 using vm::test::writeFile;
 using Clock = std::chrono::steady_clock;
 
-std::string serverPort() {
-  std::string port = readFile(std::string(VISAMESTARI_ROOM_DIR) + "/port");
+// The port of a server that the fixture's script started in `dir`.
+std::string portOf(const std::string& dir) {
+  std::string port = readFile(dir + "/port");
   while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
   return port;
+}
+
+std::string serverPort() {
+  return portOf(VISAMESTARI_ROOM_DIR);
 }
 
 std::string origin(const std::string& port) {
@@ -54,9 +63,10 @@ size_t collect(char* p, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// One request on a fresh connection; status 0 when none came back.
-HttpReply http(const std::string& method, const std::string& url,
-               const std::string* body = nullptr) {
+// One request on a fresh connection, with `headers` of its own; status 0
+// when none came back. The answer's headers go to `answerHeaders`.
+HttpReply http(const std::string& method, const std::string& url, const std::string* body = nullptr,
+               const std::vector<std::string>& headers = {}, std::string* answerHeaders = nullptr) {
   HttpReply r;
   CURL* c = curl_easy_init();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -64,11 +74,19 @@ HttpReply http(const std::string& method, const std::string& url,
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  if (answerHeaders) {
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, answerHeaders);
+  }
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
   if (body) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
   if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+  curl_slist_free_all(list);
   curl_easy_cleanup(c);
   return r;
 }
@@ -455,6 +473,46 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   EXPECT_GE(validated, 8) << lines;
 }
 
+// A lock on a room's file as the game takes one; its token ("" when refused)
+// and the status.
+std::pair<long, std::string> lockRoom(const std::string& room) {
+  const std::string body =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope>"
+      "<D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
+  std::string headers;
+  const HttpReply r =
+      http("LOCK", room + "vastot.dat", &body,
+           {"Depth: 0", "Timeout: Second-180", "Content-Type: application/xml"}, &headers);
+  const size_t at = headers.find("Lock-Token: ");
+  return {r.status,
+          at == std::string::npos ? "" : headers.substr(at + 12, headers.find('\r', at) - at - 12)};
+}
+
+TEST(RoomLocks, ALockOutlivesARestartAndTheHostsStepClearsIt) {
+  const std::string room = newRoom("lock");
+  const std::string file = "vastaus\r\n";
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &file).status, 201);
+  const auto [status, token] = lockRoom(room);
+  ASSERT_EQ(status, 200);
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(lockRoom(room).first, 423);
+  fixture("graceful-stop");
+  fixture("restart");
+  EXPECT_EQ(lockRoom(room).first, 423) << "the lock outlives a restart";
+  // The host's step: the server stopped, the lock database removed.
+  fixture("graceful-stop");
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(VISAMESTARI_ROOM_DIR) + "/locks"))
+    if (e.path().filename().string().rfind("davlock", 0) == 0) std::filesystem::remove(e.path());
+  fixture("restart");
+  // The save that held the lock finds its token unknown, and so may search
+  // the room before it sends its survey again; the room is free.
+  EXPECT_EQ(http("PUT", room + "vastot.dat", &file, {"If: (" + token + ")"}).status, 412);
+  const auto [again, fresh] = lockRoom(room);
+  EXPECT_EQ(again, 200);
+  EXPECT_EQ(http("UNLOCK", room + "vastot.dat", nullptr, {"Lock-Token: " + fresh}).status, 204);
+}
+
 // The copies job as the shipped unit runs it, on this server's rooms.
 int runKeepJob(const std::string& kept) {
   const std::string unit = readFile(VISAMESTARI_SOURCE_DIR "/deploy/keep/visamestari-keep.service");
@@ -511,6 +569,202 @@ TEST(RoomKeep, ARoomEmptiedByOneMemberIsPutBackWithWhatWasSavedSince) {
                           copies[0] + "' >'" + home.file("out") + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(home.file("out"));
   expectEverySurveyOnce(room, {2, 1, 1});
+}
+
+// Three room servers of their own (the fixture's script, each in a folder
+// of `dir`) behind HAProxy with the shipped configuration: its servers'
+// addresses these, plain HTTP on a free port of 127.0.0.1 in place of its
+// HTTPS and the redirect to it, no syslog. Everything stops with the object.
+class ThreeServers {
+ public:
+  ThreeServers() {
+    for (int i = 1; i <= 3; ++i) {
+      dirs_.push_back(dir_.file("server" + std::to_string(i)));
+      run("start", i);
+    }
+    std::string cfg = readFile(VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari.cfg");
+    std::string out;
+    for (size_t at = 0; at < cfg.size();) {
+      const size_t end = cfg.find('\n', at);
+      std::string line = cfg.substr(at, end - at);
+      at = end == std::string::npos ? cfg.size() : end + 1;
+      if (line.find("bind :443") != std::string::npos ||
+          line.find("redirect scheme https") != std::string::npos ||
+          line.find("log /dev/log") != std::string::npos)
+        continue;
+      if (line.find("bind :80") != std::string::npos) line = "  bind 127.0.0.1:" + port_;
+      for (int i = 1; i <= 3; ++i) {
+        const std::string from = "10.0.0.1" + std::to_string(i) + ":8080";
+        if (const size_t f = line.find(from); f != std::string::npos)
+          line.replace(f, from.size(),
+                       "127.0.0.1:" + readFile(dirs_[i - 1] + "/port").substr(0, 5));
+      }
+      const std::string map = "/etc/haproxy/visamestari-rooms.map";
+      if (const size_t f = line.find(map); f != std::string::npos)
+        line.replace(f, map.size(), VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari-rooms.map");
+      out += line + "\n";
+    }
+    writeFile(dir_.file("haproxy.cfg"), out);
+    const std::string cmd = "PATH=$PATH:/usr/sbin exec haproxy -db -f '" +
+                            dir_.file("haproxy.cfg") + "' >'" + dir_.file("haproxy.log") + "' 2>&1";
+    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    posix_spawn(&haproxy_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+  }
+  ~ThreeServers() {
+    if (haproxy_ > 0) {
+      kill(haproxy_, SIGTERM);
+      finish(haproxy_);
+    }
+    for (size_t i = 1; i <= dirs_.size(); ++i) run("stop", static_cast<int>(i));
+  }
+  // Whether HAProxy answers, within 20 s.
+  bool started() const {
+    const auto guard = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < guard) {
+      if (http("GET", origin() + "/").status > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  std::string origin() const { return "http://127.0.0.1:" + port_; }
+  // Server i's folder of rooms.
+  std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/rooms/"; }
+  std::string log() const { return readFile(dir_.file("haproxy.log")); }
+  int run(const std::string& command, int i) const {
+    const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' " + command + " '" +
+                            dirs_[static_cast<size_t>(i - 1)] + "' '" VISAMESTARI_ROOM_CONF "'";
+    return std::system(cmd.c_str());
+  }
+
+ private:
+  TempDir dir_;
+  std::vector<std::string> dirs_;
+  std::string port_ = freePort();
+  pid_t haproxy_ = -1;
+
+  // A port that nothing listens on now, as the fixture's script picks one.
+  static std::string freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    if (fd >= 0) close(fd);
+    return bound ? std::to_string(ntohs(a.sin_port)) : "0";
+  }
+};
+
+// Surveys `first` to `last` of player p, started and ended as a player does.
+std::string surveysScript(int player, int first, int last) {
+  std::string s = vm::test::kIntroKeys;
+  for (int k = first; k <= last; ++k) s += surveyKeys(player, k);
+  return s + "4{Enter}";
+}
+
+// Whether the room at `url` holds player p's surveys 1 to n, each once, and
+// nothing else.
+testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {
+  const HttpReply r = http("GET", url + "vastot.dat");
+  if (r.status != 200) return testing::AssertionFailure() << url << ": " << r.status;
+  std::map<std::string, int> marks;
+  if (testing::AssertionResult whole = wholeAnswerFile(r.body, &marks); !whole) return whole;
+  std::map<std::string, int> expected;
+  for (int k = 1; k <= n; ++k) expected[mark(player, k)] = 1;
+  if (marks != expected)
+    return testing::AssertionFailure() << url << ": " << marks.size() << " surveys";
+  return testing::AssertionSuccess();
+}
+
+TEST(RoomServers, ThirtyRoomsOnThreeServersBehindHaproxyOneStoppedAndStartedAgain) {
+  ThreeServers servers;
+  ASSERT_TRUE(servers.started()) << servers.log();
+  // Which server the shipped map gives each first character.
+  std::map<char, int> serverOf;
+  const std::string map = readFile(VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari-rooms.map");
+  for (size_t at = 0; at < map.size();) {
+    const size_t end = map.find('\n', at);
+    const std::string line = map.substr(at, end - at);
+    at = end == std::string::npos ? map.size() : end + 1;
+    if (line.size() == 8 && line[0] != '#') serverOf[line[0]] = line[7] - '0';
+  }
+  ASSERT_EQ(serverOf.size(), 32u);
+  // Thirty rooms, codes as the page makes them: each on the server that its
+  // first character names, and on no other.
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz234567";
+  constexpr int kRooms = 30;
+  std::vector<std::string> codes;
+  std::vector<int> held(kRooms);
+  for (int r = 0; r < kRooms; ++r) {
+    std::string code = alphabet.substr(static_cast<size_t>(r), 1) + "huone";
+    code += std::to_string(r);
+    codes.push_back(code);
+    held[static_cast<size_t>(r)] = serverOf[code[0]];
+    ASSERT_EQ(http("MKCOL", servers.origin() + "/huoneet/" + code + "/").status, 201) << code;
+  }
+  const auto url = [&](int r) {
+    return servers.origin() + "/huoneet/" + codes[static_cast<size_t>(r)] + "/";
+  };
+  const auto where = [&](int r) {
+    std::vector<int> on;
+    for (int i = 1; i <= 3; ++i)
+      if (vm::test::fileExists(servers.rooms(i) + codes[static_cast<size_t>(r)])) on.push_back(i);
+    return on;
+  };
+  for (int r = 0; r < kRooms; ++r)
+    EXPECT_EQ(where(r), std::vector<int>{held[static_cast<size_t>(r)]}) << codes[r];
+  EXPECT_EQ(std::count(held.begin(), held.end(), 2), kRooms / 3);
+
+  // One player a room, two surveys each, all at once.
+  std::vector<Player> players(kRooms);
+  const auto play = [&](int first, int last) {
+    std::vector<pid_t> pids;
+    for (int r = 0; r < kRooms; ++r)
+      pids.push_back(
+          startPlayer(players[static_cast<size_t>(r)], url(r), surveysScript(r + 1, first, last)));
+    for (const pid_t pid : pids) EXPECT_EQ(finish(pid), 0);
+  };
+  play(1, 2);
+  for (int r = 0; r < kRooms; ++r) {
+    EXPECT_TRUE(holdsSurveys(url(r), r + 1, 2));
+    EXPECT_TRUE(vm::test::fileExists(servers.rooms(held[static_cast<size_t>(r)]) +
+                                     codes[static_cast<size_t>(r)] + "/vastot.dat"));
+  }
+
+  // Server 2 stops: its rooms' surveys wait, the other rooms carry on.
+  ASSERT_EQ(servers.run("graceful-stop", 2), 0);
+  const auto stopped = Clock::now();
+  play(3, 4);
+  std::printf(
+      "room: two surveys in each of 30 rooms, one server of three stopped: %lld ms\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped).count()));
+  int waiting = 0;
+  for (int r = 0; r < kRooms; ++r) {
+    const Player& p = players[static_cast<size_t>(r)];
+    if (held[static_cast<size_t>(r)] == 2) {
+      EXPECT_GT(p.waiting(), 0u) << codes[r];
+      waiting += p.waiting() > 0;
+    } else {
+      EXPECT_EQ(p.waiting(), 0u) << codes[r] << ": " << p.errors();
+      EXPECT_TRUE(holdsSurveys(url(r), r + 1, 4));
+    }
+  }
+  // Started again: every survey that waited arrives, once.
+  ASSERT_EQ(servers.run("restart", 2), 0);
+  for (int r = 0; r < kRooms; ++r) {
+    if (held[static_cast<size_t>(r)] != 2) continue;
+    Player& p = players[static_cast<size_t>(r)];
+    for (int tries = 0; p.waiting() > 0 && tries < 5; ++tries)
+      EXPECT_EQ(finish(startPlayer(p, url(r), kStartOnly)), 0);
+    EXPECT_EQ(p.waiting(), 0u) << codes[r] << ": " << p.errors();
+  }
+  for (int r = 0; r < kRooms; ++r) {
+    EXPECT_TRUE(holdsSurveys(url(r), r + 1, 4));
+    EXPECT_EQ(where(r), std::vector<int>{held[static_cast<size_t>(r)]}) << codes[r];
+  }
+  std::printf("room: %d players' surveys waited for their server and arrived once\n", waiting);
 }
 
 TEST(RoomCommandLine, ListsTheRoomAndNeverShowsItsPassword) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -100,8 +101,8 @@ TEST(CommandLine, HelpFitsATerminalAndNamesEveryOption) {
     EXPECT_NE(help.find(o), std::string::npos) << o;
 }
 
-// Every option's Finnish text, and the English one on the line below it,
-// start in one column; the text ends with the GNU closing lines.
+// Every option's text starts in one column; the text ends with the GNU
+// closing lines.
 TEST(CommandLine, HelpTextsStartInOneColumnAndEndWithWhereToReportBugs) {
   std::istringstream lines(helpText());
   std::vector<std::string> all;
@@ -114,20 +115,70 @@ TEST(CommandLine, HelpTextsStartInOneColumnAndEndWithWhereToReportBugs) {
     if (dash < 2 || dash == std::string::npos || l[dash] != '-') continue;
     ++rows;
     const size_t gap = l.find("  ", dash);
-    // Names too long for the column stand alone, both texts below them.
+    // Names too long for the column stand alone, their text below them.
     if (gap == std::string::npos) {
-      ASSERT_LT(i + 2, all.size()) << l;
       columns.insert(all[++i].find_first_not_of(' '));
     } else {
       columns.insert(l.find_first_not_of(' ', gap));
     }
-    columns.insert(all[i + 1].find_first_not_of(' '));
   }
   EXPECT_GE(rows, 10u);
   EXPECT_EQ(columns.size(), 1u) << "help texts start in " << columns.size() << " columns";
   ASSERT_GE(all.size(), 2u);
   EXPECT_EQ(all[all.size() - 2], "Report bugs to: <" VISAMESTARI_BUGTRACKER_URL ">");
   EXPECT_EQ(all.back(), "visamestari home page: <" VISAMESTARI_HOMEPAGE ">");
+}
+
+// The messages follow the locale as every GNU program's do: Finnish where
+// the locale asks for it, English otherwise and wherever the catalogue is
+// missing. fi_FI.UTF-8 is made for the test in a folder of its own, so no
+// locale of this machine is needed; LANGUAGE needs only the C.UTF-8 that
+// the C library has built in.
+TEST(CommandLine, TheMessagesSpeakTheLocalesLanguage) {
+  test::TempDir dir;
+  const std::string locales = dir.file("locales");
+  std::filesystem::create_directory(locales);
+  ASSERT_EQ(std::system(("localedef -i fi_FI -f UTF-8 '" + locales + "/fi_FI.UTF-8' 2>&1").c_str()),
+            0)
+      << "localedef needs Debian's locales package";
+  std::filesystem::create_directory(dir.file("nothing"));
+  const std::string fiLocale = "export LOCPATH='" + locales + "' LC_ALL=fi_FI.UTF-8 && ";
+  const std::string fiLanguage = "export LANGUAGE=fi LC_ALL=C.UTF-8 && ";
+  const std::string noCatalogue =
+      fiLanguage + "export TEXTDOMAINDIR='" + dir.file("nothing") + "' && ";
+  // LANGUAGE counts only where the locale is not plain C.
+  const std::string plainC = "export LANGUAGE=fi LC_ALL=C && ";
+  const struct {
+    std::string env;
+    bool finnish;
+  } languages[] = {{fiLocale, true}, {fiLanguage, true}, {plainC, false}, {noCatalogue, false}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.env);
+    const test::GameRun help = test::runGame(dir, "--help", l.env);
+    EXPECT_EQ(help.status, 0);
+    const std::string fiHelp = "Käyttö: visamestari [VALITSIN]...\n";
+    const std::string enHelp = "Usage: visamestari [OPTION]...\n";
+    EXPECT_EQ(help.out.substr(0, (l.finnish ? fiHelp : enHelp).size()),
+              l.finnish ? fiHelp : enHelp);
+    // One language only.
+    EXPECT_EQ(help.out.find(l.finnish ? "show this help" : "näytä tämä ohje"), std::string::npos);
+    EXPECT_NE(help.out.find(l.finnish ? "--data-dir KANSIO" : "--data-dir DIR"), std::string::npos);
+
+    const test::GameRun usage = test::runGame(dir, "--bom", l.env);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err,
+              l.finnish
+                  ? "visamestari: valitsin '--bom' toimii vain valitsimen --export csv kanssa\n"
+                  : "visamestari: option '--bom' works only with --export csv\n");
+
+    const test::GameRun tool = test::runGame(dir, "--data-dir nothing --list", l.env);
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_EQ(
+        tool.err,
+        l.finnish
+            ? "visamestari: vastauksia ei ole tallennettu: tiedostoa nothing/vastot.dat ei ole\n"
+            : "visamestari: no answers stored: nothing/vastot.dat does not exist\n");
+  }
 }
 
 TEST(CommandLine, TheToolsPointToTheMenusAnswers) {
@@ -170,7 +221,7 @@ TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
   };
   const Case cases[] = {
       {"--version", 0, "visamestari " VISAMESTARI_VERSION "\n", ""},
-      {"--help", 0, "Visamestari " VISAMESTARI_VERSION " ", ""},
+      {"--help", 0, "Usage: visamestari [OPTION]...\nVisamestari " VISAMESTARI_VERSION " ", ""},
       {"--bogus", 2, "", "visamestari: unknown option '--bogus'"},
       {"--data-dir", 2, "", "needs a value"},
       {"extra", 2, "", "unexpected argument 'extra'"},

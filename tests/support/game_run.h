@@ -50,16 +50,18 @@ inline const std::string& gameBinaryForEveryone() {
 // standard input from /dev/null; an option that gets as far as the window
 // ends with status 1 and the display error. Leaves stdout.txt and
 // stderr.txt in `dir`. `shellFirst` runs in the same shell just before (a
-// limit to set, say). (Inline: the game's path is known to the test program.)
+// limit to set, a locale, say); without a locale of its own the messages are
+// English. (Inline: the game's path is known to the test program.)
 inline GameRun runGame(const TempDir& dir, const std::string& args,
                        const std::string& shellFirst = "") {
   // setpriv in `shellFirst` runs the game as another user.
   const std::string program = shellFirst.find("setpriv ") != std::string::npos
                                   ? gameBinaryForEveryone()
                                   : std::string(VISAMESTARI_GAME_BIN);
-  const std::string cmd = "cd '" + dir.path() + "' && " + shellFirst +
-                          " env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + program +
-                          "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+  // English messages unless `shellFirst` asks for another language.
+  const std::string cmd = "cd '" + dir.path() + "' && export LC_ALL=C && unset LANGUAGE && " +
+                          shellFirst + " env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
+                          program + "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
   const int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.file("stdout.txt")),
           readFile(dir.file("stderr.txt"))};

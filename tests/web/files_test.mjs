@@ -74,7 +74,7 @@ for (const which of h.kBrowsers) {
         ["binary", /binary\.dat ei kelpaa: rivi(llä)? 1/],
         ["cut", /cut\.dat ei kelpaa: rivi/],
         ["lf", /lf\.dat ei kelpaa: rivi 1 ei pääty/],
-        ["long", /long\.dat ei kelpaa: rivin 1 nimi on yli 8 merkkiä/],
+        ["long", /long\.dat ei kelpaa: rivillä 1 oleva nimi on yli 8 merkkiä/],
         ["big", /big\.dat ei kelpaa: tiedosto on yli 64 Mt/],
       ];
       for (const [name, reason] of refused) {
@@ -100,7 +100,10 @@ for (const which of h.kBrowsers) {
       assert.ok(rows[1].startsWith("Päivä,vastaus 2,vastaus 3,"), rows[1]);
       assert.ok(rows[2].startsWith("Öljy,vastaus 2,"), rows[2]);
       await offer("good");
-      assert.match(await choose("#offer-add"), /0 pelaajan vastaukset lisätty.*2 jo tallennettua/);
+      assert.match(
+        await choose("#offer-add"),
+        /ei lisätty uusia vastauksia\. 2 jo tallennettua pelaajaa jätettiin pois/,
+      );
       assert.deepEqual(await h.downloadFile(page), good);
       // The offer lets the current answers be saved first.
       await offer("third");

@@ -1,6 +1,7 @@
 // What the browser tests share: the page served by a small static server of
-// their own, Debian's Chromium driven through puppeteer-core, the replay
-// runner's shots of the same keys, and a pixel comparison of the canvas.
+// their own, Debian's Chromium and Firefox ESR driven through puppeteer-core
+// and WebKitGTK through WebDriver (webkit.mjs), the replay runner's shots of
+// the same keys, and a pixel comparison of the canvas.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -11,6 +12,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
+
+import { launchWebKit } from "./webkit.mjs";
 
 // Paths come from the test's command line: --site DIR --replay BIN --modules DIR
 export function options() {
@@ -33,10 +36,51 @@ const kTypes = {
   ".webmanifest": "application/manifest+json",
 };
 
+// The servers of serve() by port, each with its way to put a script first
+// into the next page that it serves for a navigation (see preloadFor).
+const kServers = new Map();
+
+// `page` (an HTML file's bytes) with `script` as its first script, and the
+// answer's headers with a policy that lets this one script run (its hash
+// added to the script sources, or to a copy of the default sources).
+function withFirstScript(page, headers, script) {
+  const html = page.toString("utf8");
+  const head = html.search(/<head[^>]*>/i);
+  const at = head < 0 ? 0 : head + html.slice(head).indexOf(">") + 1;
+  const out = { ...headers };
+  const policy = Object.keys(out).find((k) => k.toLowerCase() === "content-security-policy");
+  if (policy) {
+    const hash = `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
+    const rules = out[policy]
+      .split(";")
+      .map((r) => r.trim())
+      .filter(Boolean);
+    const i = rules.findIndex((r) => r.startsWith("script-src "));
+    const fallback = rules.find((r) => r.startsWith("default-src "));
+    if (i >= 0) rules[i] += ` ${hash}`;
+    else rules.push(`script-src ${fallback ? fallback.slice("default-src ".length) : "*"} ${hash}`);
+    out[policy] = rules.join("; ");
+  }
+  return [Buffer.from(html.slice(0, at) + `<script>${script}</script>` + html.slice(at), "utf8"), out];
+}
+
+// Puts `script` first into the next page that the tests' server of `url`
+// serves for a navigation (null: none); false when `url` is not on such a
+// server. WebDriver classic, with which WebKit is driven, has no script
+// that runs before the page's own: this is how it gets one.
+export function preloadFor(url, script) {
+  const u = new URL(url);
+  const arm = ["127.0.0.1", "localhost", kPlainHost].includes(u.hostname) && kServers.get(Number(u.port));
+  if (!arm) return false;
+  arm(script);
+  return true;
+}
+
 // Serves `root` on a free port of 127.0.0.1 (or on `port`, to come back
 // after a stop), each answer with `headers` as well; resolves to
 // { url, port, close }.
 export function serve(root, { headers = {}, port = 0 } = {}) {
+  let first = null;
   const server = createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
@@ -49,10 +93,15 @@ export function serve(root, { headers = {}, port = 0 } = {}) {
         res.writeHead(404).end();
         return;
       }
+      let own = headers;
+      if (first !== null && file.endsWith(".html") && req.headers["sec-fetch-mode"] === "navigate") {
+        [data, own] = withFirstScript(data, headers, first);
+        first = null;
+      }
       res.writeHead(200, {
         "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
         "Cache-Control": "no-store",
-        ...headers,
+        ...own,
       });
       res.end(data);
     });
@@ -61,11 +110,13 @@ export function serve(root, { headers = {}, port = 0 } = {}) {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => {
       const { port } = server.address();
+      kServers.set(port, (script) => (first = script));
       resolve({
         url: `http://127.0.0.1:${port}/`,
         port,
         close: () =>
           new Promise((done) => {
+            kServers.delete(port);
             server.closeAllConnections();
             server.close(done);
           }),
@@ -84,22 +135,35 @@ function findChromium() {
 }
 
 // The browsers the suites run in: Debian's Chromium (CDP) and Firefox ESR
-// (WebDriver BiDi), both through puppeteer-core. VISAMESTARI_WEB_BROWSERS
-// picks fewer ("chromium" or "firefox").
-export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || "chromium,firefox").split(",").filter(Boolean);
+// (WebDriver BiDi), both through puppeteer-core, and WebKitGTK's MiniBrowser
+// (WebDriver classic, through selenium-webdriver: webkit.mjs).
+// VISAMESTARI_WEB_BROWSERS picks fewer ("chromium,webkit", say).
+export const kEngines = ["chromium", "firefox", "webkit"];
+export const kBrowsers = (process.env.VISAMESTARI_WEB_BROWSERS || kEngines.join(",")).split(",").filter(Boolean);
 
 // A host name that the browsers take for 127.0.0.1: a page served under it
 // is an ordinary http page of another machine (no secure context, so no
 // Web Locks and no storage manager).
 export const kPlainHost = "visamestari.test";
 
-// A headless browser ("chromium" or "firefox") with a fresh profile of its
-// own, which goes with it; `chromiumArgs` are added to Chromium's command
-// line, `firefoxPrefs` to Firefox's preferences.
+// A headless browser ("chromium", "firefox" or "webkit") with a fresh
+// profile of its own, which goes with it; `chromiumArgs` are added to
+// Chromium's command line, `firefoxPrefs` to Firefox's preferences.
 export async function launch(modules, which = "chromium", { chromiumArgs = [], firefoxPrefs = {} } = {}) {
+  if (!kEngines.includes(which)) throw new Error(`launch: no browser "${which}"`);
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
-  const puppeteer = require("puppeteer-core");
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
+  if (which === "webkit") {
+    const removeProfile = () => fs.rmSync(profile, { recursive: true, force: true });
+    try {
+      const { browser, close } = await launchWebKit({ require, profile, preload: preloadFor });
+      return { browser, close: () => close().finally(removeProfile) };
+    } catch (e) {
+      removeProfile();
+      throw e;
+    }
+  }
+  const puppeteer = require("puppeteer-core");
   let browser;
   if (which === "firefox") {
     browser = await puppeteer.launch({
@@ -326,6 +390,10 @@ const kNamed = {
 };
 
 export async function press(page, key, code) {
+  if (page.browser().vmName === "webkit") {
+    await page.vmKeys([key]);
+    return;
+  }
   if (page.browser().vmName === "firefox") {
     // WebDriver BiDi types any one character as its own key.
     await page.keyboard.press(key);
@@ -353,6 +421,8 @@ export async function press(page, key, code) {
 
 // Types each character of `text` as its own key.
 export async function type(page, text) {
+  // WebDriver classic takes them all in one action, each a key of its own.
+  if (page.browser().vmName === "webkit") return page.vmKeys([...text]);
   for (const ch of text) await press(page, ch);
 }
 
@@ -443,8 +513,11 @@ export function surveyScript(answers, tag = "q") {
 const kDeadAcute = { é: "KeyE", á: "KeyA", É: "KeyE" };
 
 export async function typeFinnish(page, text) {
+  // WebDriver types any one character as its own key (Firefox over BiDi,
+  // WebKit over classic).
+  if (page.browser().vmName === "webkit") return page.vmKeys([...text]);
   for (const ch of text) {
-    if (kDeadAcute[ch] && page.browser().vmName !== "firefox") {
+    if (kDeadAcute[ch] && page.browser().vmName === "chromium") {
       await press(page, "Dead", "Equal");
       await press(page, ch, kDeadAcute[ch]);
     } else {
@@ -488,10 +561,12 @@ after(closeBrowsers);
 
 // Runs `body` with a scratch folder, the page's server and a context of its
 // own (its own storage, as a fresh profile) in the browser `which`
-// ("chromium" or "firefox"), and stops them all afterwards. The browser has
-// no default: a case written for both must say which it is in.
+// ("chromium", "firefox" or "webkit"), and stops them all afterwards. The
+// browser has no default: a case written for several must say which it is
+// in. (WebKit's context is its windows only; the server of the case, on a
+// port of its own, gives the page an origin and so a storage of its own.)
 export async function withBrowser(opt, which, tag, body) {
-  if (which !== "chromium" && which !== "firefox") throw new Error(`withBrowser: no browser "${which}"`);
+  if (!kEngines.includes(which)) throw new Error(`withBrowser: no browser "${which}"`);
   if (!started.has(which)) started.set(which, launch(opt.modules, which));
   const { browser } = await started.get(which);
   const dir = tempDir(tag);

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the browser tests' npm packages (puppeteer-core, as locked) into
+# Installs the browser tests' npm packages (puppeteer-core and
+# selenium-webdriver, as locked) into
 # the given folder of the build, unless they are there already, and checks
 # that the page to test has been built.
 #   install.sh DEST SITE
@@ -14,8 +15,9 @@ for f in index.html service-worker.js; do
   fi
 done
 mkdir -p "$dest"
-if cmp -s "$here/package-lock.json" "$dest/package-lock.json" && [ -d "$dest/node_modules/puppeteer-core" ]; then
-  echo "puppeteer-core is installed in $dest"
+if cmp -s "$here/package-lock.json" "$dest/package-lock.json" && [ -d "$dest/node_modules/puppeteer-core" ] &&
+  [ -d "$dest/node_modules/selenium-webdriver" ]; then
+  echo "puppeteer-core and selenium-webdriver are installed in $dest"
   exit 0
 fi
 cp "$here/package.json" "$here/package-lock.json" "$dest/"

@@ -49,7 +49,8 @@ function versions(dir) {
 }
 
 // Which version each marked file of the page came from ("1" unmarked), and
-// every file of the site that the page loaded.
+// every file of the site that the page loaded (but the service worker's
+// script, which WebKit counts among them: it has one name in every version).
 const look = (page) =>
   page.evaluate(() => ({
     marks: [
@@ -61,7 +62,8 @@ const look = (page) =>
       .getEntriesByType("resource")
       .map((e) => new URL(e.name))
       .filter((u) => u.origin === location.origin)
-      .map((u) => u.pathname.slice(1)),
+      .map((u) => u.pathname.slice(1))
+      .filter((f) => f !== "service-worker.js"),
     firstFrame: visamestari.firstFrameAt,
     violations: window.vmViolations,
     status: document.getElementById("status").textContent,
@@ -247,14 +249,22 @@ for (const which of h.kBrowsers) {
       assert.deepEqual(errors, []);
 
       // Without WebAssembly, or without JavaScript: a line, not a black page.
-      const bare = await browser.newPage();
-      await bare.evaluateOnNewDocument(() => {
-        delete window.WebAssembly;
-      });
-      await bare.goto(server.url);
-      await bare.waitForSelector("#cannot:not([hidden])", { visible: true, timeout: 10000 });
-      assert.equal(await bare.$eval("#screen", (c) => c.hidden), true);
-      await bare.close();
+      // On an origin that no service worker answers, so that in WebKit too
+      // the tests' server runs the script that takes WebAssembly away
+      // before the page's own.
+      const fresh = await h.serve(opt.site, { headers: kHeaders });
+      try {
+        const bare = await browser.newPage();
+        await bare.evaluateOnNewDocument(() => {
+          delete window.WebAssembly;
+        });
+        await bare.goto(fresh.url);
+        await bare.waitForSelector("#cannot:not([hidden])", { visible: true, timeout: 10000 });
+        assert.equal(await bare.$eval("#screen", (c) => c.hidden), true);
+        await bare.close();
+      } finally {
+        await fresh.close();
+      }
       // A host whose policy forbids WebAssembly gets the same line.
       const strict = await h.serve(opt.site, { headers: { "Content-Security-Policy": "default-src 'self'" } });
       try {

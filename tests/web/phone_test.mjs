@@ -150,7 +150,9 @@ const tap = async (page, selector) => {
 };
 const bar = (page, key) => tap(page, `#keybar [data-key="${key}"]`);
 
-for (const which of h.kBrowsers) {
+// Not in WebKit: WebKitGTK's WebDriver has neither touch nor a phone's
+// viewport (a mobile layout viewport, a touch screen's media queries).
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
   test(`${which}: a whole survey on a phone, by touch`, () =>
     h.withBrowser(opt, which, `phone-${which}`, async ({ dir, browser, url }) => {
       let script = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}{Down}{shot down}{Up}{Enter}";

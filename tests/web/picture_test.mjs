@@ -18,12 +18,15 @@ for (const which of h.kBrowsers) {
       const want = r.shot("menu");
       const { page, errors } = await h.openGame(browser, url);
       await h.throughIntro(page, r);
-      for (const [width, height, scale] of [
+      // WebKitGTK takes its scale from the desktop when it starts: WebDriver
+      // cannot set one, so WebKit has the whole sizes only.
+      const sizes = [
         [640, 480, 1],
         [1280, 720, 1],
         [1920, 1080, 1],
         [1280, 720, 1.25],
-      ]) {
+      ];
+      for (const [width, height, scale] of sizes.filter((s) => which !== "webkit" || s[2] === 1)) {
         // The placement follows the new size on the page's next turn: a plan
         // made since the size changed, which the picture then shows (the
         // plan of the last size may fit the picture too).
@@ -41,16 +44,18 @@ for (const which of h.kBrowsers) {
             Math.abs(c.getBoundingClientRect().width * devicePixelRatio - plan.width) < 1
           );
         });
+        // The picture's box in the view's shot, in device pixels (WebKit's
+        // shot of an element leaves out the canvas's top rows).
         const box = await page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
-        const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
-        const { width: W, height: H, rgb } = h.readPng(Buffer.from(png));
+        const shot = h.readPng(Buffer.from(await page.screenshot()));
+        const [X, Y, W, H] = [box.x, box.y, box.width, box.height].map((v) => Math.round(v * scale));
         let bad = 0;
         for (let y = 0; y < 480; ++y) {
           for (let x = 0; x < 640; ++x) {
-            const sx = Math.floor(((x + 0.5) * W) / 640),
-              sy = Math.floor(((y + 0.5) * H) / 480);
-            const i = (sy * W + sx) * 3;
-            const c = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+            const sx = X + Math.floor(((x + 0.5) * W) / 640),
+              sy = Y + Math.floor(((y + 0.5) * H) / 480);
+            const i = (sy * shot.width + sx) * 3;
+            const c = (shot.rgb[i] << 16) | (shot.rgb[i + 1] << 8) | shot.rgb[i + 2];
             if (c !== h.kPalette[want[y * 640 + x]]) ++bad;
           }
         }

@@ -46,7 +46,7 @@ for (const which of h.kBrowsers) {
           document.getElementById("room-link") !== null,
         60000,
       );
-      const code = new URL(page.url()).hash.replace("#huone=", "");
+      const code = new URL(await page.evaluate(() => location.href)).hash.replace("#huone=", "");
       assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
       assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");
       seen = await texts();

@@ -97,6 +97,16 @@ for (const which of h.kBrowsers) {
         assert.ok(took < 10000, `${fault}: the failure came after ${took} ms`);
         await h.press(page, "Enter");
         assert.equal(await h.waitForScreen(page, r.shot("analysis")), 0, `${fault}: the analysis`);
+        // An upload put in place fails too, and the program's reason reads
+        // in Finnish like the rest of the page's line.
+        await (await page.$("#upload-file")).uploadFile(file);
+        await page.waitForSelector("#offer:not([hidden])");
+        await page.click("#offer-replace");
+        assert.equal(
+          await h.statusAfter(page, ""),
+          "Tallentaminen ei onnistunut: vastot.dat: tallennettua kopiota ei voitu kirjoittaa",
+          `${fault}: the failed upload's line`,
+        );
         // The lock was let go: the other tab's download goes through, and
         // finds the stored file as it was.
         assert.deepEqual(await h.downloadFile(other.page), stored, `${fault}: the other tab`);

@@ -19,7 +19,9 @@ function names(bytes) {
   return out;
 }
 
-for (const which of h.kBrowsers) {
+// Not in WebKit: WebKitGTK cannot be told that another host name is
+// 127.0.0.1, so it has no plain http page of another machine to open.
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
   test(`${which}: four tabs saving at once keep every record, with and without Web Locks`, () =>
     h.withBrowser(opt, which, `tabs-${which}`, async ({ dir, browser, url, plainUrl }) => {
       const r = h.replay(opt.replay, dir, h.kIntroScript);

@@ -1,5 +1,6 @@
 # Tests of the browser build in real browsers (Debian's headless Chromium and
-# Firefox ESR, driven by puppeteer-core). They are there when this build is
+# Firefox ESR, driven by puppeteer-core, and WebKitGTK's MiniBrowser under an
+# Xvfb, driven by WebKitWebDriver). They are there when this build is
 # told where the built page is, as the test command does:
 #   -DVISAMESTARI_WEB_SITE=<the browser build>/site    (scripts/web.sh makes it)
 # Each suite starts each browser once; each case has its own static server

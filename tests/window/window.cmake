@@ -46,15 +46,25 @@ foreach(_vm_size 1366x768 1600x900 1920x1080 2560x1440 3840x2160)
 endforeach()
 
 # The window's size, place and full screen kept for the next start; the first
-# start also on two screens of today's desktops, for its figures.
+# start also on two screens of today's desktops, for its figures. Each both
+# without a window manager and under openbox, which the test program starts
+# on its Xvfb.
 add_executable(window_place_itests ${CMAKE_CURRENT_LIST_DIR}/window_place_itest.cpp)
 target_link_libraries(window_place_itests PRIVATE window_game GTest::gtest_main X11::X11)
 gtest_discover_tests(window_place_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS window)
+gtest_discover_tests(window_place_itests TEST_PREFIX window.openbox. DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS window
+                                ENVIRONMENT VISAMESTARI_WINDOW_MANAGER=openbox)
 foreach(_vm_size 1600x900 1920x1080)
-  add_test(NAME window.WindowPlaceTest.TheFirstStartIsAsLargeAsAWholeMultipleFits.${_vm_size}
-           COMMAND window_place_itests --gtest_filter=WindowPlaceTest.TheFirstStart*)
-  set_tests_properties(window.WindowPlaceTest.TheFirstStartIsAsLargeAsAWholeMultipleFits.${_vm_size}
-                       PROPERTIES TIMEOUT 120 LABELS window
-                                  ENVIRONMENT "VISAMESTARI_XVFB_SIZE=${_vm_size}")
+  foreach(_vm_prefix window. window.openbox.)
+    set(_vm_name ${_vm_prefix}WindowPlaceTest.TheFirstStart.${_vm_size})
+    set(_vm_env "VISAMESTARI_XVFB_SIZE=${_vm_size}")
+    if(_vm_prefix STREQUAL "window.openbox.")
+      list(APPEND _vm_env VISAMESTARI_WINDOW_MANAGER=openbox)
+    endif()
+    add_test(NAME ${_vm_name}
+             COMMAND window_place_itests --gtest_filter=WindowPlaceTest.TheFirstStart*)
+    set_tests_properties(${_vm_name} PROPERTIES TIMEOUT 120 LABELS window ENVIRONMENT "${_vm_env}")
+  endforeach()
 endforeach()

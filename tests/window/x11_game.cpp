@@ -3,13 +3,17 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/scaling.h"
 
@@ -27,13 +31,46 @@ namespace vm::test {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
+std::vector<long> longProperty(Display* x, Window w, const char* name, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(x, w, XInternAtom(x, name, False), 0, 4096, False, type, &actual, &format,
+                         &items, &after, &data) == Success &&
+      data && actual == type && format == 32) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    values.assign(v, v + items);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
 namespace {
+
+bool gUnderWindowManager = false;
+
+// The private configuration of the tests' openbox: every key goes to the
+// game (no key bindings), one desktop, new windows take the keyboard.
+constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+)";
 
 // Each test program has an X server of its own, an Xvfb on a display that no
 // other server has, so that window tests run side by side, each with its own
 // keyboard focus and layout. It becomes DISPLAY before any test starts, for
 // this program and for the game, xdotool and setxkbmap that it runs. Its
-// screen is 1280 x 1024, or what VISAMESTARI_XVFB_SIZE (WxH) says.
+// screen is 1280 x 1024, or what VISAMESTARI_XVFB_SIZE (WxH) says. With
+// VISAMESTARI_WINDOW_MANAGER=openbox an openbox manages its windows, from a
+// configuration and a home of its own in the server's folder.
 class PrivateXServer : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -46,9 +83,15 @@ class PrivateXServer : public ::testing::Environment {
     name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
     ASSERT_FALSE(name.empty());
     setenv("DISPLAY", name.c_str(), 1);
+    const char* manager = std::getenv("VISAMESTARI_WINDOW_MANAGER");
+    if (manager && *manager) {
+      ASSERT_EQ(std::string(manager), "openbox") << "the only window manager of the tests";
+      startOpenbox();
+    }
   }
   void TearDown() override {
     if (!dir_) return;
+    stopOpenbox();
     const std::string cmd = "sh '" VISAMESTARI_XVFB_SCRIPT "' stop '" + pidFile() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     dir_.reset();
@@ -56,14 +99,130 @@ class PrivateXServer : public ::testing::Environment {
 
  private:
   std::string pidFile() const { return dir_->file("xvfb.pid"); }
+
+  void startOpenbox() {
+    const std::string home = dir_->file("openbox");
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    const std::string config = home + "/rc.xml", log = dir_->file("openbox.log");
+    writeFile(config, kOpenboxConfig);
+    openbox_ = fork();
+    if (openbox_ == 0) {
+      // Nothing of the person who runs the tests: no settings, no cache.
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+      setenv("XDG_CACHE_HOME", home.c_str(), 1);
+      setenv("XDG_DATA_HOME", home.c_str(), 1);
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || in < 0) _exit(120);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      execlp("openbox", "openbox", "--config-file", config.c_str(), "--sm-disable",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(openbox_, 0);
+    // Ready once it names its own window on the root and has worked out the
+    // screen's usable area, which it does after it has taken the screen
+    // over; windows mapped from then on are its to frame.
+    std::unique_ptr<Display, XCloser> x(XOpenDisplay(nullptr));
+    ASSERT_TRUE(x);
+    XSetErrorHandler(ignoreXErrors);
+    const Window root = DefaultRootWindow(x.get());
+    XSelectInput(x.get(), root, PropertyChangeMask);
+    const auto ready = [&] {
+      const std::vector<long> check =
+          longProperty(x.get(), root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+      if (check.size() != 1) return false;
+      const std::vector<long> itself = longProperty(x.get(), static_cast<Window>(check[0]),
+                                                    "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+      return itself == check &&
+             longProperty(x.get(), root, "_NET_WORKAREA", XA_CARDINAL).size() >= 4;
+    };
+    bool started = waitForX(x.get(), ready, 30s);
+    // It sets those before it takes its first event, and what it has been
+    // sent by then lies unread until the next news comes. It is in its
+    // stride once it answers a question (the frame of a window never shown);
+    // a question that came too early is asked again, and that wakes it.
+    if (started) {
+      const Window probe = XCreateSimpleWindow(x.get(), root, 0, 0, 64, 64, 0, 0, 0);
+      XSelectInput(x.get(), probe, PropertyChangeMask);
+      XEvent ask{};
+      ask.xclient.type = ClientMessage;
+      ask.xclient.window = probe;
+      ask.xclient.message_type = XInternAtom(x.get(), "_NET_REQUEST_FRAME_EXTENTS", False);
+      ask.xclient.format = 32;
+      const auto answered = [&] {
+        return longProperty(x.get(), probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
+      };
+      started = false;
+      for (const auto end = SteadyClock::now() + 30s; !started && SteadyClock::now() < end;) {
+        XSendEvent(x.get(), root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+        started = waitForX(x.get(), answered, 50ms);
+      }
+      XDestroyWindow(x.get(), probe);
+      XSync(x.get(), False);
+    }
+    int status = 0;
+    ASSERT_TRUE(started && waitpid(openbox_, &status, WNOHANG) == 0)
+        << "openbox did not start: " << readFile(log);
+    gUnderWindowManager = true;
+  }
+
+  // Only the process started above, which is this program's child.
+  void stopOpenbox() {
+    if (openbox_ <= 0) return;
+    kill(openbox_, SIGTERM);
+    const auto end = SteadyClock::now() + 10s;
+    int status = 0;
+    while (waitpid(openbox_, &status, WNOHANG) == 0) {
+      if (SteadyClock::now() > end) {
+        kill(openbox_, SIGKILL);
+        waitpid(openbox_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    openbox_ = -1;
+    gUnderWindowManager = false;
+  }
+
   // Made only when the tests run, not when they are listed.
   std::optional<TempDir> dir_;
+  pid_t openbox_ = -1;
 };
 
 [[maybe_unused]] ::testing::Environment* const kPrivateXServer =
     ::testing::AddGlobalTestEnvironment(new PrivateXServer);
 
 }  // namespace
+
+bool underWindowManager() {
+  return gUnderWindowManager;
+}
+
+bool waitForX(Display* x, const std::function<bool()>& condition,
+              std::chrono::milliseconds timeout) {
+  const auto end = SteadyClock::now() + timeout;
+  for (;;) {
+    // Every event is news that may have changed the answer; the events
+    // themselves are not needed.
+    while (XPending(x)) {
+      XEvent ev;
+      XNextEvent(x, &ev);
+    }
+    if (condition()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+    if (left.count() <= 0) return false;
+    // The condition asked the server, whose answer may have brought events
+    // along: those are looked at before the wait.
+    if (XPending(x)) continue;
+    pollfd connection{ConnectionNumber(x), POLLIN, 0};
+    ::poll(&connection, 1, static_cast<int>(left.count()));
+  }
+}
 
 std::string displayName() {
   const char* d = std::getenv("DISPLAY");
@@ -172,30 +331,42 @@ std::optional<int> Game::exitStatus(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-Window Game::findWindow() const {
-  if (!x_) return 0;
-  const Atom pidAtom = XInternAtom(x(), "_NET_WM_PID", True);
-  if (pidAtom == None) return 0;
-  Window root = 0, parent = 0, *children = nullptr;
+namespace {
+
+// The mapped window of process `pid` among `parent`'s children, or their
+// children: a window manager puts each window into a frame of its own.
+Window windowOfProcess(Display* x, Window parent, Atom pidAtom, pid_t pid, int depth) {
+  Window root = 0, up = 0, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
-  if (!XQueryTree(x(), DefaultRootWindow(x()), &root, &parent, &children, &n)) return 0;
+  if (!XQueryTree(x, parent, &root, &up, &children, &n)) return 0;
   for (unsigned i = 0; i < n && !found; ++i) {
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(x(), children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+    if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
                            &items, &after, &data) == Success &&
-        data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_) {
+        data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(x(), children[i], &a) && a.map_state == IsViewable)
+      if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
         found = children[i];
+    } else if (depth > 1) {
+      found = windowOfProcess(x, children[i], pidAtom, pid, depth - 1);
     }
     if (data) XFree(data);
   }
   if (children) XFree(children);
   return found;
+}
+
+}  // namespace
+
+Window Game::findWindow() const {
+  if (!x_) return 0;
+  const Atom pidAtom = XInternAtom(x(), "_NET_WM_PID", True);
+  if (pidAtom == None) return 0;
+  return windowOfProcess(x(), DefaultRootWindow(x()), pidAtom, pid_, 3);
 }
 
 Window Game::waitForWindow(std::chrono::milliseconds timeout) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,20 @@ namespace vm::test {
 constexpr std::chrono::milliseconds kScreenTimeout = std::chrono::seconds(40);
 
 std::string displayName();
+
+// Whether a window manager (openbox) runs on the test's X server: set by
+// VISAMESTARI_WINDOW_MANAGER=openbox, started and stopped with the server.
+bool underWindowManager();
+
+// Waits until `condition` holds, asking it again whenever the server sends
+// `x` an event (the caller selects the events that may change the answer);
+// whether it held within `timeout`.
+bool waitForX(Display* x, const std::function<bool()>& condition,
+              std::chrono::milliseconds timeout);
+
+// The values of property `name` of window `w`, of format 32 and type `type`
+// (XA_CARDINAL, XA_WINDOW...); none when it is not set.
+std::vector<long> longProperty(Display* x, Window w, const char* name, Atom type);
 
 // The game's switch for tests: its pauses and the intro's drawing go at the
 // pace of the replay runner, so that a test needs not wait through them.

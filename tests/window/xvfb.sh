@@ -54,12 +54,15 @@ stop)
   # Only the process recorded at start, and only while it is still an Xvfb.
   if grep -q Xvfb "/proc/$pid/cmdline" 2>/dev/null; then
     kill "$pid" 2>/dev/null
+    # Ended once it is no Xvfb any more: a server that has exited has no
+    # command line, even before whoever inherited it from the start's shell
+    # has reaped it (which may take a while).
     i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do
+    while grep -q Xvfb "/proc/$pid/cmdline" 2>/dev/null && [ $i -lt 100 ]; do
       sleep 0.1
       i=$((i + 1))
     done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    grep -q Xvfb "/proc/$pid/cmdline" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
   fi
   rm -f "$pidfile" "$pidfile.number"
   ;;

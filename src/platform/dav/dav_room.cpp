@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/room_address.h"
 #include "platform/webdav_room.h"
 
@@ -195,11 +196,11 @@ std::optional<RoomCredentials> askRoomCredentialsOnTerminal(const std::string& s
     return true;
   };
   RoomCredentials c;
-  std::fprintf(tty, "Huone / room %s\nKäyttäjä / user: ", shownAddress.c_str());
+  std::fputs(fillIn(message("Room %s\nUser name: "), {shownAddress}).c_str(), tty);
   std::fflush(tty);
   bool ok = readLine(c.user);
   if (ok) {
-    std::fprintf(tty, "Salasana / password: ");
+    std::fputs(message("Password: "), tty);
     std::fflush(tty);
     termios old{};
     const int fd = fileno(tty);

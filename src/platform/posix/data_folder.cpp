@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/messages.h"
+
 namespace vm {
 
 namespace {
 
 std::string failure(const std::string& folder, int error) {
-  return "cannot use the folder " + folder + ": " + std::strerror(error);
+  return fillIn(message("cannot use the folder %s: %s"), {folder, std::strerror(error)});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/messages.h"
 #include "platform/posix/data_folder.h"
 
 namespace vm {
@@ -15,7 +16,7 @@ namespace vm {
 namespace {
 
 std::string failure(const std::string& path, int error) {
-  return "cannot write " + path + ": " + std::strerror(error);
+  return fillIn(message("cannot write %s: %s"), {path, std::strerror(error)});
 }
 
 bool writeAll(int fd, std::string_view text) {

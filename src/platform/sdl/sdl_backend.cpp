@@ -26,6 +26,7 @@
 #include "platform/key_mapping.h"
 #include "platform/render_choice.h"
 #include "platform/scaling.h"
+#include "platform/sdl/x11_frame.h"
 #include "platform/window_place.h"
 
 // Last: the X headers that it brings define macros (None, Bool, Status) that
@@ -279,20 +280,26 @@ class SdlBackend : public Backend {
     }
     sdlStarted_ = true;
 
-    // The screens' areas without their panels; the window is not shown yet,
-    // so its frame is not known and a typical one is allowed for.
+    // The screens' areas without their panels, and the frame that the window
+    // manager will draw, asked before the window is shown (else a typical one
+    // or the one kept with the place is allowed for).
     std::vector<ScreenRect> usable;
     for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
       SDL_Rect r;
       if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
         usable.push_back({r.x, r.y, r.w, r.h});
     }
-    const WindowPlace start =
-        startingPlace(options.remembered, usable, kTypicalDecorations, options.fullscreen);
-    windowed_ = start.window;
+    std::optional<Decorations> frame;
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && std::string_view(driver) == "x11")
+      frame = askFrameBeforeShowing(kScreenWidth, kScreenHeight);
+    const WindowStart start = startingPlace(options.remembered, usable, frame, options.fullscreen);
+    windowed_ = {start.x + start.frame.left, start.y + start.frame.top, start.width, start.height};
+    windowedFrame_ = start.frame;
     keep_ = options.keep;
-    window_ = SDL_CreateWindow("Visamestari", start.window.x, start.window.y, start.window.width,
-                               start.window.height,
+    // The place asked for is the frame's: the window manager puts the
+    // picture area inside it.
+    window_ = SDL_CreateWindow("Visamestari", start.x, start.y, start.width, start.height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                    (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
@@ -488,8 +495,9 @@ class SdlBackend : public Backend {
     // was shown: one that failed to start has none of its own.
     if (window_ && windowShown_ && keep_) {
       pumpEvents();
+      noteWindowedFrame();
       const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-      keep_(WindowPlace{windowed_, full});
+      keep_(WindowPlace{windowed_, full, windowedFrame_});
       keep_ = nullptr;
     }
     dropEnlarged();
@@ -554,6 +562,7 @@ class SdlBackend : public Backend {
             if (inWindow()) {
               windowed_.x = ev.window.data1;
               windowed_.y = ev.window.data2;
+              noteWindowedFrame();
             }
             break;
           case SDL_WINDOWEVENT_RESIZED:
@@ -620,6 +629,14 @@ class SdlBackend : public Backend {
   // Whether the window is a plain window now: its size and place are the
   // ones to go back to from full screen or a maximised window (the window
   // manager's answers to a switch come after SDL has changed the flag).
+  // The frame around the window while it is a plain window (in full screen
+  // it has none), as the window manager last told it.
+  void noteWindowedFrame() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (inWindow() && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0)
+      windowedFrame_ = {left, top, right, bottom};
+  }
+
   bool inWindow() const {
     return window_ && (SDL_GetWindowFlags(window_) &
                        (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) == 0;
@@ -628,6 +645,9 @@ class SdlBackend : public Backend {
   void toggleFullscreen() {
     if (!window_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // The frame of the window it leaves: the window manager's news of it
+    // after a return from full screen may come after the news of the place.
+    if (!full) noteWindowedFrame();
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     needsPresent_ = true;
   }
@@ -834,8 +854,10 @@ class SdlBackend : public Backend {
 
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
-  // The window's picture area when not full screen, and who keeps it.
+  // The window's picture area when not full screen, the frame around it
+  // then, and who keeps them.
   ScreenRect windowed_;
+  Decorations windowedFrame_;
   bool windowShown_ = false;
   std::function<void(const WindowPlace&)> keep_;
   SDL_Renderer* renderer_ = nullptr;

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { offerOutcome, refusal, storageNote, waitingLine } from "../../../web/texts.js";
+import { offerLine, offerOutcome, refusal, storageNote, waitingLine } from "../../../web/texts.js";
 
 test("a refused upload is told by its fault and line, in the program's limits", () => {
   // Limits unlike the game's own, so that none of the words can be fixed.
@@ -13,44 +13,90 @@ test("a refused upload is told by its fault and line, in the program's limits", 
     ["line-end", 4, "rivi 4 ei pääty niin kuin pelin rivit (CR LF)"],
     ["byte", 7, "rivillä 7 on merkki, jota peli ei kirjoita"],
     ["empty-line", 2, "rivi 2 on tyhjä"],
-    ["name-too-long", 102, "rivin 102 nimi on yli 5 merkkiä"],
-    ["line-too-long", 3, "rivin 3 vastaus on yli 9 merkkiä"],
+    ["name-too-long", 102, "rivillä 102 oleva nimi on yli 5 merkkiä"],
+    ["line-too-long", 3, "rivillä 3 oleva vastaus on yli 9 merkkiä"],
     ["cut-record", 203, "rivistä 203 alkaen ei ole kokonaisen pelaajan vastauksia"],
     ["no-record", 0, "siinä ei ole yhdenkään pelaajan kokonaisia vastauksia"],
   ];
   for (const [fault, line, text] of cases) assert.equal(refusal(fault, line, limits), text, fault);
 });
 
+// Each count at 0, 1 and 2: after 1 the noun is nominative and the pronoun
+// singular, after 2 the noun partitive; "N pelaajan" (genitive) holds for
+// every N.
 test("the outbox's line counts the waiting surveys, and says nothing of none", () => {
-  assert.equal(waitingLine(0), "");
-  assert.match(waitingLine(1), /^1 kysely odottaa lähetystä huoneeseen\./);
-  assert.match(waitingLine(2), /^2 kyselyä odottaa lähetystä huoneeseen\./);
+  const cases = [
+    [0, ""],
+    [1, "1 kysely odottaa lähetystä huoneeseen. Se lähetetään, kun huone taas vastaa."],
+    [2, "2 kyselyä odottaa lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa."],
+  ];
+  for (const [waiting, line] of cases) assert.equal(waitingLine(waiting), line, String(waiting));
+});
+
+// A file of no player is refused before it is offered ("no-record" above).
+test("the offer of an upload counts its players", () => {
+  const cases = [
+    [1, "a.dat: 1 pelaajan vastaukset. "],
+    [2, "a.dat: 2 pelaajan vastaukset. "],
+  ];
+  for (const [records, start] of cases) {
+    const line = offerLine("a.dat", records);
+    assert.ok(line.startsWith(start), line);
+    assert.match(line, /Lisätäänkö ne tähän selaimeen tallennettujen perään, vai korvataanko tallennetut niillä\?$/);
+  }
 });
 
 test("what came of an upload the player chose to add, put in place or cancel", () => {
+  const stored = "Tallennetut vastaukset pysyvät ennallaan.";
   const cases = [
-    ["cancel", undefined, "a.dat: tallennetut vastaukset pysyvät ennallaan."],
-    ["add", { outcome: "refused" }, "a.dat ei kelpaa. Tallennetut vastaukset pysyvät ennallaan."],
-    ["add", { outcome: "damaged" }, /^Tallennetut vastaukset eivät ole pelin omaa muotoa/],
-    ["replace", { outcome: "failed", why: "levy täynnä" }, "Tallentaminen ei onnistunut: levy täynnä"],
-    ["add", { outcome: "done", count: 3, other: 0 }, "a.dat: 3 pelaajan vastaukset lisätty tähän selaimeen."],
+    ["cancel", undefined, `a.dat: ${stored.toLowerCase()}`],
+    ["add", { outcome: "refused" }, `a.dat ei kelpaa. ${stored}`],
     [
       "add",
-      { outcome: "done", count: 3, other: 2 },
-      "a.dat: 3 pelaajan vastaukset lisätty tähän selaimeen. 2 jo tallennettua jätettiin pois.",
+      { outcome: "damaged" },
+      "Tallennetut vastaukset eivät ole siinä muodossa, jossa peli ne tallentaa, joten niihin ei voi lisätä. " +
+        "Lataa ne talteen ja korvaa ne, jos haluat.",
     ],
-    ["replace", { outcome: "done", count: 4, other: 0 }, "a.dat: 4 pelaajan vastaukset tallennettu tähän selaimeen."],
+    ["replace", { outcome: "failed", why: "levy täynnä" }, "Tallentaminen ei onnistunut: levy täynnä"],
+    // Added players 0, 1, 2 and players left out 0, 1, 2.
+    [
+      "add",
+      { outcome: "done", count: 0, other: 1 },
+      "a.dat: tähän selaimeen ei lisätty uusia vastauksia. 1 jo tallennettu pelaaja jätettiin pois.",
+    ],
+    [
+      "add",
+      { outcome: "done", count: 0, other: 2 },
+      "a.dat: tähän selaimeen ei lisätty uusia vastauksia. 2 jo tallennettua pelaajaa jätettiin pois.",
+    ],
+    ["add", { outcome: "done", count: 1, other: 0 }, "a.dat: 1 pelaajan vastaukset lisätty tähän selaimeen."],
+    [
+      "add",
+      { outcome: "done", count: 1, other: 1 },
+      "a.dat: 1 pelaajan vastaukset lisätty tähän selaimeen. 1 jo tallennettu pelaaja jätettiin pois.",
+    ],
+    ["add", { outcome: "done", count: 2, other: 0 }, "a.dat: 2 pelaajan vastaukset lisätty tähän selaimeen."],
+    [
+      "add",
+      { outcome: "done", count: 2, other: 2 },
+      "a.dat: 2 pelaajan vastaukset lisätty tähän selaimeen. 2 jo tallennettua pelaajaa jätettiin pois.",
+    ],
+    // Put in place: its players 1, 2 and the players it replaced 0, 1, 2.
+    ["replace", { outcome: "done", count: 1, other: 0 }, "a.dat: 1 pelaajan vastaukset tallennettu tähän selaimeen."],
     [
       "replace",
-      { outcome: "done", count: 4, other: 6 },
-      "a.dat: 4 pelaajan vastaukset tallennettu tähän selaimeen. Ne korvasivat aiemmin tallennetut 6 pelaajan vastaukset.",
+      { outcome: "done", count: 1, other: 1 },
+      "a.dat: 1 pelaajan vastaukset tallennettu tähän selaimeen. Ne korvasivat aiemmin tallennetut 1 pelaajan vastaukset.",
+    ],
+    ["replace", { outcome: "done", count: 2, other: 0 }, "a.dat: 2 pelaajan vastaukset tallennettu tähän selaimeen."],
+    [
+      "replace",
+      { outcome: "done", count: 2, other: 2 },
+      "a.dat: 2 pelaajan vastaukset tallennettu tähän selaimeen. Ne korvasivat aiemmin tallennetut 2 pelaajan vastaukset.",
     ],
   ];
-  for (const [kind, got, line] of cases) {
-    const said = offerOutcome(kind, "a.dat", got);
-    if (line instanceof RegExp) assert.match(said, line, kind);
-    else assert.equal(said, line, `${kind} ${JSON.stringify(got)}`);
-  }
+  for (const [kind, got, line] of cases)
+    assert.equal(offerOutcome(kind, "a.dat", got), line, `${kind} ${JSON.stringify(got)}`);
 });
 
 test("the line about where the answers are kept: none without storage, a warning where it may not last", () => {

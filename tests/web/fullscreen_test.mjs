@@ -27,18 +27,19 @@ const layout = (page) =>
     };
   });
 // Waits until the page is in (or out of) full screen with the picture
-// placed for it.
+// placed for it: in full screen the largest 4:3 of the view (a browser may
+// resize its window to the screen meanwhile), in a window above the bars
+// and without the hint.
 const settled = (page, full) =>
   page.waitForFunction(
     (full) => {
       if (!!document.fullscreenElement !== full) return false;
       const c = document.getElementById("screen").getBoundingClientRect();
-      const side = document.getElementById("side").getClientRects().length > 0;
-      return (
-        side !== full &&
-        c.bottom <= innerHeight + 0.5 &&
-        (full || c.bottom <= document.getElementById("side").getBoundingClientRect().top + 0.5)
-      );
+      const side = document.getElementById("side");
+      if (side.getClientRects().length > 0 === full) return false;
+      if (full) return Math.abs(c.height - Math.min(innerHeight, (document.documentElement.clientWidth * 3) / 4)) < 1;
+      // The hint goes with full screen (once the browser has told so).
+      return c.bottom <= side.getBoundingClientRect().top + 0.5 && document.getElementById("fullscreen-hint").hidden;
     },
     { timeout: 10000, polling: 20 },
     full,
@@ -93,8 +94,6 @@ for (const which of h.kBrowsers) {
       // may have changed meanwhile: Firefox answers the storage question
       // when full screen dismisses its prompt).
       assert.ok(back.side && back.screen.bottom <= back.side.top + 0.5, "the bars below the picture again");
-      assert.ok(back.screen.height < full.screen.height, "a smaller picture");
-      assert.equal(back.hint, "");
       if (!lockable) assert.equal(await h.waitForScreen(page, r.shot("menu")), 0, "the game saw no Esc");
       assert.deepEqual(errors, []);
     }));

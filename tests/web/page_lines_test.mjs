@@ -55,21 +55,32 @@ for (const which of h.kBrowsers) {
   test(`${which}: the footer's lines are readable and the room's link whole at every size`, () =>
     h.withBrowser(opt, which, `lines-${which}`, async ({ browser, url }) => {
       const page = await browser.newPage({ type: "window" });
-      const phone = { isMobile: which === "chromium", hasTouch: true };
-      await page.setViewport({ width: 390, height: 844, ...phone });
+      // A phone held upright and on its side (the footer then in a column
+      // beside the picture), a small phone, a desktop. WebKitGTK has no touch
+      // and no phone's viewport: there a desktop and a small window.
+      const touch = which !== "webkit";
+      const phone = touch ? { isMobile: which === "chromium", hasTouch: true } : {};
+      const sizes = touch
+        ? [
+            [390, 844, false],
+            [844, 390, true],
+            [360, 640, false],
+            [1280, 1000, null],
+          ]
+        : [
+            [1280, 1000, null],
+            [640, 480, null],
+          ];
+      await page.setViewport({ width: sizes[0][0], height: sizes[0][1], ...phone });
       await page.goto(`${url}?seed=1#huone=${kRoom}`);
       await page.waitForFunction(() => window.visamestari && window.visamestari.firstFrameAt !== undefined);
-      // A touch: Firefox shows the key bar only then.
-      const box = await (await page.$("#screen")).boundingBox();
-      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-      await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
-      // On its side the footer stands in a column beside the picture.
-      for (const [width, height, beside] of [
-        [390, 844, false],
-        [844, 390, true],
-        [360, 640, false],
-        [1280, 1000, null],
-      ]) {
+      if (touch) {
+        // A touch: Firefox shows the key bar only then.
+        const box = await (await page.$("#screen")).boundingBox();
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
+      }
+      for (const [width, height, beside] of sizes) {
         await page.setViewport({ width, height, ...phone });
         await page.waitForFunction(
           (w, b) => innerWidth === w && (b === null || document.body.classList.contains("beside") === b),

@@ -144,8 +144,12 @@ for (const which of h.kBrowsers) {
         };
       });
       assert.equal(focus.id, "screen");
-      assert.ok(focus.visible && focus.style !== "none" && focus.width >= 2, JSON.stringify(focus));
-      assert.ok(contrast(focus.color, "rgb(0, 0, 0)") >= 3, `the outline's contrast: ${focus.color}`);
+      // WebKit's MiniBrowser window has no focus of the display's on its
+      // bare Xvfb, so no element there matches :focus, nor :focus-visible.
+      if (which !== "webkit") {
+        assert.ok(focus.visible && focus.style !== "none" && focus.width >= 2, JSON.stringify(focus));
+        assert.ok(contrast(focus.color, "rgb(0, 0, 0)") >= 3, `the outline's contrast: ${focus.color}`);
+      }
       await h.press(page, "ArrowLeft");
       assert.equal(await h.waitForScreen(page, r.shot("chooser"), h.kChooserArrows), 0, "keys on the focused picture");
       assert.deepEqual(errors, []);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/program.h"
+#include "platform/cp850.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/printer.h"
 #include "store/answer_file.h"
@@ -22,10 +23,50 @@ inline void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
-// Answers of every length an answer can have, 1 to 68 bytes, names of 8.
+// Finnish as players write it, in code page 850: ä and ö a few times in a
+// hundred letters, now and then the å of a Swedish name, a comma between
+// clauses in about one answer of four and a quoted word in about one of
+// twelve.
+inline const std::vector<std::string>& finnishWords() {
+  static const std::vector<std::string> words = [] {
+    const char* utf8[] = {
+        "kyllä",   "ei",       "ehkä",        "en tiedä", "mökillä",  "äiti",    "isä",
+        "sauna",   "järvi",    "metsä",       "kesällä",  "talvi",    "työ",     "koulu",
+        "ystävä",  "hyvä",     "pöytä",       "kissa",    "koira",    "päivä",   "yö",
+        "sää",     "tänään",   "huomenna",    "liian",    "vähän",    "paljon",  "olen",
+        "olin",    "minä",     "sinä",        "hän",      "että",     "mutta",   "joten",
+        "kun",     "jos",      "vaikka",      "kahvi",    "leipä",    "makkara", "Åbo",
+        "Tampere", "Helsinki", "Jyväskylä",   "punainen", "sininen",  "musta",   "kaunis",
+        "nopea",   "hidas",    "sisko",       "veli",     "ihan",     "kiva",    "tosi",
+        "mitä",    "miksi",    "aina",        "joskus",   "harvoin",  "auto",    "polkupyörä",
+        "kirja",   "elokuva",  "musiikki",    "ruoka",    "juhannus", "joulu",   "lomalla",
+        "töissä",  "kotona",   "kaupungissa", "maalla"};
+    std::vector<std::string> out;
+    for (const char* w : utf8) out.push_back(*cp850FromUtf8(w));
+    return out;
+  }();
+  return words;
+}
+
+// Answers of every length an answer can have, 1 to 68 bytes, names of 5 to
+// 7.
 inline std::string answer(size_t record, size_t q) {
-  if (q == 1) return "pelaaja" + std::to_string(record % 10);
-  return std::string(1 + (record * 7 + q * 13) % 68, static_cast<char>('a' + q % 26));
+  static const char* names[] = {"Päivi", "Jyrki", "Sanna", "Tuomas", "Åsa",
+                                "Mikko", "Jänis", "Sööti", "Leena",  "Väinö"};
+  if (q == 1) return *cp850FromUtf8(names[record % 10]) + std::to_string(record % 10);
+  const auto& words = finnishWords();
+  const size_t length = 1 + (record * 7 + q * 13) % 68;
+  uint64_t h = record * 0x9E3779B97F4A7C15u + q * 0xC2B2AE3D27D4EB4Fu;
+  const auto next = [&] { return (h = h * 6364136223846793005u + 1442695040888963407u) >> 33; };
+  const bool comma = next() % 4 == 0, quote = next() % 12 == 0;
+  std::string out;
+  for (size_t n = 0; out.size() < length; ++n) {
+    if (n > 0) out += (comma && n == 2) ? ", " : " ";
+    const std::string& w = words[next() % words.size()];
+    out += (quote && n == 1) ? "\"" + w + "\"" : w;
+  }
+  out.resize(length);
+  return out;
 }
 
 // The written form of record r.

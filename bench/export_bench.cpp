@@ -1,11 +1,17 @@
 // The answer tools over large files: the workbook, CSV and JSON export and
 // the list of players, each set beside reading the same file once with plain
-// 64 KiB read() calls. Both run in turn in every iteration; "ratio" is the
-// tool's total time over the plain read's. The output is counted, not
+// 64 KiB read() calls and beside converting it from code page 850 to UTF-8
+// with iconv(3), the converter of the iconv command. All three run in turn
+// in every iteration; "ratio" is the tool's total time over the plain read's,
+// "iconv_ratio" over the conversion's. The answers are Finnish text
+// (bench_files.h). The output is counted, not
 // written, so the figure is the export's own cost; the workbook's includes
 // its scratch file in the temporary folder, where the zip archive is put
 // together.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,6 +31,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vm::bench::check;
 
+// The file from code page 850 to UTF-8 through iconv, 64 KiB at a time: the
+// floor of any export of it as text. Returns the bytes written.
+size_t iconvPass(const std::string& path) {
+  static const iconv_t cd = iconv_open("UTF-8", "CP850");
+  check(cd != reinterpret_cast<iconv_t>(-1), "iconv_open");
+  static std::vector<char> in(64 * 1024), out(3 * 64 * 1024);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  check(fd >= 0, "open");
+  size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, in.data(), in.size());
+    check(n >= 0, "read");
+    if (n == 0) break;
+    char* from = in.data();
+    size_t left = static_cast<size_t>(n);
+    char* to = out.data();
+    size_t room = out.size();
+    check(iconv(cd, &from, &left, &to, &room) != static_cast<size_t>(-1), "iconv");
+    total += out.size() - room;
+  }
+  ::close(fd);
+  return total;
+}
+
 template <typename Tool>
 void toolBesideRead(benchmark::State& state, Tool&& tool) {
   const auto records = static_cast<uint64_t>(state.range(0));
@@ -33,7 +63,7 @@ void toolBesideRead(benchmark::State& state, Tool&& tool) {
   auto files = vm::makePosixFileSystem(folder.path);
   const std::string path = folder.file(vm::kAnswerFileName);
 
-  double toolSeconds = 0, readSeconds = 0;
+  double toolSeconds = 0, readSeconds = 0, iconvSeconds = 0;
   size_t outBytes = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -44,14 +74,18 @@ void toolBesideRead(benchmark::State& state, Tool&& tool) {
     auto t1 = Clock::now();
     benchmark::DoNotOptimize(vm::bench::plainRead(path));
     auto t2 = Clock::now();
+    benchmark::DoNotOptimize(iconvPass(path));
+    auto t3 = Clock::now();
     const double t = std::chrono::duration<double>(t1 - t0).count();
     toolSeconds += t;
     readSeconds += std::chrono::duration<double>(t2 - t1).count();
+    iconvSeconds += std::chrono::duration<double>(t3 - t2).count();
     state.SetIterationTime(t);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["read_us"] = readSeconds / n * 1e6;
   state.counters["ratio"] = toolSeconds / readSeconds;
+  state.counters["iconv_ratio"] = toolSeconds / iconvSeconds;
   state.counters["out_MB"] = static_cast<double>(outBytes) / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(std::filesystem::file_size(path)));

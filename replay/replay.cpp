@@ -1,8 +1,8 @@
 #include "replay/replay.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "game/program.h"
 #include "platform/dav/dav_room.h"
@@ -14,8 +14,8 @@
 #include "replay/replay_driver.h"
 #include "replay/script.h"
 #include "shell/run_program.h"
+#include "shell/session.h"
 #include "store/answer_file.h"
-#include "store/answer_store.h"
 
 namespace vm::replay {
 
@@ -29,41 +29,37 @@ int runReplay(const Options& options, const std::string& scriptText) {
   HeadlessBackend backend(options.startSeconds);
   ReplayDriver driver(std::move(script.events), options.shotsDir, options.maxSeconds);
   backend.setObserver(&driver);
-  auto files = makePosixFileSystem();
-  // In a shared room, as in the game: the room's answer file, and the
-  // outbox in the user's data folder.
-  std::unique_ptr<RoomFileSystem> room;
-  std::unique_ptr<FileSystem> device;
-  if (!options.room.empty()) {
+  // As the game starts, on this directory or in a shared room.
+  StartMachine machine;
+  machine.environment = processEnvironment();
+  machine.folderFiles = [](const std::string& folder) {
+    return folder.empty() ? makePosixFileSystem() : makePosixFileSystem(folder);
+  };
+  machine.makeFolder = makeDataFolder;
+  machine.joinRoom = [](const std::string& address, std::string& error) {
     DavRoomOptions roomOptions;
-    roomOptions.address = options.room;
+    roomOptions.address = address;
     roomOptions.answerFile = kAnswerFileName;
-    std::string error;
-    room = makeDavRoom(roomOptions, error);
-    const std::string folder = userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    if (room && folder.empty()) error = "no data folder for the outbox";
-    if (room && error.empty()) error = makeDataFolder(folder);
-    if (!error.empty()) {
-      std::fprintf(stderr, "visamestari-replay: --room: %s\n", error.c_str());
-      return 2;
-    }
-    device = makePosixFileSystem(folder);
-  }
-  auto printer = options.printerFile ? makeFilePrinter(*options.printerFile) : makeFailingPrinter();
-  Program program(backend, room ? *room : *files, *printer);
-  program.fixedSeed = options.seed;
-  const auto report = [](const std::string& line) {
+    return makeDavRoom(roomOptions, error);
+  };
+  machine.tell = [](const std::string& line) {
     std::fprintf(stderr, "visamestari-replay: %s\n", line.c_str());
   };
-  RoomAnswerStore* roomStore = nullptr;
-  if (room) {
-    program.reportFailure = report;
-    auto store = std::make_unique<RoomAnswerStore>(program.files, *room, *device, report);
-    roomStore = store.get();
-    program.store = std::move(store);
+  StartRequest request;
+  request.program = StartingProgram::kReplay;
+  request.room = options.room;
+  request.seed = options.seed;
+  Started started = startSession(request, machine);
+  if (!started.session) {
+    machine.tell(started.error);
+    return 2;
   }
+  Session& session = *started.session;
+  auto printer = options.printerFile ? makeFilePrinter(*options.printerFile) : makeFailingPrinter();
+  Program program(backend, session.answers(), *printer);
   try {
-    if (roomStore) roomStore->send();
+    // A room's outbox is sent here, where the runner's stop may end it.
+    session.begin(program);
     driver.start(backend);
     runProgram(program);
     driver.finish(backend);

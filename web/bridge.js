@@ -18,9 +18,12 @@ import { printView } from "./print_view.js";
 //                            text changed ("" for nothing)
 //   readerNews(lines)        what a screen reader is to say, once, of the
 //                            screen's change
+//   line(text, typing)       the line being typed, once the page's keys are
+//                            taken; typing false when no line is
 //   ended()                  the program has ended
 //   storageUnavailable(why)  the browser keeps no answers
 //   roomWaiting(count, why)  surveys wait on this device for the room
+//   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
 //   toggleFullscreen()
@@ -69,8 +72,12 @@ export function startProgram(createGame, page, env) {
     // The picture's size, the text grid, the largest enlargement, the
     // largest upload, a name's and an answer's bytes.
     limits: () => limits || (limits = json(game._vm_web_limits())),
-    // A key of the page's own controls: a KeyboardEvent.key.
+    // A key of the page's own controls: a KeyboardEvent.key. The program
+    // answers with page.line, also when it cannot type the key.
     key: (name) => withText(name, (at) => game._vm_web_key(at)),
+    // A tap on the picture at (x, y) of its pixels: how many keys it typed
+    // on the screen shown (0: none, the tap means nothing there).
+    tap: (x, y) => game._vm_web_tap(x, y),
     // Where the picture goes in `width` x `height` device pixels: { x, y,
     // width, height, prescale, linear }.
     plan: (width, height) => json(game._vm_web_plan(width, height)),
@@ -113,6 +120,7 @@ export function startProgram(createGame, page, env) {
     textRow: (row, at) => page.textRow(row, text(at)),
     readerNote: (at) => page.readerNote(text(at)),
     readerNews: (at) => page.readerNews(text(at).split("\n").slice(0, -1)),
+    line: (at, typing) => page.line(text(at), typing !== 0),
     wait(ms) {
       return new Promise((resolve) => {
         let timer = null;
@@ -131,6 +139,7 @@ export function startProgram(createGame, page, env) {
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
     roomWaiting: (waiting, why) => page.roomWaiting(waiting, text(why)),
+    failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {
       if (requests.length === 0) return 0;

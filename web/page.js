@@ -4,7 +4,7 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 // Every call to and from the program goes through bridge.js.
 import { startProgram } from "./bridge.js";
-import { placePicture, roughBox } from "./placement.js";
+import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
 import * as texts from "./texts.js";
@@ -190,12 +190,51 @@ function sayNews(lines) {
   $("screen-news").replaceChildren(news);
 }
 
+// On a phone the picture's letters are too small to read: while a line is
+// typed, the rows of the screen's text that hold any stand again below it,
+// in letters of kLegible CSS pixels or more a line.
+const kLegible = 16;
+const reading = $("reading");
+let readingDue = false;
+
+function showReading() {
+  if (reading.hidden || readingDue) return;
+  // Once for all the rows that one turn of the program changes.
+  readingDue = true;
+  queueMicrotask(() => {
+    readingDue = false;
+    const rows = screenRows.map((r) => r.textContent).filter((t) => t !== "");
+    reading.replaceChildren(
+      ...rows.map((t) => {
+        const line = document.createElement("div");
+        line.textContent = t;
+        return line;
+      }),
+    );
+  });
+}
+
 // Touch screens: a tap on the game brings up the device's keyboard through
 // the hidden field, whose text goes to the game as keys (text_field.js). A
 // physical keyboard's keys are taken by the game before they reach the
-// field, so nothing is typed twice.
+// field, so nothing is typed twice. After every key the program says the
+// line it is typing, and the field is made that line: what the game did not
+// take (a character it cannot type, one beyond the answer's length) leaves
+// the field too, so that later edits, suggestions and Backspaces act on the
+// line the player sees.
 const typing = $("typing");
+// The field's text as the game last had it.
 let typed = "";
+// The game's line, null where none is typed; kept while a word is composed.
+let gameLine = null;
+let composing = false;
+
+function showGameLine() {
+  if (composing) return;
+  const line = gameLine ?? "";
+  if (typing.value !== line) typing.value = line;
+  typed = line;
+}
 
 function gameKey(key) {
   if (program) program.key(key);
@@ -228,9 +267,14 @@ typing.addEventListener("input", (e) => {
   if (e.isComposing) return; // the word is typed once it is composed
   followField();
 });
-typing.addEventListener("compositionend", followField);
-// A new line of text starts with every screen the field is left on.
-typing.addEventListener("blur", clearField);
+typing.addEventListener("compositionstart", () => (composing = true));
+typing.addEventListener("compositionend", () => {
+  composing = false;
+  followField();
+});
+// The field comes back with the game's line, whatever it held when it was
+// left.
+typing.addEventListener("focus", showGameLine);
 
 // A touch screen that does not call itself one (a browser that reports a
 // fine pointer, a laptop's touch screen) gets the key bar at its first touch.
@@ -242,7 +286,15 @@ window.addEventListener(
   { capture: true, passive: true },
 );
 
-screen.addEventListener("click", () => typing.focus({ preventScroll: true }));
+// A tap that the screen shown gives keys to (a title, a menu's line) types
+// them; elsewhere it brings up the keyboard.
+screen.addEventListener("click", (e) => {
+  if (program) {
+    const at = pictureSpot(e.clientX, e.clientY, screen.getBoundingClientRect(), program.limits());
+    if (program.tap(at.x, at.y) > 0) return;
+  }
+  typing.focus({ preventScroll: true });
+});
 for (const b of document.querySelectorAll("#keybar button")) {
   b.addEventListener("click", () => {
     if (b.dataset.key === "Enter" || b.dataset.key === "Escape") clearField();
@@ -282,14 +334,50 @@ function drawScreen(top, bottom) {
 // in a column beside the picture.
 const landscape = window.matchMedia("(orientation: landscape)");
 
+// The footer's height when it last showed.
+let sideHeight = 0;
+
+// On a touch screen held upright (one that shows the key bar), the reading
+// strip and the footer take what the picture leaves them (touchBars); the
+// height left for the picture.
+function fitBars(width, view) {
+  const keybar = $("keybar");
+  const side = $("side");
+  const limits = program.limits();
+  if (!document.body.classList.contains("squeezed")) sideHeight = side.offsetHeight;
+  const bars = touchBars({
+    width,
+    view,
+    keybar: keybar.offsetHeight,
+    side: sideHeight,
+    strip: reading.hidden ? 0 : reading.offsetHeight,
+    limits,
+    typing: gameLine !== null,
+    legible: kLegible,
+  });
+  if (reading.hidden === bars.reading) {
+    reading.hidden = !bars.reading;
+    showReading();
+  }
+  document.body.classList.toggle("squeezed", !bars.footer);
+  return bars.height;
+}
+
 function fitPicture() {
   const keybar = $("keybar");
-  const beside = landscape.matches && getComputedStyle(keybar).display !== "none";
+  const touch = getComputedStyle(keybar).display !== "none";
+  const beside = landscape.matches && touch;
   document.body.classList.toggle("beside", beside);
-  const bars = beside ? 0 : keybar.offsetHeight + $("side").offsetHeight;
   const view = window.visualViewport ? window.visualViewport.height : window.innerHeight;
   const width = document.documentElement.clientWidth - (beside ? keybar.offsetWidth : 0);
-  const height = Math.max(1, view - bars);
+  if (!touch || beside || !program) {
+    reading.hidden = true;
+    document.body.classList.remove("squeezed");
+  }
+  const height =
+    touch && !beside && program
+      ? fitBars(width, view)
+      : Math.max(1, view - (beside ? 0 : keybar.offsetHeight + $("side").offsetHeight));
   if (!program) {
     // Until the program can plan, the sides of the picture as the page has
     // them.
@@ -318,6 +406,7 @@ if (window.ResizeObserver) {
   const watch = new ResizeObserver(fitPicture);
   watch.observe($("keybar"));
   watch.observe($("side"));
+  watch.observe(reading);
 }
 if (window.visualViewport) window.visualViewport.addEventListener("resize", fitPicture);
 window.addEventListener("resize", fitPicture);
@@ -438,9 +527,18 @@ const page = {
     if (seen.firstFrameAt === undefined) firstFrame();
     else drawScreen(top, bottom);
   },
-  textRow: (row, text) => (screenRows[row].textContent = text),
+  textRow(row, text) {
+    screenRows[row].textContent = text;
+    showReading();
+  },
   readerNote: (text) => (screenNote.textContent = text),
   readerNews: sayNews,
+  line(line, typing) {
+    const was = gameLine !== null;
+    gameLine = typing ? line : null;
+    showGameLine();
+    if (typing !== was) fitPicture();
+  },
   ended() {
     // The program has ended, and a suspended survey with it.
     seen.surveyUnderWay = false;
@@ -464,6 +562,13 @@ const page = {
     line.textContent = texts.waitingLine(waiting);
     line.title = why;
     line.hidden = waiting === 0;
+  },
+  // The program's screen says only that a save or a print failed; here is
+  // why, until the next failure.
+  failure(line) {
+    const shown = $("failure");
+    shown.textContent = line;
+    shown.hidden = false;
   },
   survey: (underWay) => (seen.surveyUnderWay = underWay),
   controlHasFocus,

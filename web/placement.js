@@ -38,6 +38,29 @@ export function placePicture({ width, height, view, dpr, plan, limits }) {
   };
 }
 
+// On a touch screen held upright, what the page's bars leave the picture of
+// the view's height, all in CSS pixels: the reading strip (`strip` high: the
+// screen's text in letters that can be read) shows while a line is typed,
+// wherever the picture's text rows would be lower than `legible`; the footer
+// (`side` high) gives up its place before the picture would be narrower than
+// the page (`width`). The key bar (`keybar` high) always keeps its own.
+export function touchBars({ width, view, keybar, side, strip, limits, typing, legible }) {
+  const full = (width * limits.height) / limits.width;
+  const reading = typing && Math.min(full, view - keybar) / limits.rows < legible;
+  const left = view - keybar - (reading ? strip : 0);
+  const footer = left - side >= full;
+  return { reading, footer, height: Math.max(1, left - (footer ? side : 0)) };
+}
+
+// The picture's pixel under the point (x, y) of the page, for the picture
+// shown in `box` (a DOMRect), whose size is `limits`' width and height.
+export function pictureSpot(x, y, box, limits) {
+  return {
+    x: Math.floor(((x - box.left) / box.width) * limits.width),
+    y: Math.floor(((y - box.top) / box.height) * limits.height),
+  };
+}
+
 // The picture's box before the program can plan: as large as fits with the
 // picture's sides kept.
 export function roughBox(width, height, aspect) {

@@ -1,6 +1,7 @@
 #include "answers/answer_export.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "store/answer_store.h"
 
@@ -80,29 +81,86 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 namespace {
 
-// Most answers are plain ASCII that needs neither conversion nor quoting:
-// they go to the output as they are. A table per format marks the bytes that
-// need the long way: the control codes, the bytes above 0x7E, and the format's
-// own special characters.
-using ByteClass = std::array<bool, 256>;
-constexpr ByteClass longWay(std::string_view special) {
-  ByteClass t{};
-  for (int c = 0; c < 256; ++c)
-    t[c] = c < 0x20 || c >= 0x7F || special.find(char(c)) != special.npos;
+// The answers leave the program through a table for each format: the
+// UTF-8 of every byte (as appendVisibleUtf8 has it) with the format's own
+// escapes. In the CSV table the comma and the quotation mark carry kQuoted
+// in their size, which a field's pass collects, so that a field is read once
+// whatever it holds.
+constexpr uint8_t kQuoted = 0x80;
+constexpr uint8_t kSizeBits = 0x03;
+using PieceTable = std::array<Utf8Piece, 256>;
+
+constexpr PieceTable csvPieces() {
+  PieceTable t = kVisibleUtf8;
+  t['"'] = {{'"', '"', 0}, 2 | kQuoted};
+  t[','].size |= kQuoted;
   return t;
 }
-constexpr ByteClass kCsvLongWay = longWay(",\"");
-constexpr ByteClass kJsonLongWay = longWay("\"\\");
+constexpr PieceTable jsonPieces() {
+  PieceTable t = kVisibleUtf8;
+  t['"'] = {{'\\', '"', 0}, 2};
+  t['\\'] = {{'\\', '\\', 0}, 2};
+  return t;
+}
+constexpr PieceTable kCsvPieces = csvPieces();
+constexpr PieceTable kJsonPieces = jsonPieces();
 
-bool blankEnds(std::string_view s) {
-  return !s.empty() && (s.front() == ' ' || s.back() == ' ');
+// Writes `cp850` through `table` at `p`, which has room for 3 bytes a byte and
+// one more; returns the end. `seen` collects the pieces' size bytes.
+char* throughTable(char* p, std::string_view cp850, const PieceTable& table, uint8_t& seen) {
+  for (char ch : cp850) {
+    const Utf8Piece& piece = table[static_cast<uint8_t>(ch)];
+    std::memcpy(p, &piece, sizeof piece);
+    p += piece.size & kSizeBits;
+    seen |= piece.size;
+  }
+  return p;
 }
 
-bool plainAscii(std::string_view cp850, const ByteClass& longWay) {
-  unsigned hits = 0;
-  for (char ch : cp850) hits |= longWay[static_cast<unsigned char>(ch)];
-  return hits == 0;
+// A blank at an end, to the eye and to a spreadsheet: the space and code
+// page 850's no-break space. (A tab or a line break shows as its picture.)
+bool blankByte(char c) {
+  return c == ' ' || c == '\xFF';
 }
+
+}  // namespace
+
+void appendCsvFieldFromCp850(std::string& out, std::string_view cp850, bool asTyped) {
+  // Room in front for the opening quotation mark and the apostrophe, which
+  // are known only after the pass.
+  const size_t at = out.size();
+  out.resize(at + 2 + 3 * cp850.size() + 2);
+  char* const text = out.data() + at + 2;
+  uint8_t seen = 0;
+  const size_t size = static_cast<size_t>(throughTable(text, cp850, kCsvPieces, seen) - text);
+  // The pictures and letters that stand for other bytes are no formula, no
+  // blank and no special character of CSV: the decisions are the bytes'.
+  const bool formula = !asTyped && !cp850.empty() &&
+                       std::string_view("=+-@").find(cp850.front()) != std::string_view::npos;
+  const bool quoted = (seen & kQuoted) || (!cp850.empty() && blankByte(cp850.back())) ||
+                      (!formula && !cp850.empty() && blankByte(cp850.front()));
+  const size_t front = size_t{quoted} + size_t{formula};
+  char* p = out.data() + at;
+  if (front < 2) std::memmove(p + front, text, size);
+  if (quoted) *p++ = '"';
+  if (formula) *p++ = '\'';
+  p += size;
+  if (quoted) *p++ = '"';
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+void appendJsonStringFromCp850(std::string& out, std::string_view cp850) {
+  const size_t at = out.size();
+  out.resize(at + 1 + 3 * cp850.size() + 2);
+  char* p = out.data() + at;
+  *p++ = '"';
+  uint8_t seen = 0;
+  p = throughTable(p, cp850, kJsonPieces, seen);
+  *p++ = '"';
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+namespace {
 
 // Collects the output and hands it on in large pieces.
 class Chunks {
@@ -136,9 +194,7 @@ ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
       b += "Pelaaja";
       for (size_t q = 2; q <= kQuestionCount; ++q) {
         b.push_back(',');
-        std::string text;
-        appendVisibleUtf8(text, questions[q - 1]);
-        appendCsvField(b, text, asTyped);
+        appendCsvFieldFromCp850(b, questions[q - 1], asTyped);
       }
       b += "\r\n";
     } else {
@@ -146,39 +202,21 @@ ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
     }
     return chunks.maybeFlush();
   };
-  std::string text;
   const auto record = [&](const AnswerRecord& rec) {
     if (format == ExportFormat::kCsv) {
       for (size_t q = 0; q < kQuestionCount; ++q) {
         if (q > 0) b.push_back(',');
-        if (plainAscii(rec[q], kCsvLongWay) && !blankEnds(rec[q]) &&
-            (asTyped || !startsLikeFormula(rec[q]))) {
-          b += rec[q];
-          continue;
-        }
-        text.clear();
-        appendVisibleUtf8(text, rec[q]);
-        appendCsvField(b, text, asTyped);
+        appendCsvFieldFromCp850(b, rec[q], asTyped);
       }
       b += "\r\n";
     } else {
       b += any ? ",\n" : "\n";
-      text.clear();
-      appendVisibleUtf8(text, rec[0]);
       b += "{\"name\": ";
-      appendJsonString(b, text);
+      appendJsonStringFromCp850(b, rec[0]);
       b += ", \"answers\": [";
       for (size_t q = 0; q < kQuestionCount; ++q) {
         if (q > 0) b += ", ";
-        if (plainAscii(rec[q], kJsonLongWay)) {
-          b.push_back('"');
-          b += rec[q];
-          b.push_back('"');
-          continue;
-        }
-        text.clear();
-        appendVisibleUtf8(text, rec[q]);
-        appendJsonString(b, text);
+        appendJsonStringFromCp850(b, rec[q]);
       }
       b += "]}";
     }

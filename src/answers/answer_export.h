@@ -31,6 +31,11 @@ void appendCsvField(std::string& out, std::string_view utf8, bool asTyped = fals
 // backslash escaped, and every control character (U+0000..U+001F, U+007F).
 void appendJsonString(std::string& out, std::string_view utf8);
 
+// The same of code page 850 text, in one pass over its bytes: the bytes that
+// appendVisibleUtf8 and then appendCsvField or appendJsonString would write.
+void appendCsvFieldFromCp850(std::string& out, std::string_view cp850, bool asTyped = false);
+void appendJsonStringFromCp850(std::string& out, std::string_view cp850);
+
 // kXlsx is written by exportXlsx (answers/xlsx_export.h), the others here.
 enum class ExportFormat { kCsv, kJson, kXlsx };
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/messages.h"
+
 namespace vm {
 
 namespace {
@@ -50,7 +52,8 @@ struct ScratchFile {
       }
       if (errno != EEXIST) break;
     }
-    error = "no scratch file for the workbook in " + folder.string() + ": " + std::strerror(errno);
+    error = fillIn(message("no scratch file for the workbook in %s: %s"),
+                   {folder.string(), std::strerror(errno)});
     path.clear();
     return false;
   }
@@ -121,7 +124,7 @@ ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const 
   std::string cell;
   ScratchFile scratch;
   const auto failed = [&](lxw_error e) {
-    error = std::string("the workbook could not be made: ") + lxw_strerror(e);
+    error = fillIn(message("the workbook could not be made: %s"), {lxw_strerror(e)});
     return false;
   };
   const auto write = [&](size_t column, std::string_view cp850, lxw_format* format) {
@@ -154,7 +157,8 @@ ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const 
   };
   const auto record = [&](const AnswerRecord& rec) {
     if (row > LXW_ROW_MAX - 1) {
-      error = "more players than the " + std::to_string(LXW_ROW_MAX - 1) + " rows a sheet can hold";
+      error = fillIn(message("more players than the %s rows a sheet can hold"),
+                     {std::to_string(LXW_ROW_MAX - 1)});
       return false;
     }
     for (size_t q = 0; q < kQuestionCount; ++q)

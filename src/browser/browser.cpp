@@ -57,6 +57,7 @@ struct ArrowPair {
   Arrow right;
 };
 constexpr ArrowPair kChooserArrows{{40, 135, 1}, {200, 135, -1}};
+constexpr int kChooserNameRow = 9;
 constexpr ArrowPair kQuestionArrows{{1, 103, 1}, {620, 103, -1}};
 
 // Takes one clock reading and changes the colour when it is due; the seconds
@@ -79,6 +80,14 @@ void showNoAnswers(Program& program);
 
 enum class ViewEnd { kMenu, kFailed };
 enum class ChooserEnd { kOpen, kMenu, kFailed };
+
+// A tap on an arrow, or near it, is its key.
+TapArea tapArrow(const Arrow& a, const Text& key) {
+  constexpr int kReach = 16;
+  const int middle = static_cast<int>(a.tipX + 2.5f * a.back);
+  const int y = static_cast<int>(a.tipY);
+  return {middle - kReach, y - kReach, 2 * kReach, 2 * kReach, {key}};
+}
 
 void drawArrow(Screen& scr, const Arrow& a) {
   scr.drawLine(a.tipX, a.tipY, a.tipX + 5 * a.back, a.tipY);
@@ -108,6 +117,10 @@ ChooserEnd choosePlayer(Program& p) {
   // the answer pages').
   scr.moveCursor(kChooserPromptRow, kChooserPromptColumn);
   scr.printLine(kChooserPrompt);
+  // A tap on the name's row opens the player shown; on an arrow, it turns.
+  scr.setTaps({{},
+               {tapArrow(kChooserArrows.left, kKeyLeft), tapArrow(kChooserArrows.right, kKeyRight),
+                tapRow(kChooserNameRow, {kKeyEnter})}});
   for (;;) {
     if (!showChooserName(p)) return ChooserEnd::kFailed;
     s.lastKey = waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < records(s));
@@ -268,7 +281,7 @@ bool showChooserName(Program& p) {
   if (!p.store->readRecordLine(static_cast<uint64_t>(s.playerNumber), 1, s.playerName))
     return false;
   scr.setColor(palette::kYellow);
-  scr.moveCursor(9, 12);
+  scr.moveCursor(kChooserNameRow, 12);
   scr.printText(s.playerName);
   // The blanks wipe the rest of a longer name shown before.
   scr.printLine("        ");

@@ -8,6 +8,7 @@ Text showFailureMessage(Program& p, std::string_view text) {
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 10);
   scr.printLine(text);
+  scr.setTaps(tapAnywhere(kKeyEnter));
   return p.keyboard.waitKey();
 }
 

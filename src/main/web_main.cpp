@@ -29,7 +29,7 @@
 #include "platform/web/web_room.h"
 #include "platform/web/web_store.h"
 #include "shell/run_program.h"
-#include "shell/start_options.h"
+#include "shell/session.h"
 #include "store/answer_file.h"
 #include "store/answer_store.h"
 #include "survey/question_table.h"
@@ -192,11 +192,6 @@ int main() {
     if (!vm::installMoCatalogue(std::move(bytes)))
       std::fprintf(stderr, "visamestari: the Finnish messages cannot be read\n");
   }
-  std::optional<uint64_t> seed;
-  if (!vm::seedFromEnvironment(seed)) {
-    std::fprintf(stderr, "visamestari: VISAMESTARI_SEED must be a whole number\n");
-    return 1;
-  }
   std::unique_ptr<vm::AnswerStore> served;
   vm::Program* program = nullptr;
   bool underWay = false;
@@ -215,31 +210,41 @@ int main() {
   if (!store.open(kAnswerFolder))
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
   auto folder = vm::makePosixFileSystem();
-  auto files = vm::makeStoredFileSystem(*folder, store);
-  // A shared room (the page's link names it): its answer file on the site's
-  // server; what cannot reach it waits in the outbox of the stored folder.
-  std::unique_ptr<vm::RoomFileSystem> room;
-  if (const char* address = std::getenv("VISAMESTARI_ROOM"); address && *address) {
-    std::string error;
-    room = vm::makeWebRoom(address, vm::kAnswerFileName, error);
-    if (!room) std::fprintf(stderr, "visamestari: the room cannot be joined: %s\n", error.c_str());
+  // The answers in the browser's storage; a shared room (the page's link
+  // names it) on the site's server, its outbox in the stored folder.
+  vm::StartMachine machine;
+  machine.environment = vm::processEnvironment();
+  machine.folderFiles = [&](const std::string&) -> std::unique_ptr<vm::FileSystem> {
+    return vm::makeStoredFileSystem(*folder, store);
+  };
+  machine.folderProblem = [](const std::string&) { return std::string(); };
+  machine.joinRoom = [](const std::string& address, std::string& error) {
+    return vm::makeWebRoom(address, vm::kAnswerFileName, error);
+  };
+  // A failure beside the picture; the outbox's lines in the console.
+  machine.tell = vm::tellPageFailure;
+  machine.tellOutbox = [](const std::string& line) {
+    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  };
+  vm::StartRequest request;
+  request.program = vm::StartingProgram::kPage;
+  request.dataPlace = vm::DataPlace::kGiven;
+  request.dataDir = kAnswerFolder;
+  vm::Started started = vm::startSession(request, machine);
+  if (!started.session) {
+    std::fprintf(stderr, "visamestari: %s\n", started.error.c_str());
+    return started.status;
   }
+  vm::Session& session = *started.session;
   auto printer = vm::makeWebPrinter();
-  vm::Program program_(*backend, room ? static_cast<vm::FileSystem&>(*room) : *files, *printer);
-  program_.fixedSeed = seed;
+  vm::Program program_(*backend, session.answers(), *printer);
   program = &program_;
   // The page's requests are served inside the backend's turn, on the files
   // themselves: the program's own files would take the backend's events.
-  served =
-      std::make_unique<vm::LocalAnswerStore>(room ? static_cast<vm::FileSystem&>(*room) : *files);
-  if (room) {
-    // The page shows what waits after every start, save and view entry.
-    auto roomStore = std::make_unique<vm::RoomAnswerStore>(
-        program_.files, *room, *files,
-        [](const std::string& line) { std::fprintf(stderr, "visamestari: %s\n", line.c_str()); },
-        [](size_t waiting, const std::string& why) { vm::tellPageRoomWaiting(waiting, why); });
-    roomStore->send();
-    program_.store = std::move(roomStore);
-  }
+  served = std::make_unique<vm::LocalAnswerStore>(session.answers());
+  // The page shows what waits after every start, save and view entry.
+  session.begin(program_, [](size_t waiting, const std::string& why) {
+    vm::tellPageRoomWaiting(waiting, why);
+  });
   return vm::runProgram(program_);
 }

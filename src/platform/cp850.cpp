@@ -1,5 +1,7 @@
 #include "platform/cp850.h"
 
+#include <cstring>
+
 namespace vm {
 
 std::optional<Text> cp850FromUtf8(std::string_view utf8) {
@@ -37,14 +39,16 @@ std::string utf8FromCodePoint(char32_t c) {
 }
 
 void appendVisibleUtf8(std::string& out, std::string_view cp850) {
-  // Most answers are plain ASCII letters; those bytes go as they are.
+  // Four bytes written for each, of which the piece's size count.
+  const size_t at = out.size();
+  out.resize(at + 3 * cp850.size() + 1);
+  char* p = out.data() + at;
   for (char ch : cp850) {
-    const auto b = static_cast<uint8_t>(ch);
-    if (b >= 0x20 && b < 0x7F)
-      out.push_back(ch);
-    else
-      out += utf8FromCodePoint(visibleUnicodeFromCp850(b));
+    const Utf8Piece& piece = kVisibleUtf8[static_cast<uint8_t>(ch)];
+    std::memcpy(p, &piece, sizeof piece);
+    p += piece.size;
   }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 std::string utf8FromCp850(std::string_view cp850) {

@@ -59,6 +59,32 @@ constexpr char32_t visibleUnicodeFromCp850(uint8_t b) {
   return unicodeFromCp850(b);
 }
 
+// A character's UTF-8, written as 4 bytes at once: `size` (1 to 3) of them
+// count, and the next write goes over the rest.
+struct Utf8Piece {
+  char bytes[3];
+  uint8_t size;
+};
+static_assert(sizeof(Utf8Piece) == 4);
+
+constexpr Utf8Piece utf8PieceOf(char32_t c) {
+  if (c < 0x80) return {{static_cast<char>(c), 0, 0}, 1};
+  if (c < 0x800)
+    return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F))},
+          3};
+}
+
+// The UTF-8 of visibleUnicodeFromCp850 for every byte: text leaves the
+// program through this table, one lookup a byte.
+inline constexpr std::array<Utf8Piece, 256> kVisibleUtf8 = [] {
+  std::array<Utf8Piece, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = utf8PieceOf(visibleUnicodeFromCp850(static_cast<uint8_t>(b)));
+  return t;
+}();
+
 // Decodes one UTF-8 sequence at s[i], advancing i; nullopt on a malformed one.
 constexpr std::optional<char32_t> decodeUtf8(std::string_view s, size_t& i) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/screen_input.h"
+
 namespace vm {
 
 inline constexpr int kScreenWidth = 640;
@@ -65,6 +67,7 @@ struct Framebuffer {
   // Grows with every change, so a backend can tell whether to present again.
   uint64_t generation = 0;
   TextGrid text;
+  ScreenInput input;
 
   uint8_t at(int x, int y) const { return pixels[y * kScreenWidth + x]; }
 };

@@ -55,6 +55,7 @@ void Screen::openDisplay() {
   fb_.pixels.fill(0);
   ++fb_.generation;
   clearTextUnder(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+  clearInput();
   row_ = 1;
   column_ = 1;
   open_ = true;
@@ -75,6 +76,7 @@ void Screen::clearScreen() {
   fb_.pixels.fill(0);
   ++fb_.generation;
   clearTextUnder(0, 0, kScreenWidth - 1, kScreenHeight - 1);
+  clearInput();
   row_ = 1;
   column_ = 1;
 }
@@ -363,6 +365,28 @@ void Screen::clearContentBand() {
               static_cast<size_t>(kContentBandBottom - kContentBandTop + 1) * kScreenWidth);
   ++fb_.generation;
   clearTextUnder(0, kContentBandTop, kScreenWidth - 1, kContentBandBottom);
+  clearInput();
+}
+
+void Screen::showTypedLine(std::string_view line) {
+  auto& in = fb_.input;
+  if (in.typing && in.line == line) return;
+  in.typing = true;
+  in.line = line;
+  ++in.lineGeneration;
+}
+
+void Screen::setTaps(TapMap taps) {
+  fb_.input.taps = std::move(taps);
+}
+
+void Screen::clearInput() {
+  auto& in = fb_.input;
+  in.taps = {};
+  if (!in.typing) return;
+  in.typing = false;
+  in.line.clear();
+  ++in.lineGeneration;
 }
 
 }  // namespace vm

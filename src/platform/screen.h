@@ -29,6 +29,11 @@ class Screen {
   void plotPoint(Real x, Real y);
   void floodFill(Real x, Real y, Real paint, Real border);
   void clearContentBand();
+  // What the screen asks of a backend beyond keys (screen_input.h); both
+  // clears take it back. The line being typed is `line`:
+  void showTypedLine(std::string_view line);
+  // What taps on the picture type:
+  void setTaps(TapMap taps);
   // Shows what was drawn at once, before work that takes a while.
   void present();
 
@@ -41,6 +46,7 @@ class Screen {
   void drawCells(int row, int column, std::string_view run);
   void keepText(int row, int column, std::string_view run);
   void clearTextUnder(int x1, int y1, int x2, int y2);
+  void clearInput();
 
   Backend& backend_;
   Framebuffer fb_;

@@ -125,8 +125,9 @@ void showAnalysis(Program& p) {
   scr.moveCursor(17, 5);
   scr.printLine("Paina T, jos haluat tulostaa analyysisi."_cp);
 
-  // Only a key pressed after the prompt answers it.
+  // Only a key pressed after the prompt answers it; a tap goes on.
   p.keyboard.flushKeys();
+  scr.setTaps(tapAnywhere(kKeyEnter));
   s.lastKey = p.keyboard.waitKey();
   if (s.lastKey == "T"_cp || s.lastKey == "t"_cp) printAnalysis(p);
 }

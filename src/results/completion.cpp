@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game/letter_statistics.h"
+#include "platform/messages.h"
 #include "results/analysis.h"
 #include "store/answer_file.h"
 
@@ -59,7 +60,7 @@ void completeSurvey(Program& p) {
 
   std::string why;
   if (!p.store->save(s.AnswerTable.items, &why)) {
-    if (p.reportFailure) p.reportFailure("the answers were not saved: " + why);
+    if (p.reportFailure) p.reportFailure(fillIn(message("the answers were not saved: %s"), {why}));
     // Said at once, while the player can still connect it with the save. The
     // answers are still in memory, so the analysis follows the key all the
     // same; the wait below still counts from the completion texts, so a slow

@@ -1,5 +1,6 @@
 #include "results/print_out.h"
 
+#include "platform/messages.h"
 #include "results/analysis.h"
 
 namespace vm {
@@ -36,7 +37,8 @@ void printAnalysis(Program& p) {
   if (printed) return;
   if (p.reportFailure) {
     std::string why = p.printer.lastError();
-    p.reportFailure("the analysis was not printed: " + (why.empty() ? "the printer failed" : why));
+    p.reportFailure(fillIn(message("the analysis was not printed: %s"),
+                           {why.empty() ? std::string(message("the printer failed")) : why}));
   }
   // The key only dismisses the message.
   showFailureMessage(p, "Tulostaminen ei onnistunut!"_cp);

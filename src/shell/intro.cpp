@@ -67,6 +67,7 @@ void runIntro(Program& p) {
   scr.printLine("VISAMESTARI!!!!"_cp);
 
   p.keyboard.flushKeys();
+  scr.setTaps(tapAnywhere(kKeyEnter));
   p.keyboard.waitKey();
 
   scr.clearContentBand();
@@ -77,6 +78,7 @@ void runIntro(Program& p) {
     scr.moveCursor(9 + i, 10);
     scr.printLine(kWelcome[i]);
   }
+  scr.setTaps(tapAnywhere(kKeyEnter));
   p.keyboard.waitKey();
 }
 

@@ -64,6 +64,11 @@ void runMainMenu(Program& p) {
     scr.setColor(palette::kLightCyan);
     scr.moveCursor(7, 5);
     scr.printLine("Valitse:"_cp);
+    // A tap on an item's row chooses it, as its digit and Enter do.
+    TapMap taps;
+    for (int k = 1; k <= kItemCount; ++k)
+      taps.areas.push_back(tapRow(8 + k, {Text(1, static_cast<char>('0' + k)), kKeyEnter}));
+    scr.setTaps(std::move(taps));
     for (;;) {
       for (int k = 1; k <= kItemCount; ++k) {
         scr.setColor(s.menuSelection == k ? palette::kLightCyan : palette::kCyan);

@@ -27,6 +27,7 @@ void drawAnswerLine(Program& p) {
   scr.printText(p.state.typedAnswer);
   scr.setColor(palette::kLightRed);
   scr.printLine("_  "_cp);
+  scr.showTypedLine(p.state.typedAnswer);
 }
 
 // True when the player confirms the abort with a second Esc. Any other key

@@ -90,6 +90,34 @@ TEST(AnswerExport, JsonEscapesQuotesBackslashesAndEveryControlCharacter) {
   EXPECT_EQ(out, "\"\\\"a\\\\b\\\" / äö ␁\"");
 }
 
+// The export writes code page 850 straight through its tables; the bytes
+// must be those of the long way, text made UTF-8 and then quoted or escaped.
+// Every byte alone and at the start, inside and at the end of a field, and
+// fields that mix the cases, in both CSV modes and JSON.
+TEST(AnswerExport, CodePageFieldsComeOutAsTheirUtf8Would) {
+  std::vector<std::string> fields = {"",    "\x84iti sanoi, ett\x84 \"kyll\x84\"", " \xFF", "=\x94",
+                                     "-, ", "\x8F\x86 \\ \x01\x7F\r\n\t"};
+  for (int c = 0; c < 256; ++c) {
+    const std::string b(1, static_cast<char>(c));
+    for (const std::string& f : {b, b + "x", "x" + b, "x" + b + "y", b + "," + b, b + b})
+      fields.push_back(f);
+  }
+  for (const std::string& field : fields) {
+    std::string utf8;
+    appendVisibleUtf8(utf8, field);
+    for (bool asTyped : {false, true}) {
+      std::string expected = "a", got = "a";
+      appendCsvField(expected, utf8, asTyped);
+      appendCsvFieldFromCp850(got, field, asTyped);
+      EXPECT_EQ(got, expected) << testing::PrintToString(field) << (asTyped ? " as typed" : "");
+    }
+    std::string expected = "a", got = "a";
+    appendJsonString(expected, utf8);
+    appendJsonStringFromCp850(got, field);
+    EXPECT_EQ(got, expected) << testing::PrintToString(field);
+  }
+}
+
 // "K7?": the text of question 7 in the fixture.
 std::string heading(size_t q) {
   std::string h = "K";

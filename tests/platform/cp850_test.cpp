@@ -39,6 +39,15 @@ TEST(Cp850, VisibleTextGivesEveryByteACharacterOfItsOwn) {
       EXPECT_EQ(c, unicodeFromCp850(static_cast<uint8_t>(b))) << b;
     }
   }
+  // Every byte through the table, all of them in a row as well.
+  std::string all, expected;
+  for (int b = 0; b < 256; ++b) {
+    all.push_back(static_cast<char>(b));
+    expected += utf8FromCodePoint(visibleUnicodeFromCp850(static_cast<uint8_t>(b)));
+  }
+  std::string whole = "x";
+  appendVisibleUtf8(whole, all);
+  EXPECT_EQ(whole, "x" + expected);
   std::string out = "x";
   appendVisibleUtf8(out, "\x00\x01\x09\x14\x1F\x7F a\x84\x94\x86\xF4\xFF"sv);
   EXPECT_EQ(out, "x␀␁␉␔␟␡ aäöå¶\u00A0");

@@ -571,6 +571,43 @@ TEST(RoomKeep, ARoomEmptiedByOneMemberIsPutBackWithWhatWasSavedSince) {
   expectEverySurveyOnce(room, {2, 1, 1});
 }
 
+// Whether the room at `url` holds player p's surveys 1 to n, each once, and
+// nothing else.
+testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {
+  const HttpReply r = http("GET", url + "vastot.dat");
+  if (r.status != 200) return testing::AssertionFailure() << url << ": " << r.status;
+  std::map<std::string, int> marks;
+  if (testing::AssertionResult whole = wholeAnswerFile(r.body, &marks); !whole) return whole;
+  std::map<std::string, int> expected;
+  for (int k = 1; k <= n; ++k) expected[mark(player, k)] = 1;
+  if (marks != expected)
+    return testing::AssertionFailure() << url << ": " << marks.size() << " surveys";
+  return testing::AssertionSuccess();
+}
+
+// The fixture's script on a server of a test's own in `dir`, with the
+// request body limit `limit` when given.
+int ownServer(const std::string& command, const std::string& dir, const std::string& limit = "") {
+  const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' " + command + " '" + dir +
+                          "' '" VISAMESTARI_ROOM_CONF "' " + limit;
+  return std::system(cmd.c_str());
+}
+
+TEST(RoomLimits, AFullRoomKeepsWhatItHoldsAndItsSurveysWait) {
+  TempDir dir;
+  const std::string server = dir.file("server");
+  // A limit that one survey's file keeps under and two surveys' do not.
+  ASSERT_EQ(ownServer("start", server, "1800"), 0);
+  const std::string room = origin(portOf(server)) + "/huoneet/full/";
+  EXPECT_EQ(http("MKCOL", room).status, 201);
+  Player player;
+  EXPECT_EQ(finish(startPlayer(player, room, playerScript(1, 2))), 0);
+  EXPECT_TRUE(holdsSurveys(room, 1, 1));
+  EXPECT_GT(player.waiting(), 0u);
+  EXPECT_NE(player.errors().find("413"), std::string::npos) << player.errors();
+  EXPECT_EQ(ownServer("stop", server), 0);
+}
+
 // Three room servers of their own (the fixture's script, each in a folder
 // of `dir`) behind HAProxy with the shipped configuration: its servers'
 // addresses these, plain HTTP on a free port of 127.0.0.1 in place of its
@@ -631,9 +668,7 @@ class ThreeServers {
   std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/rooms/"; }
   std::string log() const { return readFile(dir_.file("haproxy.log")); }
   int run(const std::string& command, int i) const {
-    const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' " + command + " '" +
-                            dirs_[static_cast<size_t>(i - 1)] + "' '" VISAMESTARI_ROOM_CONF "'";
-    return std::system(cmd.c_str());
+    return ownServer(command, dirs_[static_cast<size_t>(i - 1)]);
   }
 
  private:
@@ -663,18 +698,29 @@ std::string surveysScript(int player, int first, int last) {
   return s + "4{Enter}";
 }
 
-// Whether the room at `url` holds player p's surveys 1 to n, each once, and
-// nothing else.
-testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {
-  const HttpReply r = http("GET", url + "vastot.dat");
-  if (r.status != 200) return testing::AssertionFailure() << url << ": " << r.status;
-  std::map<std::string, int> marks;
-  if (testing::AssertionResult whole = wholeAnswerFile(r.body, &marks); !whole) return whole;
-  std::map<std::string, int> expected;
-  for (int k = 1; k <= n; ++k) expected[mark(player, k)] = 1;
-  if (marks != expected)
-    return testing::AssertionFailure() << url << ": " << marks.size() << " surveys";
-  return testing::AssertionSuccess();
+TEST(RoomServers, TheShippedProxyConfigurationIsValidWhole) {
+  // As a host installs it, with a certificate of the test's own in place of
+  // theirs: HAProxy checks it (HTTPS and every line the other test leaves
+  // out included).
+  TempDir dir;
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -keyout '" +
+      dir.file("key.pem") + "' -out '" + dir.file("cert.pem") + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  writeFile(dir.file("visamestari.pem"),
+            readFile(dir.file("cert.pem")) + readFile(dir.file("key.pem")));
+  writeFile(dir.file("visamestari-rooms.map"),
+            readFile(VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari-rooms.map"));
+  std::string cfg = readFile(VISAMESTARI_SOURCE_DIR "/deploy/haproxy/visamestari.cfg");
+  for (size_t at; (at = cfg.find("/etc/haproxy/")) != std::string::npos;)
+    cfg.replace(at, 13, dir.path() + "/");
+  writeFile(dir.file("haproxy.cfg"), cfg);
+  const std::string check = "PATH=$PATH:/usr/sbin haproxy -c -f '" + dir.file("haproxy.cfg") +
+                            "' >'" + dir.file("check") + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << readFile(dir.file("check"));
+  EXPECT_EQ(readFile(dir.file("check")).find("WARNING"), std::string::npos)
+      << readFile(dir.file("check"));
 }
 
 TEST(RoomServers, ThirtyRoomsOnThreeServersBehindHaproxyOneStoppedAndStartedAgain) {

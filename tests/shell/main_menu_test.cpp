@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/screen_input.h"
 #include "support/replay_harness.h"
+#include "survey/survey_driver.h"
 
 namespace vm {
 namespace {
@@ -91,6 +96,24 @@ TEST(MainMenu, ItemFourEndsTheProgram) {
   // Keys typed ahead are handled in order: Up and Enter together end it.
   TempDir dir;
   EXPECT_EQ(runScript(dir, kIntroKeys + "{Up}{now}{Enter}").status, 0);
+}
+
+TEST(MainMenu, ATapOnAnItemsRowTypesItsDigitAndEnter) {
+  test::SurveyDriver d;
+  // The keys of a tap in the middle of rows 8 to 13, the heading's row below
+  // the prompt first.
+  std::vector<std::vector<Text>> taps;
+  d.onWait = [&] {
+    const TapMap& t = d.program().screen.framebuffer().input.taps;
+    for (int row = 8; row <= 13; ++row)
+      taps.push_back(keysOfTap(t, kScreenWidth / 2, (row - 1) * kCellHeight + kCellHeight / 2));
+  };
+  EXPECT_FALSE(d.run(runMainMenu));
+  ASSERT_EQ(taps.size(), 6u);
+  EXPECT_TRUE(taps[0].empty());
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_EQ(taps[k], (std::vector<Text>{Text(1, '0' + k), kKeyEnter})) << k;
+  EXPECT_TRUE(taps[5].empty());
 }
 
 }  // namespace

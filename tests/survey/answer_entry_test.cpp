@@ -155,6 +155,38 @@ TEST(AskQuestion, NumberAndLimitComeFromQuestionNumberAndResumeFlag) {
   }
 }
 
+TEST(AskQuestion, TheLineBeingTypedIsTheScreensAfterEveryKey) {
+  // Each step's keys and the line the screen then says it types: a key that
+  // the editor refuses leaves the line as it was, as the answer is; the
+  // name's eighth byte is its last.
+  const struct {
+    const char* keys;
+    Text line;
+  } steps[] = {
+      {"ab", "ab"}, {"{Bksp}", "a"}, {"{F1}", "a"}, {"cdefgh", "acdefgh"}, {"ij", "acdefghi"},
+  };
+  test::SurveyDriver d;
+  auto& s = d.state();
+  s.currentQuestion = s.QuestionTable[1];
+  for (const auto& step : steps) d.type(step.keys);
+  d.type("{Enter}");
+  std::vector<Text> lines;
+  const auto& in = d.program().screen.framebuffer().input;
+  d.onWait = [&] { lines.push_back(in.typing ? in.line : "(none)"); };
+  ASSERT_TRUE(d.run([](Program& p) { askQuestion(p); }));
+  // One look before the first key, then one after each key: the line after
+  // each step's last key is compared, and the screen typed a line from the
+  // first look on.
+  ASSERT_GE(lines.size(), std::size(steps) + 1);
+  EXPECT_EQ(lines[0], "");
+  size_t at = 0;
+  for (const auto& step : steps) {
+    at += replay::parseScript(step.keys).events.size();
+    EXPECT_EQ(lines[at], step.line) << step.keys;
+  }
+  EXPECT_EQ(lines.size(), at + 1);
+}
+
 // ---------------------------------------------------------------------------
 // The screens, read back from shots.
 

@@ -191,15 +191,15 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         return got;
       };
       await screen("title");
+      // A tap on a screen that waits for any key is a key.
       await tap(page, "#screen");
-      assert.equal(await page.evaluate(() => document.activeElement.id), "typing", "the field has focus");
+      await screen("welcome");
+      assert.notEqual(await page.evaluate(() => document.activeElement.id), "typing", "no keyboard for a title");
       // Firefox takes the page for one with a fine pointer until it is
       // touched.
       await page.waitForFunction(() => document.getElementById("keybar").offsetHeight > 0);
       await painted(page);
       await checkLayout(page, 390, 844);
-      await bar(page, "Enter");
-      await screen("welcome");
       await bar(page, "Enter");
       await screen("menu");
       await h.endFastIntro(page);
@@ -216,6 +216,11 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         }
         const rows = await screen(`q${i + 1}`);
         assert.ok(rows.includes(questions[i]), `question ${i + 1} in the text`);
+        if (i === 0) {
+          // A question takes no tap: it brings up the keyboard.
+          await tap(page, "#screen");
+          assert.equal(await page.evaluate(() => document.activeElement.id), "typing", "the field has focus");
+        }
         if (i === 60) await checkLayout(page, 844, 390);
         if (i === 1) {
           await insert(page, "Aanekoski");
@@ -252,5 +257,262 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
       await page.waitForFunction((f) => visamestari.frames >= f + 3, { polling: 50, timeout: 10000 }, frames);
       assert.equal(await page.evaluate(() => window.vmTextChanges), changes, "no new text while the arrows blink");
       console.log(`${which}: ${changes} changes of the screen reader's text, ${frames} pictures`);
+    }));
+}
+
+// The field's text, and the line that the game's screen shows on the
+// answer's row (the screen's text has it without the editor's "_").
+const fieldAndLine = (page) =>
+  page.evaluate(() => [
+    document.getElementById("typing").value,
+    document.querySelectorAll("#screen-text > div")[11].textContent,
+  ]);
+
+// Waits until the field holds `line` and the game shows it.
+async function mirrored(page, line, what) {
+  await page
+    .waitForFunction(
+      (line) =>
+        document.getElementById("typing").value === line &&
+        document.querySelectorAll("#screen-text > div")[11].textContent === line,
+      { polling: 20, timeout: 10000 },
+      line,
+    )
+    .catch(async () => assert.fail(`${what}: field and game ${JSON.stringify(await fieldAndLine(page))}`));
+}
+
+// The phone's Backspace: the field's own deletion, as the keyboard asks it.
+const backspace = (page) => page.evaluate(() => document.execCommand("delete"));
+
+// A tap on text row `row` (1 at the top) of the picture, in its middle.
+async function tapRow(page, row) {
+  const box = await (await page.$("#screen")).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + ((row - 0.5) * box.height) / 30);
+}
+
+// A phone's page, through the title and the welcome by a tap on each, at
+// the menu; `screen(name)` waits for the replay's shot `name`.
+async function tappedToMenu(browser, url, which, r) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, isMobile: which === "chromium", hasTouch: true });
+  await h.fastIntro(page);
+  await page.goto(url + "?seed=1");
+  const screen = async (name, boxes = []) =>
+    assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
+  await screen("title");
+  await tap(page, "#screen");
+  await screen("welcome");
+  await tap(page, "#screen");
+  await screen("menu");
+  await h.endFastIntro(page);
+  return { page, screen };
+}
+
+// Not in WebKit either, which has no touch (above).
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
+  test(`${which}: typing on a phone ends in the bytes the player saw`, () =>
+    h.withBrowser(opt, which, `phone-typing-${which}`, async ({ dir, browser, url }) => {
+      // What the game shows: the name without the ’ it cannot type, the
+      // suggestion's word, nothing of the emoji, and the Backspace after it;
+      // the second answer at its 68 characters, the last one then replaced.
+      const long = "abcdefghij".repeat(7);
+      const name = "entti";
+      const second = long.slice(0, 67) + "!";
+      const rest = Array.from({ length: 98 }, () => "x");
+      let script = h.kIntroScript + "1{Enter}";
+      script += `${name}{Enter}${second}{Enter}` + rest.map((a) => `${a}{Enter}`).join("");
+      script += "{shot analysis}{Enter}{shot back}2{Enter}{shot chooser}{Enter}{shot pages}";
+      script += "{Esc}{shot chooser2}{Esc}{shot menu2}";
+      const r = h.replay(opt.replay, dir, script);
+      assert.equal(r.status, 3, r.stderr);
+      const stored = fs.readFileSync(path.join(dir, "vastot.dat"));
+
+      const { page, screen } = await tappedToMenu(browser, url, which, r);
+      await tapRow(page, 9);
+      await page.waitForFunction(
+        () => document.querySelectorAll("#screen-text > div")[6].textContent === "Kysymys numero 1 / 100",
+      );
+      await tap(page, "#screen");
+
+      // The name: e, n, ’ (which the game cannot type), t.
+      const steps = [
+        ["e", "e"],
+        ["n", "en"],
+        ["’", "en"],
+        ["t", "ent"],
+      ];
+      for (const [typed, line] of steps) {
+        await insert(page, typed);
+        await mirrored(page, line, `after ${typed}`);
+      }
+      await replaceAll(page, "entä");
+      await mirrored(page, "entä", "the suggestion");
+      await insert(page, "😀");
+      await mirrored(page, "entä", "the emoji");
+      await backspace(page);
+      await mirrored(page, "ent", "a Backspace after the emoji");
+      await insert(page, "ti");
+      await mirrored(page, name, "the name");
+      await bar(page, "Enter");
+
+      // 70 characters: the field keeps the 68 that the game took, so a
+      // Backspace takes the last one seen.
+      await page.waitForFunction(() => document.getElementById("typing").value === "");
+      await insert(page, long);
+      await mirrored(page, long.slice(0, 68), "70 characters");
+      await backspace(page);
+      await mirrored(page, long.slice(0, 67), "a Backspace after them");
+      await insert(page, "!?");
+      await mirrored(page, second, "one more and one too many");
+      await bar(page, "Enter");
+
+      // The rest at once, and the stored answers are what the screens said.
+      await page.evaluate(
+        (keys) => keys.forEach(visamestari.key),
+        rest.flatMap((a) => [...a, "Enter"]),
+      );
+      await screen("analysis");
+      assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored, "the replay's bytes");
+
+      // Taps on the analysis (any key), a menu line and the chooser's name.
+      await tap(page, "#screen");
+      await screen("back");
+      await tapRow(page, 10);
+      await screen("chooser", h.kChooserArrows);
+      await tapRow(page, 9);
+      await screen("pages");
+      await bar(page, "Escape");
+      await screen("chooser2", h.kChooserArrows);
+      await bar(page, "Escape");
+      await screen("menu2");
+    }));
+
+  test(`${which}: a tap on the title and on each line of the menu`, () =>
+    h.withBrowser(opt, which, `phone-taps-${which}`, async ({ dir, browser, url }) => {
+      // Without answers, items 2 and 3 say so until a key; item 4 ends.
+      const script =
+        h.kIntroScript +
+        "1{Enter}{shot q1}{Esc}{shot abort}{Esc}{shot menu1}2{Enter}{shot none2}{Enter}{shot menu2}" +
+        "3{Enter}{shot none3}{Enter}{shot menu3}4{Enter}";
+      const r = h.replay(opt.replay, dir, script);
+      assert.equal(r.status, 0, r.stderr);
+
+      const { page, screen } = await tappedToMenu(browser, url, which, r);
+      // A tap beside the lines (the prompt's row) means nothing to the menu.
+      await tapRow(page, 7);
+      await tapRow(page, 9);
+      await screen("q1");
+      await bar(page, "Escape");
+      await screen("abort");
+      await bar(page, "Escape");
+      await screen("menu1");
+      await tapRow(page, 10);
+      await screen("none2");
+      await tap(page, "#screen");
+      await screen("menu2");
+      await tapRow(page, 11);
+      await screen("none3");
+      await tap(page, "#screen");
+      await screen("menu3");
+      await tapRow(page, 12);
+      await page.waitForSelector("#ended:not([hidden])", { timeout: 10000 });
+    }));
+}
+
+// A phone with its keyboard up: the question and the line being typed stand
+// in letters of at least 16 CSS pixels a line, the picture as it is above
+// them, the footer gives up its place first, and nothing overflows.
+for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
+  test(`${which}: the question can be read with the keyboard up`, () =>
+    h.withBrowser(opt, which, `phone-reading-${which}`, async ({ dir, browser, url }) => {
+      const r = h.replay(opt.replay, dir, `${h.kIntroScript}{Enter}{shot q1}Aino{Enter}{shot q2}12 3{shot typed}`);
+      assert.equal(r.status, 3, r.stderr);
+      const { page, screen } = await tappedToMenu(browser, url, which, r);
+      // The menu types no line: no strip.
+      assert.equal(await page.$eval("#reading", (e) => e.hidden), true, "no strip on the menu");
+      await bar(page, "Enter");
+      await screen("q1");
+      await tap(page, "#screen");
+      await insert(page, "Aino");
+      await bar(page, "Enter");
+      await screen("q2");
+      await insert(page, "12 3");
+      await screen("typed");
+      const text = await pageRows(page);
+      // The footer's height where it shows, to tell why it gave up its place
+      // elsewhere: upright with the keyboard down first.
+      let sideHeight = null;
+      for (const [width, height] of [
+        [390, 844],
+        [390, 460],
+        [360, 360],
+      ]) {
+        await page.setViewport({ width, height, isMobile: which === "chromium", hasTouch: true });
+        await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+        await painted(page);
+        await painted(page);
+        const look = await page.evaluate(() => {
+          const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+          const strip = document.getElementById("reading");
+          return {
+            over: [
+              document.documentElement.scrollWidth - innerWidth,
+              document.documentElement.scrollHeight - innerHeight,
+            ],
+            lines: Array.from(strip.children, (l) => ({
+              text: l.textContent,
+              size: parseFloat(getComputedStyle(l).fontSize),
+              heights: Array.from(l.getClientRects(), (b) => b.height),
+              box: l.getBoundingClientRect().toJSON(),
+            })),
+            screen: box("screen"),
+            strip: box("reading"),
+            keybar: box("keybar"),
+            side: box("side"),
+            sideShown: getComputedStyle(document.getElementById("side")).display !== "none",
+          };
+        });
+        const at = `${width} x ${height}`;
+        console.log(
+          `${which} ${at}: text ${look.lines[0]?.size} px in lines of ${look.lines[0]?.heights[0]} px, ` +
+            `picture ${look.screen.width} x ${look.screen.height} (a row ${look.screen.height / 30} px), ` +
+            `footer ${look.sideShown ? "shown" : "given up"}`,
+        );
+        assert.deepEqual(look.over, [0, 0], `${at}: nothing overflows`);
+        // The strip holds the screen's rows that hold text: the question's
+        // number, the question, the line as typed.
+        assert.deepEqual(
+          look.lines.map((l) => l.text),
+          text.filter((t) => t !== ""),
+          `${at}: the screen's text`,
+        );
+        assert.ok(look.lines.some((l) => l.text === questions[1]) && look.lines.at(-1).text === "12 3");
+        for (const l of look.lines) {
+          assert.ok(l.size >= 16, `${at}: letters of ${l.size} px`);
+          // Every line of a wrapped row, by the rows' own boxes.
+          const rows = Math.round(l.box.height / 20);
+          assert.ok(l.box.height / rows >= 16, `${at}: lines of ${l.box.height / rows} px`);
+        }
+        // Picture, strip and keys one below the other, all on the screen.
+        assert.ok(
+          look.screen.top >= 0 && look.screen.bottom <= look.strip.top + 1,
+          `${at}: the strip below the picture`,
+        );
+        assert.ok(look.strip.bottom <= look.keybar.top + 1 && look.keybar.bottom <= height, `${at}: the keys below`);
+        assert.ok(Math.abs(look.screen.width * 3 - look.screen.height * 4) < 4, `${at}: the picture's 4:3`);
+        // The footer stands only where the picture keeps the whole width
+        // beside it; where it gives up its place, the picture takes the
+        // height that strip and keys leave, up to the whole width.
+        const left = height - look.keybar.height - look.strip.height;
+        if (look.sideShown) {
+          sideHeight = look.side.height;
+          assert.ok(width - look.screen.width < 4, `${at}: full width with the footer`);
+          assert.ok(look.side.bottom <= height, `${at}: the footer on the screen`);
+        } else {
+          assert.ok(left - sideHeight < (width * 3) / 4, `${at}: the footer gave up its place for a reason`);
+          const want = Math.min(width, (left * 4) / 3);
+          assert.ok(Math.abs(look.screen.width - want) < 4, `${at}: picture ${look.screen.width} wide, ${want} left`);
+        }
+      }
     }));
 }

@@ -79,5 +79,10 @@ test("the print view holds the print-out, and a blocked one is a failed print", 
     assert.equal(await h.waitForScreen(page, rf.shot("analysis2")), 0, "second analysis");
     await h.press(page, "t");
     assert.equal(await h.waitForScreen(page, rf.shot("failed")), 0, "Tulostaminen ei onnistunut!");
+    // Why, beside the picture: the screen says only that printing failed.
+    assert.equal(
+      await page.$eval("#failure", (e) => (e.hidden ? "" : e.textContent)),
+      "the analysis was not printed: the browser blocked the print view (a pop-up)",
+    );
     assert.deepEqual(errors, []);
   }));

@@ -69,6 +69,8 @@ for (const which of h.kBrowsers) {
         h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}{Enter}{shot analysis}",
       );
       assert.equal(r.status, 3, r.stderr);
+      // The runner says why on stderr, as the game does.
+      assert.match(r.stderr, /^visamestari-replay: the answers were not saved: .*vastot\.dat/m);
       const stored = twoRecords();
       const file = path.join(dir, "kaksi.dat");
       fs.writeFileSync(file, stored);
@@ -95,6 +97,12 @@ for (const which of h.kBrowsers) {
         );
         const took = Date.now() - start;
         assert.ok(took < 10000, `${fault}: the failure came after ${took} ms`);
+        // The screen says only that the save failed; why stands beside it.
+        assert.match(
+          await page.$eval("#failure", (e) => (e.hidden ? "" : e.textContent)),
+          /^the answers were not saved: /,
+          `${fault}: the reason beside the picture`,
+        );
         await h.press(page, "Enter");
         assert.equal(await h.waitForScreen(page, r.shot("analysis")), 0, `${fault}: the analysis`);
         // An upload put in place fails too, and the program's reason reads

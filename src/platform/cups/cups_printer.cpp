@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/cp850.h"
+#include "platform/messages.h"
 
 namespace vm {
 
@@ -57,7 +58,7 @@ bool succeeded(ipp_status_t status) {
 // The print system's own words for what just failed.
 std::string cupsError(const std::string& what) {
   const char* text = cupsLastErrorString();
-  return what + ": " + (text && *text ? text : "no reason given");
+  return what + ": " + (text && *text ? text : message("no reason given"));
 }
 
 class CupsJob : public PrintJob {
@@ -81,14 +82,14 @@ class CupsJob : public PrintJob {
     if (!http_ || bytes.empty()) return http_ != nullptr;
     const std::string utf8 = utf8FromCp850(bytes);
     if (cupsWriteRequestData(http_, utf8.data(), utf8.size()) == HTTP_STATUS_CONTINUE) return true;
-    error_ = cupsError("sending the job to " + queue_);
+    error_ = cupsError(fillIn(message("sending the job to %s"), {queue_}));
     return false;
   }
 
   bool close() override {
     if (!http_) return false;
     if (!succeeded(cupsFinishDocument(http_, queue_.c_str()))) {
-      error_ = cupsError("finishing the job on " + queue_);
+      error_ = cupsError(fillIn(message("finishing the job on %s"), {queue_}));
       return false;  // the destructor cancels what is left of the job
     }
     if (const std::string why = unconfirmed(); !why.empty()) {
@@ -136,8 +137,8 @@ class CupsJob : public PrintJob {
     // printed.
     if (value == IPP_JSTATE_COMPLETED) return "";
     if (value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED)
-      return "the print server cancelled the job on";
-    return ok ? "" : "the print server did not confirm the job on";
+      return message("the print server cancelled the job on");
+    return ok ? "" : message("the print server did not confirm the job on");
   }
 
   http_t* http_;
@@ -151,12 +152,12 @@ class CupsPrinter : public PrinterPort {
   std::unique_ptr<PrintJob> open() override {
     http_t* http = connectToServer();
     if (!http) {
-      error_ = cupsError(std::string("cannot reach the print server ") + cupsServer());
+      error_ = cupsError(fillIn(message("cannot reach the print server %s"), {cupsServer()}));
       return nullptr;
     }
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (!dest) {
-      error_ = cupsError("no default printer");
+      error_ = cupsError(message("no default printer"));
       httpClose(http);
       return nullptr;
     }
@@ -173,7 +174,7 @@ class CupsPrinter : public PrinterPort {
     auto job = std::make_unique<CupsJob>(http, queue, jobId, error_);
     if (cupsStartDocument(http, queue.c_str(), jobId, kJobTitle, CUPS_FORMAT_TEXT, 1) !=
         HTTP_STATUS_CONTINUE) {
-      error_ = cupsError("starting the job on " + queue);
+      error_ = cupsError(fillIn(message("starting the job on %s"), {queue}));
       return nullptr;  // the job object cancels the empty job
     }
     return job;
@@ -298,7 +299,7 @@ class PrintChild {
     toChild_ = down[1];
     fromChild_ = up[0];
     if (pid_ < 0) {
-      error_ = std::string("cannot start the printing: ") + std::strerror(errno);
+      error_ = fillIn(message("cannot start the printing: %s"), {std::strerror(errno)});
       return false;
     }
     return true;
@@ -329,7 +330,7 @@ class PrintChild {
         return line[0];
       }
       if (Steady::now() >= deadline_) {
-        error_ = "the print server did not answer within " + describe(within_);
+        error_ = fillIn(message("the print server did not answer within %s"), {describe(within_)});
         stop();
         return 0;
       }
@@ -340,7 +341,7 @@ class PrintChild {
         if (r > 0) {
           line.append(buf, static_cast<size_t>(r));
         } else if (r == 0) {
-          if (error_.empty()) error_ = "the printing ended without a word";
+          if (error_.empty()) error_ = message("the printing ended without a word");
           stop();
           return 0;
         }

@@ -129,7 +129,7 @@ class CurlTransport final : public HttpTransport {
         if (q.readBody) {
           body_.assign(static_cast<size_t>(q.bodySize), '\0');
           if (q.readBody(0, body_.data(), body_.size()) != static_cast<long>(body_.size())) {
-            a.error = "the request's body could not be read";
+            a.error = message("the request's body could not be read");
             return a;
           }
           curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body_.data());
@@ -178,7 +178,7 @@ std::unique_ptr<RoomFileSystem> makeDavRoom(const DavRoomOptions& options, std::
   std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = init == CURLE_OK ? curl_easy_init() : nullptr;
   if (!curl) {
-    error = "libcurl could not be started";
+    error = message("libcurl could not be started");
     return nullptr;
   }
   return makeWebDavRoom(options.address, options.answerFile,

@@ -17,25 +17,6 @@ std::string failure(const std::string& folder, int error) {
 
 }  // namespace
 
-std::string userFolder(const char* xdgValue, const char* home, const char* belowHome) {
-  std::string base;
-  if (xdgValue && xdgValue[0] == '/') {
-    base = xdgValue;
-  } else if (home && *home) {
-    base = home;
-    if (base.back() != '/') base += '/';
-    base += belowHome;
-  } else {
-    return {};
-  }
-  if (base.back() != '/') base += '/';
-  return base + "visamestari";
-}
-
-std::string userDataFolder(const char* xdgDataHome, const char* home) {
-  return userFolder(xdgDataHome, home, ".local/share");
-}
-
 std::string dataFolderProblem(const std::string& folder) {
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return failure(folder, errno);

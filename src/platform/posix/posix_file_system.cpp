@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/messages.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace vm {
@@ -89,7 +90,7 @@ class PosixOutput : public OutputFile {
       ssize_t w = ::write(fd_, data, n);
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) note_.fail(name_);
-      if (w == 0) note_.fail(name_, "nothing could be written");
+      if (w == 0) note_.fail(name_, message("nothing could be written"));
       if (w <= 0) return false;
       data += w;
       n -= static_cast<size_t>(w);
@@ -211,7 +212,8 @@ class PosixFileSystem : public FileSystem {
       if (!statted)
         note_.fail(name);
       else
-        note_.fail(name, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        note_.fail(name,
+                   S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : message("not a regular file"));
       ::close(fd);
       result = OpenResult::kFailed;
       return nullptr;
@@ -306,7 +308,7 @@ class PosixFileSystem : public FileSystem {
     auto held = std::make_unique<PosixLock>(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      note_.fail(name, "not a regular file");
+      note_.fail(name, message("not a regular file"));
       return nullptr;
     }
     for (;;) {

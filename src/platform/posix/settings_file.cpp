@@ -31,10 +31,6 @@ bool writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-std::string userConfigFolder(const char* xdgConfigHome, const char* home) {
-  return userFolder(xdgConfigHome, home, ".config");
-}
-
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes) {
   // Non-blocking: a pipe in the file's place must not hold up the start.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

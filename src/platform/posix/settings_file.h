@@ -7,13 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace vm {
+#include "platform/user_folders.h"
 
-// The game's folder in the user's settings folder: $XDG_CONFIG_HOME/visamestari,
-// or $HOME/.config/visamestari when XDG_CONFIG_HOME is unset, empty or not an
-// absolute path (the XDG rule). Empty when neither is known. The arguments
-// are the two variables' values, nullptr when unset.
-std::string userConfigFolder(const char* xdgConfigHome, const char* home);
+namespace vm {
 
 // The text of the regular file `path` when it can be read and holds at most
 // `maxBytes`; nothing when it is missing, unreadable, no regular file (a

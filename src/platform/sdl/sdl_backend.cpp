@@ -24,6 +24,7 @@
 
 #include "platform/icon.h"
 #include "platform/key_mapping.h"
+#include "platform/messages.h"
 #include "platform/render_choice.h"
 #include "platform/scaling.h"
 #include "platform/sdl/x11_frame.h"
@@ -266,14 +267,14 @@ class SdlBackend : public Backend {
       if (isSet("DISPLAY")) drivers = "x11";
       if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
       if (drivers.empty()) {
-        error = "no display to open the window on (DISPLAY is not set)";
+        error = message("no display to open the window on (DISPLAY is not set)");
         return false;
       }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const char* display = std::getenv("DISPLAY");
-      error = "cannot open the window";
+      error = message("cannot open the window");
       if (display && *display) error += std::string(" on the display ") + display;
       error += ": " + oneLine(SDL_GetError());
       return false;
@@ -303,7 +304,7 @@ class SdlBackend : public Backend {
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                                    (start.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
-      error = "cannot open the window: " + oneLine(SDL_GetError());
+      error = fillIn(message("cannot open the window: %s"), {oneLine(SDL_GetError())});
       return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
@@ -312,7 +313,7 @@ class SdlBackend : public Backend {
     // stall the keyboard; presents are limited to the frame rate instead.
     renderer_ = createRenderer();
     if (!renderer_ || !createTexture()) {
-      error = "cannot draw into the window: " + oneLine(SDL_GetError());
+      error = fillIn(message("cannot draw into the window: %s"), {oneLine(SDL_GetError())});
       return false;
     }
     SDL_DisplayMode mode;
@@ -321,7 +322,7 @@ class SdlBackend : public Backend {
     SDL_StartTextInput();
     const Uint32 wakeEvent = SDL_RegisterEvents(1);
     if (wakeEvent == static_cast<Uint32>(-1) || !signalWatcher_.start(wakeEvent)) {
-      error = "cannot watch for signals: " + oneLine(SDL_GetError());
+      error = fillIn(message("cannot watch for signals: %s"), {oneLine(SDL_GetError())});
       return false;
     }
     catchEndSignals();

@@ -55,13 +55,25 @@ class WebBackend : public Backend {
 
   // A key that the page's own controls give (the key bar, the text field of
   // a touch screen's keyboard): a KeyboardEvent.key, one character or a name.
+  // Even a key that types nothing is answered with the line being typed.
   static void pageKey(std::string_view name) {
     if (!current_) return;
     WebKeyDown key;
     key.key = name;
     WebKeyOutcome out = mapWebKey(key);
     for (auto& k : out.keys) current_->keys_.push_back(std::move(k));
-    if (!out.keys.empty()) vm_page_wake();
+    current_->pageTyped_ = true;
+    vm_page_wake();
+  }
+
+  // A tap on the picture at (`x`, `y`) of its pixels types what the screen
+  // shown gives it; how many keys that is.
+  static int tap(int x, int y) {
+    if (!current_ || !current_->fb_) return 0;
+    const std::vector<Text> keys = keysOfTap(current_->fb_->input.taps, x, y);
+    for (const Text& k : keys) current_->keys_.push_back(k);
+    if (!keys.empty()) vm_page_wake();
+    return static_cast<int>(keys.size());
   }
 
   ~WebBackend() override {
@@ -163,6 +175,7 @@ class WebBackend : public Backend {
   // picture goes out right before each.
   void wait(int ms) {
     present();
+    showLine();
     vm_page_wait(ms);
     if (afterTurn_ && !inTurn_) {
       inTurn_ = true;
@@ -234,6 +247,19 @@ class WebBackend : public Backend {
     vm_page_reader_news(said.c_str());
   }
 
+  // Once the page's keys are all taken, and whenever the line changed, the
+  // page is told the line being typed, so that its text field holds what
+  // the game holds: a key that the game refused (a character it cannot type,
+  // one beyond the answer's length) is taken back out of the field.
+  void showLine() {
+    if (!fb_ || !keys_.empty()) return;
+    const ScreenInput& in = fb_->input;
+    if (!pageTyped_ && in.lineGeneration == shownLineGeneration_) return;
+    pageTyped_ = false;
+    shownLineGeneration_ = in.lineGeneration;
+    vm_page_line(utf8FromCp850(in.line).c_str(), in.typing ? 1 : 0);
+  }
+
   static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
   std::function<std::string(const TextGrid&)> noteOf_;
@@ -250,6 +276,8 @@ class WebBackend : public Backend {
   std::string shownNote_;
 
   std::deque<std::string> keys_;
+  bool pageTyped_ = false;
+  uint64_t shownLineGeneration_ = 0;
   int emptyPolls_ = 0;
   bool held_ = false;
 
@@ -264,9 +292,14 @@ class WebBackend : public Backend {
 
 }  // namespace vm
 
-// The page's key bar and text field hand their keys in here.
+// The page's key bar and text field hand their keys in here, and its taps
+// on the picture.
 extern "C" __attribute__((used, visibility("default"))) void vm_web_key(const char* key) {
   vm::WebBackend::pageKey(key);
+}
+
+extern "C" __attribute__((used, visibility("default"))) int vm_web_tap(int x, int y) {
+  return vm::WebBackend::tap(x, y);
 }
 
 namespace vm {

@@ -10,6 +10,7 @@ EM_JS(void, vm_page_show, (const uint8_t* rgba, int top, int bottom), { Module.p
 EM_JS(void, vm_page_text_row, (int row, const char* text), { Module.page.textRow(row, text); });
 EM_JS(void, vm_page_reader_note, (const char* text), { Module.page.readerNote(text); });
 EM_JS(void, vm_page_reader_news, (const char* lines), { Module.page.readerNews(lines); });
+EM_JS(void, vm_page_line, (const char* text, int typing), { Module.page.line(text, typing); });
 EM_ASYNC_JS(void, vm_page_wait, (int ms), { await Module.page.wait(ms); });
 EM_JS(void, vm_page_wake, (), { Module.page.wake(); });
 EM_JS(void, vm_page_ended, (), { Module.page.ended(); });
@@ -17,6 +18,7 @@ EM_JS(int, vm_page_control_has_focus, (), { return Module.page.controlHasFocus()
 EM_JS(void, vm_page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, vm_page_survey, (int underWay), { Module.page.survey(underWay); });
 EM_JS(void, vm_page_room_waiting, (double waiting, const char* why), { Module.page.roomWaiting(waiting, why); });
+EM_JS(void, vm_page_failure, (const char* line), { Module.page.failure(line); });
 EM_JS(int, vm_page_take_request, (char** data, size_t* size), { return Module.page.takeRequest(data, size); });
 EM_JS(void, vm_page_answer_request, (const char* outcome, double count, double other, const char* why, const char* bytes, size_t size), {
   Module.page.answerRequest(outcome, count, other, why, bytes, size);

@@ -29,6 +29,9 @@ void vm_page_reader_note(const char* text);
 // What a screen reader is to say, once, of the screen's change: lines, each
 // ended by a line feed.
 void vm_page_reader_news(const char* lines);
+// The line being typed is now `text` (`typing` 0 when no line is), once the
+// program has taken every key of the page's.
+void vm_page_line(const char* text, int typing);
 // Gives the browser its turn: returns after `ms` (never when negative), or
 // as soon as vm_page_wake is called (a key came, the page asked something).
 void vm_page_wait(int ms) VM_PAGE_ASYNC(vm_page_wait);
@@ -43,6 +46,9 @@ void vm_page_survey(int underWay);
 // How many surveys wait in the outbox for the room, and why the last one
 // could not be sent.
 void vm_page_room_waiting(double waiting, const char* why);
+// What failed and why (a save, a print), in one line: shown beside the
+// picture, whose own message says only that it failed.
+void vm_page_failure(const char* line);
 
 // The oldest request the page queued (vm_web_request on its side): 0 for
 // none, 1 download, 2 replace, 3 add, -1 one that failed already; its bytes
@@ -82,8 +88,12 @@ int vm_page_print(const char* text, char* why, int cap);
 // ---- The page calls the program (web/bridge.js names each). A result that
 // is a text of JSON stays valid until the next call.
 
-// A key from the page's own controls: a KeyboardEvent.key.
+// A key from the page's own controls: a KeyboardEvent.key. The program
+// answers with vm_page_line, also when the key types nothing.
 void vm_web_key(const char* key);
+// A tap on the picture at (`x`, `y`) of its pixels: how many keys it typed
+// on the screen shown (0: it means nothing there).
+int vm_web_tap(int x, int y);
 // Where the picture goes in an area of `width` x `height` device pixels, as
 // JSON: {"x", "y", "width", "height", "prescale", "linear"}.
 const char* vm_web_plan(int width, int height);

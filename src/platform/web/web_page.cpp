@@ -35,4 +35,8 @@ void tellPageSurvey(bool underWay) {
   vm_page_survey(underWay ? 1 : 0);
 }
 
+void tellPageFailure(const std::string& line) {
+  vm_page_failure(line.c_str());
+}
+
 }  // namespace vm

@@ -26,4 +26,7 @@ void answerPageRequest(const char* outcome, uint64_t count, uint64_t other, cons
 // Whether a survey is under way, for the page's question before it is left.
 void tellPageSurvey(bool underWay);
 
+// What failed and why, in one line, beside the picture.
+void tellPageFailure(const std::string& line);
+
 }  // namespace vm

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/http_exchange.h"
+#include "platform/messages.h"
 #include "platform/web/web_bridge.h"
 #include "platform/webdav_room.h"
 
@@ -39,7 +40,7 @@ class FetchTransport final : public vm::HttpTransport {
         const long got = q.readBody(at, reinterpret_cast<char*>(body.data() + at),
                                     static_cast<size_t>(body.size() - at));
         if (got <= 0) {
-          a.error = "the request's body could not be read";
+          a.error = vm::message("the request's body could not be read");
           return a;
         }
         at += static_cast<uint64_t>(got);
@@ -80,7 +81,7 @@ class FetchTransport final : public vm::HttpTransport {
                           static_cast<double>(n));
         if (!q.takeBody(a.status, piece.data(), static_cast<size_t>(n))) {
           a.answered = false;
-          a.error = "the answer's body could not be kept";
+          a.error = vm::message("the answer's body could not be kept");
           break;
         }
         at += n;

@@ -9,28 +9,6 @@
 namespace vm {
 namespace {
 
-TEST(DataFolder, UserDataFolderFollowsTheXdgRule) {
-  struct Case {
-    const char* xdg;
-    const char* home;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"/x/data", "/home/a", "/x/data/visamestari"},
-      {"/x/data/", "/home/a", "/x/data/visamestari"},
-      {nullptr, "/home/a", "/home/a/.local/share/visamestari"},
-      {"", "/home/a/", "/home/a/.local/share/visamestari"},
-      {"relative/data", "/home/a", "/home/a/.local/share/visamestari"},  // ignored
-      {"/x", nullptr, "/x/visamestari"},
-      {nullptr, nullptr, ""},
-      {"", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-    EXPECT_EQ(userDataFolder(c.xdg, c.home), c.expected);
-  }
-}
-
 mode_t modeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;

@@ -13,27 +13,6 @@
 namespace vm {
 namespace {
 
-TEST(SettingsFile, UserConfigFolderFollowsTheXdgRule) {
-  struct Case {
-    const char* xdg;
-    const char* home;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"/x/config", "/home/a", "/x/config/visamestari"},
-      {"/x/config/", "/home/a", "/x/config/visamestari"},
-      {nullptr, "/home/a", "/home/a/.config/visamestari"},
-      {"", "/home/a/", "/home/a/.config/visamestari"},
-      {"relative/config", "/home/a", "/home/a/.config/visamestari"},  // ignored
-      {nullptr, nullptr, ""},
-      {"", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-    EXPECT_EQ(userConfigFolder(c.xdg, c.home), c.expected);
-  }
-}
-
 // Only a regular file within the limit is read; a pipe is not waited for.
 TEST(SettingsFile, OnlyASmallRegularFileIsRead) {
   test::TempDir dir;

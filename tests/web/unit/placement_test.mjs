@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { placePicture, roughBox } from "../../../web/placement.js";
+import { pictureSpot, placePicture, roughBox, touchBars } from "../../../web/placement.js";
 
 // Limits unlike the game's own picture, so that no size can be fixed.
 const limits = { width: 200, height: 100, largestPrescale: 5 };
@@ -91,4 +91,43 @@ test("a smoothed picture is enlarged enough that no pixel's middle is mixed", ()
 test("before the program plans, the picture's box keeps its sides", () => {
   assert.deepEqual(roughBox(400, 100, 2), { width: 200, height: 100 });
   assert.deepEqual(roughBox(100, 400, 2), { width: 100, height: 50 });
+});
+
+test("a point of the page is the picture's pixel under it, whatever the picture's size", () => {
+  // The picture of 200 x 100 pixels shown at twice its size, from (10, 20).
+  const box = { left: 10, top: 20, width: 400, height: 200 };
+  const cases = [
+    [10, 20, 0, 0],
+    [11.9, 21.9, 0, 0],
+    [12, 22, 1, 1],
+    [409.9, 219.9, 199, 99],
+    [210, 120, 100, 50],
+    // Outside the picture: pixels outside it, which no screen's tap holds.
+    [9, 20, -1, 0],
+    [410, 220, 200, 100],
+  ];
+  for (const [x, y, px, py] of cases) assert.deepEqual(pictureSpot(x, y, box, limits), { x: px, y: py }, `${x},${y}`);
+});
+
+test("on a phone the strip shows while typing where rows are small, and the footer gives up its place first", () => {
+  // A picture of 200 x 100 in 10 rows; a page 400 wide, where the whole
+  // width makes the picture 200 high and its rows 20.
+  const page = { width: 400, keybar: 50, side: 100, strip: 60, limits: { width: 200, height: 100, rows: 10 } };
+  const cases = [
+    // view, typing, legible: strip, footer, the picture's height
+    [600, true, 16, false, true, 450], // rows of 20: no strip; room for all
+    [600, true, 24, true, true, 390], // rows of 20 are too small for 24
+    [600, false, 24, false, true, 450], // nothing typed: no strip
+    [400, true, 24, true, false, 290], // the footer would leave 190: it goes
+    [360, true, 24, true, false, 250], // the picture shrinks last
+    [350, false, 24, false, true, 200], // 200 left beside the footer: it stays
+    [100, true, 24, true, false, 1], // no room at all: a picture of 1
+  ];
+  for (const [view, typing, legible, reading, footer, height] of cases) {
+    assert.deepEqual(
+      touchBars({ ...page, view, typing, legible }),
+      { reading, footer, height },
+      `view ${view}, typing ${typing}, legible ${legible}`,
+    );
+  }
 });

@@ -19,17 +19,10 @@
 
 namespace vm::replay {
 
-int runReplay(const Options& options, const std::string& scriptText) {
-  ParsedScript script = parseScript(scriptText);
-  if (script.error) {
-    std::fprintf(stderr, "visamestari-replay: %s line %d: bad token %s\n", options.script.c_str(),
-                 script.error->line, script.error->token.c_str());
-    return 2;
-  }
-  HeadlessBackend backend(options.startSeconds);
-  ReplayDriver driver(std::move(script.events), options.shotsDir, options.maxSeconds);
-  backend.setObserver(&driver);
-  // As the game starts, on this directory or in a shared room.
+namespace {
+
+// The runner starts as the game does, on this directory or in a shared room.
+StartMachine runnerMachine() {
   StartMachine machine;
   machine.environment = processEnvironment();
   machine.folderFiles = [](const std::string& folder) {
@@ -45,10 +38,27 @@ int runReplay(const Options& options, const std::string& scriptText) {
   machine.tell = [](const std::string& line) {
     std::fprintf(stderr, "visamestari-replay: %s\n", line.c_str());
   };
+  return machine;
+}
+
+}  // namespace
+
+int runReplay(const Options& options, const std::string& scriptText) {
+  ParsedScript script = parseScript(scriptText);
+  if (script.error) {
+    std::fprintf(stderr, "visamestari-replay: %s line %d: bad token %s\n", options.script.c_str(),
+                 script.error->line, script.error->token.c_str());
+    return 2;
+  }
+  HeadlessBackend backend(options.startSeconds);
+  ReplayDriver driver(std::move(script.events), options.shotsDir, options.maxSeconds);
+  backend.setObserver(&driver);
+  const StartMachine machine = runnerMachine();
   StartRequest request;
   request.program = StartingProgram::kReplay;
   request.room = options.room;
   request.seed = options.seed;
+  request.language = options.language;
   Started started = startSession(request, machine);
   if (!started.session) {
     machine.tell(started.error);

@@ -4,6 +4,7 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 // Every call to and from the program goes through bridge.js.
 import { startProgram } from "./bridge.js";
+import * as language from "./language.js";
 import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
@@ -148,7 +149,7 @@ window.addEventListener("beforeunload", (e) => {
 const storage = { blocked: false, kept: undefined };
 function showStorageNote() {
   if (roomCode) return;
-  const note = texts.storageNote(storage);
+  const note = texts.storageNote({ ...storage, language: pageLanguage });
   $("note").hidden = note === null;
   if (note === null) return;
   $("note").textContent = note.text;
@@ -418,6 +419,41 @@ function toggleFullscreen() {
 }
 onClick("fullscreen", toggleFullscreen);
 
+// The page's language: a link's ?kieli=, else the player's choice that the
+// browser keeps, else Finnish. The button keeps the other one and starts
+// the page again in it.
+const kLanguageKey = "visamestari-kieli";
+function keptLanguage() {
+  try {
+    return localStorage.getItem(kLanguageKey);
+  } catch {
+    return null;
+  }
+}
+const pageLanguage = language.chosenLanguage(location.search, keptLanguage());
+if (pageLanguage === "en") {
+  document.documentElement.lang = "en";
+  language.applyTexts(language.kEnglish, $);
+}
+$("language").textContent = language.switchLabel(pageLanguage);
+$("language").lang = language.otherLanguage(pageLanguage);
+onClick("language", () => {
+  try {
+    localStorage.setItem(kLanguageKey, language.otherLanguage(pageLanguage));
+  } catch {
+    // Without storage the link's choice is the only one: the address keeps it.
+    const url = new URL(location.href);
+    url.searchParams.set("kieli", language.otherLanguage(pageLanguage));
+    location.assign(url.href);
+    return;
+  }
+  // The same address with a room's #huone= would only move in the page.
+  const next = language.addressWithoutChoice(location.href);
+  if (next === location.href) location.reload();
+  else location.assign(next);
+});
+seen.language = pageLanguage;
+
 // Full screen is the game's: only the picture shows (page.css). Where the
 // browser lets the page keep Esc (the Keyboard Lock API), Esc goes to the
 // game, so that Esc, Esc abandons a survey there as in a window; F11,
@@ -427,7 +463,7 @@ const kHintMs = 6000;
 let hintTimer = null;
 function showFullscreenHint(show) {
   clearTimeout(hintTimer);
-  $("fullscreen-hint").textContent = show ? texts.fullscreenHint : "";
+  $("fullscreen-hint").textContent = show ? texts.fullscreenHint(pageLanguage) : "";
   $("fullscreen-hint").hidden = !show;
   if (show) hintTimer = setTimeout(() => showFullscreenHint(false), kHintMs);
 }
@@ -496,13 +532,17 @@ function cannotRun() {
 // Once the game runs, the site is kept in the browser by its service
 // worker, so that it starts without a network next time. Only a secure page
 // (https, or this machine) can have one. A new version found meanwhile is
-// taken into use by the next load.
+// taken into use by the next load, and a page that came from an earlier
+// one says so. It listens from its start: the browser's own look for a new
+// version, at the load, can have it take over before the first picture.
+if ("serviceWorker" in navigator && window.isSecureContext && navigator.serviceWorker.controller) {
+  navigator.serviceWorker.addEventListener("controllerchange", () =>
+    say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen."),
+  );
+}
+
 function keepForOffline() {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
-  const had = !!navigator.serviceWorker.controller;
-  navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (had) say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.");
-  });
   navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(() => {});
 }
 
@@ -585,6 +625,7 @@ const env = {};
 const seed = new URLSearchParams(location.search).get("seed");
 if (seed !== null) env.VISAMESTARI_SEED = seed;
 if (roomCode) env.VISAMESTARI_ROOM = roomAddress(location.origin, roomCode);
+env.VISAMESTARI_LANGUAGE = pageLanguage;
 
 if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
   import("./visamestari.js")

@@ -29,6 +29,7 @@ constexpr int kPlayerRows = 10;
 
 // The chooser's prompt, on row 7 from column 10.
 constexpr std::string_view kChooserPrompt = "Valitse pelaaja:"_cp;
+constexpr std::string_view kChooserPromptEnglish = "Choose a player:"_cp;
 constexpr int kChooserPromptRow = 7;
 constexpr int kChooserPromptColumn = 10;
 
@@ -116,7 +117,7 @@ ChooserEnd choosePlayer(Program& p) {
   // No colour of its own: the prompt keeps the one set last (the menu's, or
   // the answer pages').
   scr.moveCursor(kChooserPromptRow, kChooserPromptColumn);
-  scr.printLine(kChooserPrompt);
+  scr.printLine(p.say(kChooserPrompt, kChooserPromptEnglish));
   // A tap on the name's row opens the player shown; on an arrow, it turns.
   scr.setTaps({{},
                {tapArrow(kChooserArrows.left, kKeyLeft), tapArrow(kChooserArrows.right, kKeyRight),
@@ -208,19 +209,22 @@ ChooserDecision decideChooserKey(Real playerNumber, Real recordCount, const Text
   return {playerNumber, ChooserAction::kRedraw};
 }
 
-Text chooserNote(const SurveyState& s, const TextGrid& grid) {
+Text chooserNote(const Program& p, const TextGrid& grid) {
+  const SurveyState& s = p.state;
+  const std::string_view prompt = p.say(kChooserPrompt, kChooserPromptEnglish);
   const std::string_view row(
       &grid.cells[static_cast<size_t>((kChooserPromptRow - 1) * kTextColumns)], kTextColumns);
   const std::string_view before = row.substr(0, kChooserPromptColumn - 1);
   const std::string_view from = row.substr(kChooserPromptColumn - 1);
   if (before.find_first_not_of(' ') != std::string_view::npos ||
-      from.substr(0, kChooserPrompt.size()) != kChooserPrompt ||
-      from.find_first_not_of(' ', kChooserPrompt.size()) != std::string_view::npos)
+      from.substr(0, prompt.size()) != prompt ||
+      from.find_first_not_of(' ', prompt.size()) != std::string_view::npos)
     return {};
   if (!(s.playerNumber >= 1) || s.playerNumber > records(s)) return {};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "pelaaja %.0f / %llu", static_cast<double>(s.playerNumber),
-                static_cast<unsigned long long>(s.recordCount));
+  std::snprintf(
+      buf, sizeof buf, "%s %.0f / %llu", p.language == Language::kEnglish ? "player" : "pelaaja",
+      static_cast<double>(s.playerNumber), static_cast<unsigned long long>(s.recordCount));
   return buf;
 }
 
@@ -324,7 +328,7 @@ void showNoAnswers(Program& p) {
   auto& s = p.state;
   // Every reader closed its file before returning; nothing is open here.
   s.recordCount = 0;
-  s.lastKey = showFailureMessage(p, "Ei vastauksia!"_cp);
+  s.lastKey = showFailureMessage(p, p.say("Ei vastauksia!"_cp, "No answers!"_cp));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "answers/answer_export.h"
-#include "browser/browser.h"
 
 #include "platform/file_system.h"
 #include "platform/memory_file_system.h"
@@ -28,6 +27,7 @@
 #include "platform/web/web_printer.h"
 #include "platform/web/web_room.h"
 #include "platform/web/web_store.h"
+#include "shell/main_menu.h"
 #include "shell/run_program.h"
 #include "shell/session.h"
 #include "store/answer_file.h"
@@ -183,6 +183,31 @@ extern "C" __attribute__((used, visibility("default"))) char* vm_web_csv_of(cons
   return out;
 }
 
+namespace {
+
+// The answers in the browser's storage (`folder` kept by `store`); a shared
+// room (the page's link names it) on the site's server, its outbox in the
+// stored folder. A failure is told beside the picture, the outbox's lines in
+// the console.
+vm::StartMachine pageMachine(vm::FileSystem& folder, vm::WebStore& store) {
+  vm::StartMachine machine;
+  machine.environment = vm::processEnvironment();
+  machine.folderFiles = [files = &folder, kept = &store](const std::string&) {
+    return vm::makeStoredFileSystem(*files, *kept);
+  };
+  machine.folderProblem = [](const std::string&) { return std::string(); };
+  machine.joinRoom = [](const std::string& address, std::string& error) {
+    return vm::makeWebRoom(address, vm::kAnswerFileName, error);
+  };
+  machine.tell = vm::tellPageFailure;
+  machine.tellOutbox = [](const std::string& line) {
+    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
+  };
+  return machine;
+}
+
+}  // namespace
+
 int main() {
   // The reasons the page shows stand in its Finnish lines: the catalogue
   // built into the program's file system.
@@ -204,28 +229,13 @@ int main() {
         if (served) servePage(*served);
       },
       [&](const vm::TextGrid& grid) {
-        return program ? vm::chooserNote(program->state, grid) : std::string();
+        return program ? vm::readerWords(*program, grid) : vm::ReaderWords{};
       });
   vm::WebStore store;
   if (!store.open(kAnswerFolder))
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
   auto folder = vm::makePosixFileSystem();
-  // The answers in the browser's storage; a shared room (the page's link
-  // names it) on the site's server, its outbox in the stored folder.
-  vm::StartMachine machine;
-  machine.environment = vm::processEnvironment();
-  machine.folderFiles = [&](const std::string&) -> std::unique_ptr<vm::FileSystem> {
-    return vm::makeStoredFileSystem(*folder, store);
-  };
-  machine.folderProblem = [](const std::string&) { return std::string(); };
-  machine.joinRoom = [](const std::string& address, std::string& error) {
-    return vm::makeWebRoom(address, vm::kAnswerFileName, error);
-  };
-  // A failure beside the picture; the outbox's lines in the console.
-  machine.tell = vm::tellPageFailure;
-  machine.tellOutbox = [](const std::string& line) {
-    std::fprintf(stderr, "visamestari: %s\n", line.c_str());
-  };
+  const vm::StartMachine machine = pageMachine(*folder, store);
   vm::StartRequest request;
   request.program = vm::StartingProgram::kPage;
   request.dataPlace = vm::DataPlace::kGiven;

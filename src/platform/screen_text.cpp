@@ -76,7 +76,7 @@ bool rowHighlighted(const TextGrid& grid, int row) {
 }
 
 std::vector<std::string> readerNews(const TextGrid& before, std::string_view noteBefore,
-                                    const TextGrid& after, std::string_view noteAfter) {
+                                    const TextGrid& after, const ReaderWords& words) {
   const auto was = screenTextLines(before);
   const auto is = screenTextLines(after);
   std::vector<int> changed;
@@ -94,7 +94,7 @@ std::vector<std::string> readerNews(const TextGrid& before, std::string_view not
     const std::string& line = is[static_cast<size_t>(row - 1)];
     if (line.empty()) continue;
     news.push_back(line);
-    if (chosen.empty() && rowHighlighted(after, row)) chosen = utf8Of("Valittuna: "_cp) + line;
+    if (chosen.empty() && rowHighlighted(after, row)) chosen = utf8Of(words.chosen) + line;
   }
   if (!chosen.empty()) news.push_back(chosen);
   for (int row = 1; row <= kTextRows; ++row) {
@@ -102,8 +102,8 @@ std::vector<std::string> readerNews(const TextGrid& before, std::string_view not
     if (line.empty() || line != was[static_cast<size_t>(row - 1)]) continue;
     if (rowHighlighted(after, row) && !rowHighlighted(before, row)) news.push_back(line);
   }
-  if (!noteAfter.empty() && (noteAfter != noteBefore || !news.empty()))
-    news.push_back(utf8Of(noteAfter));
+  if (!words.note.empty() && (words.note != noteBefore || !news.empty()))
+    news.push_back(utf8Of(words.note));
   return news;
 }
 

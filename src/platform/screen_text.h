@@ -28,17 +28,25 @@ int editorMarkRow(const TextGrid& grid);
 // colour of the same hue, as the highlighted item of a list among the others.
 bool rowHighlighted(const TextGrid& grid, int row);
 
-// What a reader is told when the screen goes from `before` to `after`, each
-// with a note of its own (code page 850: what the program says of the screen
-// beyond its text, such as the chooser's position); UTF-8 lines, none when
-// there is nothing new:
+// What the program says to a reader beyond the screen's text, in its
+// language (code page 850).
+struct ReaderWords {
+  // Of the screen: the chooser's position, say; empty for nothing.
+  std::string note;
+  // Put before the highlighted row of a screen that is new ("Valittuna: ").
+  std::string chosen;
+};
+
+// What a reader is told when the screen goes from `before` (with the note
+// told then) to `after` (with `words`); UTF-8 lines, none when there is
+// nothing new:
 // - the rows whose text changed, in order, empty ones left out; but nothing
 //   when only the editor's line changed (typing is never read back key by
 //   key: the line stands in screenTextLines, for a reader to read on demand);
 // - a highlight that moved: the text of the row now highlighted; on a screen
-//   that is new, "Valittuna: " and that row after its rows;
-// - the note of `after`, when it is new or something else is said.
+//   that is new, words.chosen and that row after its rows;
+// - words.note, when it is new or something else is said.
 std::vector<std::string> readerNews(const TextGrid& before, std::string_view noteBefore,
-                                    const TextGrid& after, std::string_view noteAfter);
+                                    const TextGrid& after, const ReaderWords& words);
 
 }  // namespace vm

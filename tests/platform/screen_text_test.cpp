@@ -209,7 +209,9 @@ TEST(ScreenText, ReaderNewsSaysWhatChangedOnceAndTypingNever) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(readerNews(gridOf(c.before), c.noteBefore, gridOf(c.after), c.noteAfter), c.news);
+    EXPECT_EQ(
+        readerNews(gridOf(c.before), c.noteBefore, gridOf(c.after), {c.noteAfter, "Valittuna: "}),
+        c.news);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -335,10 +336,20 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
                                                 : row.withoutPassword;
         EXPECT_EQ(a.status, expected) << a.headers << a.body;
         for (const std::string& text : row.answerHas) {
-          if (a.status == expected && expected < 400) {
-            EXPECT_NE((a.headers + a.body).find(text), std::string::npos) << text << "\n"
-                                                                          << a.headers << a.body;
+          if (a.status != expected || expected >= 400) continue;
+          const std::string timeout = "<D:timeout>Second-";
+          if (text.rfind(timeout, 0) == 0) {
+            // The lock's time left: the clock may have turned a second or
+            // two since it was granted.
+            const size_t at = a.body.find(timeout);
+            ASSERT_NE(at, std::string::npos) << a.body;
+            const long asked = std::atol(text.c_str() + timeout.size());
+            const long left = std::atol(a.body.c_str() + at + timeout.size());
+            EXPECT_TRUE(left <= asked && left >= asked - 5) << left << " s left\n" << a.body;
+            continue;
           }
+          EXPECT_NE((a.headers + a.body).find(text), std::string::npos) << text << "\n"
+                                                                        << a.headers << a.body;
         }
         // TRACE is refused before any folder's settings are read: it shows
         // nothing of a room.

@@ -5,6 +5,7 @@ set(VISAMESTARI_ROOM_DIR "${CMAKE_BINARY_DIR}/room-server" CACHE PATH
     "Folder of the private httpd of the room tests")
 set(_vm_room_fixture "${CMAKE_CURRENT_LIST_DIR}/httpd-fixture")
 set(_vm_room_conf "${PROJECT_SOURCE_DIR}/deploy/apache")
+set(_vm_debian_fixture "${CMAKE_CURRENT_LIST_DIR}/debian-fixture")
 
 add_test(NAME room.httpd_start
          COMMAND bash ${_vm_room_fixture} start ${VISAMESTARI_ROOM_DIR} ${_vm_room_conf})
@@ -28,6 +29,7 @@ target_link_libraries(room_itests PRIVATE vm_test_support CURL::libcurl Threads:
 target_compile_definitions(room_itests PRIVATE
   VISAMESTARI_ROOM_DIR="${VISAMESTARI_ROOM_DIR}"
   VISAMESTARI_ROOM_FIXTURE="${_vm_room_fixture}"
+  VISAMESTARI_DEBIAN_FIXTURE="${_vm_debian_fixture}"
   VISAMESTARI_ROOM_CONF="${_vm_room_conf}"
   VISAMESTARI_ROOM_PROXY="${CMAKE_CURRENT_LIST_DIR}/drop_proxy.py"
   VISAMESTARI_ROOM_TABS="${_vm_room_tabs}"
@@ -45,7 +47,6 @@ gtest_discover_tests(room_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
 # password block of the host's own.
 set(VISAMESTARI_DEBIAN_DIR "${CMAKE_BINARY_DIR}/room-debian" CACHE PATH
     "Folder of the Debian-configured httpd servers of the room tests")
-set(_vm_debian_fixture "${CMAKE_CURRENT_LIST_DIR}/debian-fixture")
 foreach(_vm_mode open password own-block)
   add_test(NAME room.debian_${_vm_mode}_start
            COMMAND bash ${_vm_debian_fixture} start ${VISAMESTARI_DEBIAN_DIR}/${_vm_mode}

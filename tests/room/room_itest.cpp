@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp850.h"
 #include "platform/dav/dav_room.h"
 #include "platform/posix/posix_file_system.h"
 #include "store/answer_store.h"
@@ -442,6 +443,43 @@ TEST(RoomFaults, AGarbageFileIsShownAsNoAnswersAndNeverWrittenOver) {
   EXPECT_NE(player.errors().find("no whole record"), std::string::npos) << player.errors();
 }
 
+// A room with a Finnish and an English player: each reads both surveys, the
+// questions in the reader's own language, the answers as they were typed.
+TEST(RoomViews, EachReaderSeesTheQuestionsInTheirOwnLanguage) {
+  const std::string room = newRoom("languages");
+  Player finnish, english;
+  ASSERT_EQ(finish(startPlayer(finnish, room, playerScript(1, 1), "--language fi")), 0)
+      << finnish.errors();
+  ASSERT_EQ(finish(startPlayer(english, room, playerScript(2, 1), "--language en")), 0)
+      << english.errors();
+  // The view by question at question 2, then the English player's page.
+  const std::string views = vm::test::kIntroKeys + "3{Enter}{Right}{shot byQuestion}{Esc}" +
+                            "2{Enter}{Right}{Enter}{shot byPlayer}{Esc}{Esc}4{Enter}";
+  struct Reader {
+    Player& player;
+    const char* language;
+    std::string question2, question1;
+  };
+  const Reader readers[] = {
+      {finnish, "fi", "2. Anna puhelinnumerosi.", "1.Anna ihan ensimmäiseksi nimesi"},
+      {english, "en", "2. Give your telephone number.", "1.First of all, give your name"},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.language);
+    const std::string extra = std::string("--shots shots --language ") + r.language;
+    ASSERT_EQ(finish(startPlayer(r.player, room, views, extra)), 0) << r.player.errors();
+    ReplayResult shots;
+    shots.shotsDir = r.player.dir.file("shots");
+    const int length = static_cast<int>(vm::cp850FromUtf8(r.question2)->size());
+    EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 7), 4, length), r.question2);
+    EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 8), 1, 10), "p1: s1-1  ");
+    EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 9), 1, 10), "p2: s2-1  ");
+    const int length1 = static_cast<int>(vm::cp850FromUtf8(r.question1)->size());
+    EXPECT_EQ(vm::test::cells(shots.row("byPlayer", 7), 3, length1), r.question1);
+    EXPECT_EQ(vm::test::cells(shots.row("byPlayer", 8), 6, 2), "p2");
+  }
+}
+
 TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   const std::string room = newRoom("views");
   Player writer;
@@ -608,10 +646,11 @@ TEST(RoomLimits, AFullRoomKeepsWhatItHoldsAndItsSurveysWait) {
   EXPECT_EQ(ownServer("stop", server), 0);
 }
 
-// Three room servers of their own (the fixture's script, each in a folder
-// of `dir`) behind HAProxy with the shipped configuration: its servers'
-// addresses these, plain HTTP on a free port of 127.0.0.1 in place of its
-// HTTPS and the redirect to it, no syslog. Everything stops with the object.
+// Three room servers of their own, each set up as a host sets one up
+// behind the proxy (debian-fixture's room-server, in a folder of `dir`),
+// behind HAProxy with the shipped configuration: its servers' addresses
+// these, plain HTTP on a free port of 127.0.0.1 in place of its HTTPS and
+// the redirect to it, no syslog. Everything stops with the object.
 class ThreeServers {
  public:
   ThreeServers() {
@@ -665,10 +704,13 @@ class ThreeServers {
   }
   std::string origin() const { return "http://127.0.0.1:" + port_; }
   // Server i's folder of rooms.
-  std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/rooms/"; }
+  std::string rooms(int i) const { return dirs_[static_cast<size_t>(i - 1)] + "/srv/rooms/"; }
   std::string log() const { return readFile(dir_.file("haproxy.log")); }
   int run(const std::string& command, int i) const {
-    return ownServer(command, dirs_[static_cast<size_t>(i - 1)]);
+    std::string cmd = "bash '" VISAMESTARI_DEBIAN_FIXTURE "' " + command + " '" +
+                      dirs_[static_cast<size_t>(i - 1)] + "'";
+    if (command == "start") cmd += " '" VISAMESTARI_ROOM_CONF "' room-server";
+    return std::system(cmd.c_str());
   }
 
  private:

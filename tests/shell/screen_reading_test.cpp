@@ -32,10 +32,10 @@ std::vector<News> newsOfKeys(test::SurveyDriver& d, const std::vector<std::strin
   size_t next = 0;
   d.onWait = [&] {
     const TextGrid& now = d.program().screen.framebuffer().text;
-    const std::string noteNow = chooserNote(d.state(), now);
-    said.push_back(readerNews(shown, note, now, noteNow));
+    const ReaderWords words = readerWords(d.program(), now);
+    said.push_back(readerNews(shown, note, now, words));
     shown = now;
-    note = noteNow;
+    note = words.note;
     if (next < keys.size()) d.type(keys[next++]);
   };
   d.run(runMainMenu);

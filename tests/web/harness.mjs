@@ -156,7 +156,7 @@ export async function launch(modules, which = "chromium", { chromiumArgs = [], f
   if (which === "webkit") {
     const removeProfile = () => fs.rmSync(profile, { recursive: true, force: true });
     try {
-      const { browser, close } = await launchWebKit({ require, profile, preload: preloadFor });
+      const { browser, close } = await launchWebKit({ require, profile, preload: preloadFor, plainHost: kPlainHost });
       return { browser, close: () => close().finally(removeProfile) };
     } catch (e) {
       removeProfile();

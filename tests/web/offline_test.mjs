@@ -196,6 +196,24 @@ for (const which of h.kBrowsers) {
       // game starts from it, still under the policy.
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       assert.deepEqual(await caches(page), [`visamestari-${first.version}`]);
+      // A page that the kept site answers hears of a new version from its
+      // start, also of one that takes over before the first picture: here a
+      // takeover told to it as its document is read. (Not in WebKit, where no
+      // script comes before a page that the service worker answers.)
+      if (which !== "webkit") {
+        const early = await browser.newPage();
+        await early.evaluateOnNewDocument(() => {
+          document.addEventListener("DOMContentLoaded", () =>
+            navigator.serviceWorker.dispatchEvent(new Event("controllerchange")),
+          );
+        });
+        await early.goto(server.url + "?seed=1");
+        await early.waitForFunction(() => /uusi versio/.test(document.getElementById("status").textContent), {
+          polling: 50,
+          timeout: 20000,
+        });
+        await early.close();
+      }
       await server.close();
       await reload(page);
       const offline = await look(page);
@@ -235,9 +253,14 @@ for (const which of h.kBrowsers) {
         { polling: 50, timeout: 20000 },
         `visamestari-${second.version}`,
       );
+      // The page hears of the new version when it takes over, which may be
+      // a moment after the old caches went.
+      await page.waitForFunction(() => /uusi versio/.test(document.getElementById("status").textContent), {
+        polling: 50,
+        timeout: 20000,
+      });
       const told = await look(page);
       assert.deepEqual(told.marks, ["1", "1", "1"], "the open page as it was");
-      assert.match(told.status, /uusi versio/);
       await reload(page);
       const now = await look(page);
       assert.deepEqual(now.marks, ["2", "2", "2"], "the new version whole");

@@ -100,7 +100,7 @@ for (const which of h.kBrowsers) {
         // The screen says only that the save failed; why stands beside it.
         assert.match(
           await page.$eval("#failure", (e) => (e.hidden ? "" : e.textContent)),
-          /^the answers were not saved: /,
+          /^vastauksia ei tallennettu: /,
           `${fault}: the reason beside the picture`,
         );
         await h.press(page, "Enter");

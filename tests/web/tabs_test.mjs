@@ -19,9 +19,7 @@ function names(bytes) {
   return out;
 }
 
-// Not in WebKit: WebKitGTK cannot be told that another host name is
-// 127.0.0.1, so it has no plain http page of another machine to open.
-for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
+for (const which of h.kBrowsers) {
   test(`${which}: four tabs saving at once keep every record, with and without Web Locks`, () =>
     h.withBrowser(opt, which, `tabs-${which}`, async ({ dir, browser, url, plainUrl }) => {
       const r = h.replay(opt.replay, dir, h.kIntroScript);

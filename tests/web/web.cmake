@@ -4,7 +4,8 @@
 # told where the built page is, as the test command does:
 #   -DVISAMESTARI_WEB_SITE=<the browser build>/site    (scripts/web.sh makes it)
 # Each suite starts each browser once; each case has its own static server
-# and a fresh context of the browser.
+# and a fresh context of the browser (below).
+#
 # The page's JavaScript without a browser (label web-unit, seconds): its pure
 # functions' tables under node:test, and eslint and prettier over every
 # script of the tree, as package-lock.json pins them (scripts/setup.sh

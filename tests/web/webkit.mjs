@@ -15,9 +15,11 @@
 //   context is the set of windows that it opened, which its close closes.
 //   The suites give each case a server of its own, so each case has an
 //   origin of its own, and so storage, service workers and caches of its own;
+// - a host name taken for 127.0.0.1: a proxy of its own (hostProxy);
 // - a device scale factor, touch and scripting turned off: none.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import net from "node:net";
 import path from "node:path";
 
@@ -174,6 +176,55 @@ function isZombie(pid) {
   }
 }
 
+// WebKitGTK cannot be told that a host name is 127.0.0.1; its requests go
+// through this proxy instead, which passes those of `host` (and of
+// 127.0.0.1 itself, should the browser send them too) on to the same port
+// of 127.0.0.1 and refuses every other host: nothing leaves the machine.
+// Resolves to { url, close }.
+function hostProxy(host) {
+  const proxy = http.createServer((req, res) => {
+    let target;
+    try {
+      target = new URL(req.url);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    if (![host, "127.0.0.1", "localhost"].includes(target.hostname)) {
+      res.writeHead(502).end();
+      return;
+    }
+    const out = http.request(
+      {
+        host: "127.0.0.1",
+        port: target.port || 80,
+        path: target.pathname + target.search,
+        method: req.method,
+        headers: req.headers,
+      },
+      (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      },
+    );
+    out.on("error", () => res.writeHead(502).end());
+    req.pipe(out);
+  });
+  return new Promise((resolve, reject) => {
+    proxy.once("error", reject);
+    proxy.listen(0, "127.0.0.1", () =>
+      resolve({
+        url: `http://127.0.0.1:${proxy.address().port}`,
+        close: () =>
+          new Promise((done) => {
+            proxy.closeAllConnections();
+            proxy.close(done);
+          }),
+      }),
+    );
+  });
+}
+
 // Stops a process that this module started, and waits until it is gone.
 function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
@@ -191,7 +242,7 @@ function stop(child) {
 // `require` loads selenium-webdriver from the tests' modules; `preload(url,
 // script)` asks the tests' server of `url` to run `script` first in the next
 // page that it serves for a navigation, and says whether it will.
-export async function launchWebKit({ require, profile, preload }) {
+export async function launchWebKit({ require, profile, preload, plainHost }) {
   const { Builder, By, Capabilities } = require("selenium-webdriver");
   const home = (name) => {
     const d = path.join(profile, name);
@@ -199,6 +250,7 @@ export async function launchWebKit({ require, profile, preload }) {
     return d;
   };
   const xvfb = await startXvfb(profile);
+  const proxy = await hostProxy(plainHost);
   const env = {
     ...process.env,
     DISPLAY: xvfb.display,
@@ -224,7 +276,20 @@ export async function launchWebKit({ require, profile, preload }) {
       // driver drops them.
       "webkitgtk:browserOptions": {
         binary: "/bin/sh",
-        args: ["-c", 'exec "$0" "$@" >>"$VM_BROWSER_LOG" 2>&1', kMiniBrowser, "--automation"],
+        args: [
+          "-c",
+          'exec "$0" "$@" >>"$VM_BROWSER_LOG" 2>&1',
+          kMiniBrowser,
+          "--automation",
+          // A page left is gone, not kept running in the history.
+          "--enable-page-cache=false",
+          // The canvas in memory: the GPU under Xvfb is Mesa's software
+          // one, through which every look of the tests at the picture
+          // (getImageData) would be read back, at twice the suite's time.
+          "--enable-2d-canvas-acceleration=false",
+          `--proxy=${proxy.url}`,
+          "--ignore-host=127.0.0.1,localhost",
+        ],
       },
     });
     driver = await new Builder().usingServer(server.url).withCapabilities(caps).build();
@@ -232,6 +297,7 @@ export async function launchWebKit({ require, profile, preload }) {
   } catch (e) {
     if (driverProcess) await stop(driverProcess);
     await stop(xvfb.process);
+    await proxy.close();
     throw e;
   }
   const session = new Session(driver, By, preload);
@@ -249,6 +315,7 @@ export async function launchWebKit({ require, profile, preload }) {
       await stop(driverProcess);
       await ended(browserProcesses);
       await stop(xvfb.process);
+      await proxy.close();
     }
   };
   return { browser, close };
@@ -261,6 +328,10 @@ class Session {
     this.By = By;
     this.preload = preload;
     this.queue = Promise.resolve();
+    // Windows of closed pages, on about:blank, for the next pages: closing a
+    // window now and then takes the web process down with it, and WebDriver
+    // then ends the whole session.
+    this.spare = [];
     this.chrome = null; // the window's own bars: outer size less the page's
   }
 
@@ -298,8 +369,14 @@ class Browser {
   async newPage() {
     const session = this.session;
     const handle = await session.run(null, async (d) => {
-      await d.switchTo().newWindow("window");
-      session.current = await d.getWindowHandle();
+      const spare = session.spare.pop();
+      if (spare) {
+        await d.switchTo().window(spare);
+        session.current = spare;
+      } else {
+        await d.switchTo().newWindow("window");
+        session.current = await d.getWindowHandle();
+      }
       return session.current;
     });
     const page = new Page(this, handle);
@@ -471,6 +548,9 @@ class Page {
     const first = [`(${collectErrors})();`, ...this.preloads].join("\n");
     const { preload } = this.session;
     let served = false;
+    // The document that goes is marked: the wait below is for a new one,
+    // loaded (the navigation's answer has come before that now and then).
+    await this.evaluate(() => (window.vmLeaving = true));
     await this.session.run(this.handle, async (d) => {
       served = preload(url, first);
       try {
@@ -479,6 +559,10 @@ class Page {
         // Not left for a navigation that the page makes itself.
         preload(url, null);
       }
+    });
+    await this.waitForFunction(() => !window.vmLeaving && document.readyState === "complete", {
+      polling: 20,
+      timeout: 120000,
     });
     if (!served || !(await this.evaluate(() => !!window.vmWebKitErrors))) {
       await this.evaluate(`(function () { window.vmPreloadedLate = true; ${first} })()`);
@@ -550,12 +634,8 @@ class Page {
     this.closed = true;
     this.root.pages.delete(this);
     if (this.owner) this.owner.pages.delete(this);
-    const session = this.session;
-    await session.run(this.handle, async (d) => {
-      await d.close();
-      await d.switchTo().window(session.home);
-      session.current = session.home;
-    });
+    await this.session.run(this.handle, (d) => d.get("about:blank"));
+    this.session.spare.push(this.handle);
   }
 }
 

@@ -39,9 +39,9 @@ constexpr double kPaceGapMs = 500;
 
 class WebBackend : public Backend {
  public:
-  WebBackend(std::function<void()> afterTurn, std::function<std::string(const TextGrid&)> noteOf)
+  WebBackend(std::function<void()> afterTurn, std::function<ReaderWords(const TextGrid&)> wordsOf)
       : afterTurn_(std::move(afterTurn)),
-        noteOf_(std::move(noteOf)),
+        wordsOf_(std::move(wordsOf)),
         rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
     for (size_t i = 0; i < kPalette.size(); ++i) {
       const uint32_t c = kPalette[i];
@@ -224,8 +224,8 @@ class WebBackend : public Backend {
   // news: a new question or screen, a highlight moved, the program's note;
   // never the editor's line key by key, and never the blinking arrows.
   void showText() {
-    std::string note = noteOf_ ? noteOf_(fb_->text) : std::string();
-    if (fb_->text.generation == shownTextGeneration_ && note == shownNote_) return;
+    ReaderWords words = wordsOf_ ? wordsOf_(fb_->text) : ReaderWords{};
+    if (fb_->text.generation == shownTextGeneration_ && words.note == shownNote_) return;
     shownTextGeneration_ = fb_->text.generation;
     auto lines = screenTextLines(fb_->text);
     for (size_t row = 0; row < lines.size(); ++row) {
@@ -233,13 +233,13 @@ class WebBackend : public Backend {
       shownText_[row] = std::move(lines[row]);
       vm_page_text_row(static_cast<int>(row), shownText_[row].c_str());
     }
-    const std::vector<std::string> news = readerNews(shownGrid_, shownNote_, fb_->text, note);
+    const std::vector<std::string> news = readerNews(shownGrid_, shownNote_, fb_->text, words);
     shownGrid_ = fb_->text;
-    if (note != shownNote_) {
+    if (words.note != shownNote_) {
       std::string utf8;
-      appendVisibleUtf8(utf8, note);
+      appendVisibleUtf8(utf8, words.note);
       vm_page_reader_note(utf8.c_str());
-      shownNote_ = std::move(note);
+      shownNote_ = std::move(words.note);
     }
     if (news.empty()) return;
     std::string said;
@@ -262,7 +262,7 @@ class WebBackend : public Backend {
 
   static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
-  std::function<std::string(const TextGrid&)> noteOf_;
+  std::function<ReaderWords(const TextGrid&)> wordsOf_;
   bool inTurn_ = false;
   const Framebuffer* fb_ = nullptr;
   std::vector<uint8_t> rgba_;
@@ -305,8 +305,8 @@ extern "C" __attribute__((used, visibility("default"))) int vm_web_tap(int x, in
 namespace vm {
 
 std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn,
-                                        std::function<std::string(const TextGrid&)> noteOf) {
-  return std::make_unique<WebBackend>(std::move(afterTurn), std::move(noteOf));
+                                        std::function<ReaderWords(const TextGrid&)> wordsOf) {
+  return std::make_unique<WebBackend>(std::move(afterTurn), std::move(wordsOf));
 }
 
 }  // namespace vm

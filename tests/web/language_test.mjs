@@ -34,6 +34,10 @@ test("?kieli=en plays in English, the button switches and the choice is kept", (
     assert.equal(await text("#download"), "Download vastot.dat");
     assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
     await h.throughIntro(page, en);
+    // The page's own lines speak English too.
+    await page.click("#download");
+    await page.waitForFunction(() => document.getElementById("status").textContent !== "");
+    assert.equal(await text("#status"), "No answers have been stored yet.");
     await h.takeSurvey(page, en, answers);
     assert.equal(await h.waitForScreen(page, en.shot("analysis")), 0, "analysis");
     assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored, "the same bytes as the runner's");

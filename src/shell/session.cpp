@@ -63,6 +63,13 @@ std::unique_ptr<AnswerStore> Session::storeOn(FileSystem& through,
 void Session::begin(Program& program, RoomAnswerStore::Waiting waiting) {
   program.fixedSeed = seed;
   program.reportFailure = report;
+  // The room's requests leave the window live; a close gives them up, and
+  // what a save could not send waits in the outbox.
+  if (room)
+    room->whileWaiting([&backend = program.backend] {
+      backend.stayResponsive();
+      return !backend.quitRequested();
+    });
   program.store = storeOn(program.files, std::move(waiting));
 }
 

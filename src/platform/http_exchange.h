@@ -49,6 +49,7 @@ struct HttpAnswer {
   long status = 0;
   std::string error;  // what went wrong on the way, when not answered
   HttpFailure failure = HttpFailure::kNone;
+  bool credentialsSent = false;  // the request carried a user name and password
   // The final answer's headers, names in lower case, values trimmed.
   std::vector<std::pair<std::string, std::string>> headers;
 

@@ -356,6 +356,8 @@ class DavRoom final : public RoomFileSystem {
     const std::string where = shown_ + name + ": ";
     if (!r.answered)
       error_ = where + unansweredReason(r);
+    else if (r.status == 401 && r.credentialsSent)
+      error_ = where + message("the server refused the user name or password");
     else if (r.status == 401)
       error_ = where + message("the server wants a user name and password (~/.netrc)");
     else if (r.status == 423)

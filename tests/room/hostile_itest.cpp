@@ -97,7 +97,12 @@ std::string surveyScript(const std::string& mark) {
 enum class Act {
   kList,    // visamestari --room URL --list
   kSurvey,  // one survey in the replay runner
+  kView,    // the view by player in the replay runner
 };
+
+// The view by player, which shows "Ei vastauksia!" at once when the room
+// cannot be read (shot), and the menu's end.
+const std::string kViewScript = vm::test::kIntroKeys + "2{Enter}{shot view}{Enter}4{Enter}";
 
 // What the player does against which server, and what must come of it.
 struct Row {
@@ -106,6 +111,7 @@ struct Row {
   const char* told;  // in the stderr line
   double atLeast;    // seconds the program may take, at least and at most
   double atMost;
+  const char* netrcPassword = nullptr;  // in ~/.netrc for the server, when given
 };
 
 struct Played {
@@ -126,9 +132,15 @@ void start(Played& run, const Row& row, const HostileServer& server) {
   const std::string room = server.room(row.behaviour);
   const std::string env = "cd '" + run.dir.path() + "' && HOME='" + run.dir.path() +
                           "' XDG_DATA_HOME='" + run.dir.file("data") + "' ";
+  if (row.netrcPassword)
+    writeFile(run.dir.file(".netrc"),
+              std::string("machine 127.0.0.1 login pelaaja password ") + row.netrcPassword + "\n");
   std::string cmd;
   if (row.act == Act::kList) {
     cmd = env + "exec '" VISAMESTARI_GAME_BIN "' --room '" + room + "' --list";
+  } else if (row.act == Act::kView) {
+    writeFile(run.dir.file("script.txt"), kViewScript);
+    cmd = env + "exec '" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
   } else {
     run.mark = std::string("merkki-") + row.behaviour;
     writeFile(run.dir.file("script.txt"), surveyScript(run.mark));
@@ -153,6 +165,12 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"changing", Act::kList, "the room's file kept changing while it was read", 0, 3},
       {"full", Act::kSurvey, "the room is full", 0, 3},
       {"password", Act::kList, "the server wants a user name and password", 0, 3},
+      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 3, "vaara"},
+      // A view shows what it shows of no answers, and stderr says why.
+      {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 7},
+      {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 3},
+      {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 3},
+      {"password-view", Act::kView, "the server wants a user name and password", 0, 3},
   };
   std::vector<Played> runs(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) start(runs[i], rows[i], server);
@@ -181,6 +199,11 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     EXPECT_LE(run.seconds, row.atMost);
     if (row.act == Act::kList) {
       EXPECT_NE(run.status, 0);
+    } else if (row.act == Act::kView) {
+      EXPECT_EQ(run.status, 0);
+      vm::test::ReplayResult shots;
+      shots.shotsDir = run.dir.file("shots");
+      EXPECT_EQ(vm::test::cells(shots.row("view", 7), 10, 14), "Ei vastauksia!");
     } else {
       // The survey ended in the outbox, whole.
       EXPECT_EQ(run.status, 0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Exchange {
   HttpAnswer* answer;
   uint64_t uploaded = 0;
   std::atomic<bool> stop{false};  // the program ends: give the transfer up
+  bool credentialsSent = false;
 };
 
 std::string trimmed(std::string s) {
@@ -74,6 +76,29 @@ int onSeek(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
+// The request's own headers, as they leave: whether a password went with
+// them (from ~/.netrc or asked), so that a 401 can tell "refused" from
+// "wanted".
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type != CURLINFO_HEADER_OUT) return 0;
+  auto& x = *static_cast<Exchange*>(user);
+  const std::string_view head(data, size);
+  for (size_t at = 0; at < head.size();) {
+    size_t end = head.find('\n', at);
+    if (end == std::string_view::npos) end = head.size();
+    const std::string_view line = head.substr(at, end - at);
+    constexpr std::string_view kAuth = "authorization:";
+    if (line.size() >= kAuth.size()) {
+      bool same = true;
+      for (size_t i = 0; i < kAuth.size() && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(line[i])) == kAuth[i];
+      if (same) x.credentialsSent = true;
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Exchange*>(user)->stop.load() ? 1 : 0;
 }
@@ -118,7 +143,7 @@ class CurlTransport final : public HttpTransport {
 
   HttpAnswer exchange(const HttpRequest& q) override {
     HttpAnswer a;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (;;) {
       a = HttpAnswer();
       Exchange x{&q, &a};
       curl_easy_reset(curl_);
@@ -144,6 +169,9 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, onProgress);
       curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &x);
+      curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, onDebug);
+      curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, &x);
+      curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
       curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, onHeader);
       curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &x);
       curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, onBody);
@@ -187,12 +215,17 @@ class CurlTransport final : public HttpTransport {
         a.failure = failureOf(code);
       }
       if (a.answered) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &a.status);
-      // A password asked once, when ~/.netrc had none that the server took.
-      if (a.answered && a.status == 401 && !asked_ && options_.ask) {
-        asked_ = true;
+      a.credentialsSent = x.credentialsSent;
+      // A password asked when ~/.netrc had none that the server took, and
+      // asked again when the server refused it, up to kAsks times in all.
+      if (a.answered && a.status == 401 && asked_ < kAsks && options_.ask) {
+        ++asked_;
         credentials_ = options_.ask(shown_);
         if (credentials_) continue;
+        asked_ = kAsks;
       }
+      // Taken: the next refusal may ask again.
+      if (a.answered && a.status != 401 && credentials_) asked_ = 0;
       break;
     }
     return a;
@@ -231,7 +264,8 @@ class CurlTransport final : public HttpTransport {
   CURL* curl_;
   std::string body_;  // a small body (LOCK's), kept while it is sent
   std::optional<RoomCredentials> credentials_;
-  bool asked_ = false;
+  static constexpr int kAsks = 3;
+  int asked_ = 0;
 };
 
 }  // namespace

@@ -67,6 +67,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--room") {
       if (!value(v) || v.empty()) return bad("--room needs the room's address");
       o.room = v;
+    } else if (a == "--language") {
+      if (!value(v)) return bad("--language needs fi or en");
+      const auto language = languageOfCode(v);
+      if (!language) return bad("bad --language: " + v + " (fi or en)");
+      o.language = *language;
     } else if (a == "--printer-fails") {
       if (printerChosen) return bad("only one of --printer and --printer-fails");
       o.printerFile.reset();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/language.h"
+
 namespace vm::replay {
 
 struct Options {
@@ -12,7 +14,8 @@ struct Options {
   std::string shotsDir = ".";
   std::optional<std::string> printerFile;  // none: the printer fails
   double maxSeconds = 600;
-  std::string room;  // --room URL; empty: the current directory
+  std::string room;                        // --room URL; empty: the current directory
+  Language language = Language::kFinnish;  // --language fi|en
   std::string script;
 };
 

@@ -58,6 +58,7 @@ int runReplay(const Options& options, const std::string& scriptText) {
   request.program = StartingProgram::kReplay;
   request.room = options.room;
   request.seed = options.seed;
+  request.language = options.language;
   Started started = startSession(request, machine);
   if (!started.session) {
     machine.tell(started.error);

@@ -11,7 +11,7 @@
 # files, and only the mains (main/), the replay runner and the tests include
 # it, so that no layer depends on a machine. The machine's own headers stay in the folder that wraps them: SDL and X11 in
 # sdl/, CUPS in cups/, libpng in headless/, emscripten in web/, libcurl in
-# dav/, GNU gettext in gettext/, and the POSIX calls in posix/ and in the two folders that need a pipe
+# dav/, GNU gettext in gettext/, libqrencode in qrencode/, and the POSIX calls in posix/ and in the two folders that need a pipe
 # or a child process of their own (sdl/, cups/).
 #   tools/check_floors.sh [SOURCE_ROOT [TABLE]]
 # TABLE is docs/architecture.md beside this script unless given.
@@ -92,6 +92,7 @@ function ownerOf(header) {
   if (header ~ /^curl\//) return " platform/dav "
   if (header ~ /^emscripten/) return " platform/web "
   if (header == "libintl.h") return " platform/gettext "
+  if (header == "qrencode.h") return " platform/qrencode "
   # The window wakes its sleep through a pipe when a signal comes; the
   # printing runs in a child process that it talks to through pipes.
   if (header ~ /^(unistd|fcntl|poll|dirent)\.h$/) return " platform/posix platform/sdl platform/cups "

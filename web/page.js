@@ -4,12 +4,29 @@
 // owns the stored file: the page only hands it bytes and shows its answers.
 // Every call to and from the program goes through bridge.js.
 import { startProgram } from "./bridge.js";
+import * as language from "./language.js";
 import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
-import * as texts from "./texts.js";
+import * as textsFi from "./texts.js";
+import * as textsEn from "./texts_en.js";
 
 const $ = (id) => document.getElementById(id);
+
+// The page's language: a link's ?kieli=, else the player's choice that the
+// browser keeps, else Finnish.
+const kLanguageKey = "visamestari-kieli";
+function keptLanguage() {
+  try {
+    return localStorage.getItem(kLanguageKey);
+  } catch {
+    return null;
+  }
+}
+const pageLanguage = language.chosenLanguage(location.search, keptLanguage());
+const texts = pageLanguage === "en" ? textsEn : textsFi;
+// The page's own line in its language.
+const tr = (finnish, english) => (pageLanguage === "en" ? english : finnish);
 const canvas = $("canvas");
 const screen = $("screen");
 const screenContext = screen.getContext("2d", { alpha: false });
@@ -54,18 +71,18 @@ function save(bytes, name, type) {
 async function download(asCsv) {
   const got = await program.request("download");
   if (got.outcome === "missing") {
-    say("Vastauksia ei ole vielä tallennettu.");
+    say(tr("Vastauksia ei ole vielä tallennettu.", "No answers have been stored yet."));
     return;
   }
   if (got.outcome !== "done") {
-    say(`Vastauksia ei voitu lukea: ${got.why}`);
+    say(`${tr("Vastauksia ei voitu lukea", "The answers could not be read")}: ${got.why}`);
     return;
   }
   const bytes = got.bytes || new Uint8Array(0);
   if (asCsv === true) {
     const csv = program.csvOf(bytes);
     if (!csv) {
-      say("Tallennetuista vastauksista ei voitu tehdä taulukkoa.");
+      say(tr("Tallennetuista vastauksista ei voitu tehdä taulukkoa.", "No table could be made of the stored answers."));
       return;
     }
     save(csv, "vastaukset.csv", "text/csv;charset=utf-8");
@@ -384,6 +401,30 @@ function toggleFullscreen() {
 }
 onClick("fullscreen", toggleFullscreen);
 
+// The button keeps the other language and starts the page again in it.
+if (pageLanguage === "en") {
+  document.documentElement.lang = "en";
+  language.applyTexts(language.kEnglish, $);
+}
+$("language").textContent = language.switchLabel(pageLanguage);
+$("language").lang = language.otherLanguage(pageLanguage);
+onClick("language", () => {
+  try {
+    localStorage.setItem(kLanguageKey, language.otherLanguage(pageLanguage));
+  } catch {
+    // Without storage the link's choice is the only one: the address keeps it.
+    const url = new URL(location.href);
+    url.searchParams.set("kieli", language.otherLanguage(pageLanguage));
+    location.assign(url.href);
+    return;
+  }
+  // The same address with a room's #huone= would only move in the page.
+  const next = language.addressWithoutChoice(location.href);
+  if (next === location.href) location.reload();
+  else location.assign(next);
+});
+seen.language = pageLanguage;
+
 // A shared room on this site's own server: the page's link (#huone=CODE)
 // joins one, "Uusi huone" makes one.
 const roomCode = codeOf(location.hash);
@@ -397,7 +438,7 @@ if (roomCode) {
   link.id = "room-link";
   link.href = roomLink(location, roomCode);
   link.textContent = link.href;
-  note.textContent = "Huoneen linkki: ";
+  note.textContent = tr("Huoneen linkki: ", "The room's link: ");
   note.appendChild(link);
 }
 
@@ -412,9 +453,9 @@ onClick("new-room", async () => {
   const code = base32(crypto.getRandomValues(new Uint8Array(16)));
   try {
     const made = await fetch(`/huoneet/${code}/`, { method: "MKCOL", cache: "no-store" });
-    if (made.status !== 201) throw new Error(`palvelin vastasi ${made.status}`);
+    if (made.status !== 201) throw new Error(`${tr("palvelin vastasi", "the server answered")} ${made.status}`);
   } catch (e) {
-    say(`Uutta huonetta ei voitu tehdä: ${e.message}`);
+    say(`${tr("Uutta huonetta ei voitu tehdä", "No new room could be made")}: ${e.message}`);
     button.disabled = false;
     return;
   }
@@ -437,7 +478,12 @@ function cannotRun() {
 // version, at the load, can have it take over before the first picture.
 if ("serviceWorker" in navigator && window.isSecureContext && navigator.serviceWorker.controller) {
   navigator.serviceWorker.addEventListener("controllerchange", () =>
-    say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen."),
+    say(
+      tr(
+        "Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.",
+        "There is a new version of the game: it comes into use when you open the page again.",
+      ),
+    ),
   );
 }
 
@@ -488,7 +534,10 @@ const page = {
   // Before the first picture: a player learns it before any survey.
   storageUnavailable(why) {
     const line = $("storage");
-    line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
+    line.textContent = tr(
+      "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.",
+      "This browser does not allow storing: the answers cannot be kept.",
+    );
     line.title = why;
     line.hidden = false;
   },
@@ -521,6 +570,7 @@ const env = {};
 const seed = new URLSearchParams(location.search).get("seed");
 if (seed !== null) env.VISAMESTARI_SEED = seed;
 if (roomCode) env.VISAMESTARI_ROOM = roomAddress(location.origin, roomCode);
+env.VISAMESTARI_LANGUAGE = pageLanguage;
 
 if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
   import("./visamestari.js")

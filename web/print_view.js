@@ -6,9 +6,9 @@ export function printView(text) {
   try {
     view = window.open("", "_blank", "popup,width=720,height=560");
   } catch (e) {
-    return `the print view cannot be opened: ${e}`;
+    return `tulostusnäkymää ei voitu avata: ${e}`;
   }
-  if (!view) return "the browser blocked the print view (a pop-up)";
+  if (!view) return "selain esti tulostusnäkymän (ponnahdusikkunan)";
   try {
     const doc = view.document;
     doc.title = "Visamestari";
@@ -19,7 +19,7 @@ export function printView(text) {
     doc.body.appendChild(pre);
     if (typeof view.print !== "function") {
       view.close();
-      return "this browser has no print function";
+      return "tämä selain ei osaa tulostaa";
     }
     view.focus();
     // The print view asks for the dialog on its own turn, so the game's page
@@ -28,6 +28,6 @@ export function printView(text) {
     return true;
   } catch (e) {
     view.close();
-    return `the print view failed: ${e}`;
+    return `tulostusnäkymä ei toiminut: ${e}`;
   }
 }

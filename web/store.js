@@ -35,7 +35,7 @@ function timeout(ms, what) {
   let timer = null;
   const promise = new Promise(function (_, fail) {
     timer = setTimeout(function () {
-      fail(new Error(what + " took longer than " + ms + " ms"));
+      fail(new Error(what + " kesti yli " + ms + " millisekuntia"));
     }, ms);
   });
   return {
@@ -52,7 +52,7 @@ function timeout(ms, what) {
 function step(mode, work) {
   return new Promise(function (resolve, fail) {
     if (!db) {
-      fail(new Error(why || "no storage"));
+      fail(new Error(why || "ei tallennustilaa"));
       return;
     }
     let tx;
@@ -72,14 +72,14 @@ function step(mode, work) {
         return; // already finished: its own event comes
       }
       over = true;
-      fail(new Error("the storage did not answer within " + kStepMs + " ms"));
+      fail(new Error("selaimen tallennustila ei vastannut " + kStepMs + " millisekunnissa"));
     }, kStepMs);
     const end = function (ok, err) {
       if (over) return;
       over = true;
       clearTimeout(timer);
       if (ok) resolve(result);
-      else fail(err || new Error("the storage refused the change"));
+      else fail(err || new Error("selaimen tallennustila ei ottanut muutosta vastaan"));
     };
     tx.oncomplete = function () {
       end(true);
@@ -117,7 +117,7 @@ function get(store, key, then) {
 
 // The answer file that IDBFS kept, or null.
 async function oldAnswerFile() {
-  const t = timeout(kStepMs, "reading the earlier storage");
+  const t = timeout(kStepMs, "aiemman tallennustilan lukeminen");
   try {
     return await Promise.race([
       t.promise,
@@ -161,9 +161,10 @@ async function oldAnswerFile() {
 }
 
 async function open() {
-  const t = timeout(kStepMs, "opening the storage");
+  const t = timeout(kStepMs, "tallennustilan avaaminen");
   try {
-    if (typeof indexedDB === "undefined" || !indexedDB) throw new Error("this browser has no IndexedDB");
+    if (typeof indexedDB === "undefined" || !indexedDB)
+      throw new Error("tässä selaimessa ei ole IndexedDB-tallennustilaa");
     db = await Promise.race([
       t.promise,
       new Promise(function (resolve, fail) {
@@ -179,17 +180,17 @@ async function open() {
             opened.close();
             if (db === opened) {
               db = null;
-              why = "a newer version of the page took over the storage";
+              why = "sivun uudempi versio otti tallennustilan käyttöönsä";
             }
           };
           resolve(opened);
         };
         r.onerror = function (e) {
           e.preventDefault();
-          fail(r.error || new Error("the storage cannot be opened"));
+          fail(r.error || new Error("selaimen tallennustilaa ei voitu avata"));
         };
         r.onblocked = function () {
-          fail(new Error("another tab blocks the storage"));
+          fail(new Error("toinen välilehti estää tallennustilan käytön"));
         };
       }),
     ]);
@@ -301,7 +302,7 @@ async function takeLease() {
 // Exclusive among the tabs: a Web Lock where the browser has them (a
 // secure page), else a lease in the storage itself.
 async function lock() {
-  if (!db) throw new Error(why || "no storage");
+  if (!db) throw new Error(why || "ei tallennustilaa");
   if (!navigator.locks) return takeLease();
   const stop = new AbortController();
   const timer = setTimeout(function () {

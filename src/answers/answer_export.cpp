@@ -183,7 +183,8 @@ class Chunks {
 }  // namespace
 
 ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
-                         const QuestionTexts& questions, const ExportOutput& out, bool asTyped) {
+                         const QuestionTexts& questions, const ExportOutput& out, bool asTyped,
+                         std::string_view playerHeading) {
   if (format == ExportFormat::kXlsx) return ScanReport{};  // not a text: see exportXlsx
   Chunks chunks(out);
   std::string& b = chunks.buf();
@@ -191,7 +192,7 @@ ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
   const auto start = [&] {
     if (format == ExportFormat::kCsv) {
       if (bom) b += "\xEF\xBB\xBF";
-      b += "Pelaaja";
+      b += playerHeading;
       for (size_t q = 2; q <= kQuestionCount; ++q) {
         b.push_back(',');
         appendCsvFieldFromCp850(b, questions[q - 1], asTyped);

@@ -40,8 +40,12 @@ void appendJsonStringFromCp850(std::string& out, std::string_view cp850);
 enum class ExportFormat { kCsv, kJson, kXlsx };
 
 // The texts above the CSV columns, one per question (question 1 is headed
-// "Pelaaja"), in code page 850.
+// by the player's heading below instead), in code page 850.
 using QuestionTexts = std::array<std::string_view, kQuestionCount>;
+
+// The heading of the names' column, in Finnish and in English.
+inline constexpr std::string_view kPlayerHeading = "Pelaaja";
+inline constexpr std::string_view kPlayerHeadingEn = "Player";
 
 // Pieces of the output as they are made; false stops the export.
 using ExportOutput = std::function<bool(std::string_view)>;
@@ -51,10 +55,10 @@ using ExportOutput = std::function<bool(std::string_view)>;
 // order mark first; fields that start like a formula neutralised unless
 // `asTyped`) or as JSON (an array of {"name": ..., "answers": [the 100
 // answers]}, always as typed). Nothing is written unless the file is an
-// answer file.
+// answer file. `playerHeading` heads the CSV's names.
 ScanReport exportAnswers(AnswerStore& store, ExportFormat format, bool bom,
                          const QuestionTexts& questions, const ExportOutput& out,
-                         bool asTyped = false);
+                         bool asTyped = false, std::string_view playerHeading = kPlayerHeading);
 
 // The players' names in file order, in code page 850.
 ScanReport listPlayers(AnswerStore& store, std::vector<Text>& names);

@@ -97,9 +97,10 @@ void warnAboutDamage(const ScanReport& r, const std::string& where, ToolConsole&
                           std::to_string(kLineKeptBytes)}));
 }
 
-QuestionTexts questionTexts() {
+QuestionTexts questionTexts(Language language) {
   QuestionTexts q;
-  for (size_t n = 0; n < q.size(); ++n) q[n] = kQuestionTexts[n];
+  const auto& texts = questionTextsIn(language);
+  for (size_t n = 0; n < q.size(); ++n) q[n] = texts[n];
   return q;
 }
 
@@ -138,10 +139,13 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   };
   const ExportOutput& sink = o.exportFile.empty() ? toConsole : toFile;
   std::string workbookError;
-  const ScanReport r =
-      o.exportFormat == ExportFormat::kXlsx
-          ? exportXlsx(store, questionTexts(), sink, workbookError)
-          : exportAnswers(store, o.exportFormat, o.bom, questionTexts(), sink, o.asTyped);
+  // The headings in the language asked for the command, Finnish without one.
+  const Language language = o.language.value_or(Language::kFinnish);
+  const std::string_view player = inLanguage(language, kPlayerHeading, kPlayerHeadingEn);
+  const ScanReport r = o.exportFormat == ExportFormat::kXlsx
+                           ? exportXlsx(store, questionTexts(language), sink, workbookError, player)
+                           : exportAnswers(store, o.exportFormat, o.bom, questionTexts(language),
+                                           sink, o.asTyped, player);
   if (writeError.empty() && !workbookError.empty())
     writeError = (o.exportFile.empty() ? std::string(message("standard output")) : o.exportFile) +
                  ": " + workbookError;

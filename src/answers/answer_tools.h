@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "answers/answer_export.h"
+#include "game/language.h"
 #include "platform/file_system.h"
 #include "platform/replacing_file.h"
 
@@ -26,6 +27,9 @@ struct AnswerToolRequest {
   uint64_t removeNumber = 0;  // --remove N
   std::string importFile;     // --import FILE
   bool yes = false;           // --yes: remove without asking
+  // --language: the game's texts, and the export's headings (Finnish
+  // without it).
+  std::optional<Language> language;
 };
 
 // What the tools talk through.

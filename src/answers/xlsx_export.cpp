@@ -109,7 +109,7 @@ double xlsxColumnWidth(size_t widest) {
 }
 
 ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const ExportOutput& out,
-                      std::string& error) {
+                      std::string& error, std::string_view playerHeading) {
   // Constant memory: each row goes to the disk once the next one starts, so
   // a large file takes no more memory than a small one. The strings are then
   // kept in their cells, not in a shared table.
@@ -149,7 +149,7 @@ ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const 
     format_set_num_format(heading, "@");
     format_set_bold(heading);
     worksheet_freeze_panes(sheet, 1, 0);
-    if (!write(0, "Pelaaja", heading)) return false;
+    if (!write(0, playerHeading, heading)) return false;
     for (size_t q = 1; q < kQuestionCount; ++q)
       if (!write(q, questions[q], heading)) return false;
     ++row;

@@ -31,8 +31,8 @@ std::string xlsxCellText(std::string_view utf8);
 // temporary folder (TMPDIR) and handed on once whole; the scratch file is
 // removed again. Nothing is handed on unless the file is an answer file.
 // `error` gets one line when the workbook could not be made (the report
-// then says kStopped).
+// then says kStopped). `playerHeading` heads the names.
 ScanReport exportXlsx(AnswerStore& store, const QuestionTexts& questions, const ExportOutput& out,
-                      std::string& error);
+                      std::string& error, std::string_view playerHeading = kPlayerHeading);
 
 }  // namespace vm

@@ -111,7 +111,7 @@ ChooserEnd choosePlayer(Program& p) {
   // No colour of its own: the prompt keeps the one set last (the menu's, or
   // the answer pages').
   scr.moveCursor(7, 10);
-  scr.printLine("Valitse pelaaja:"_cp);
+  scr.printLine(p.say("Valitse pelaaja:"_cp, "Choose a player:"_cp));
   // A tap on the name's row opens the player shown; on an arrow, it turns.
   scr.setTaps({{},
                {tapArrow(kChooserArrows.left, kKeyLeft), tapArrow(kChooserArrows.right, kKeyRight),
@@ -303,7 +303,7 @@ void showNoAnswers(Program& p) {
   auto& s = p.state;
   // Every reader closed its file before returning; nothing is open here.
   s.recordCount = 0;
-  s.lastKey = showFailureMessage(p, "Ei vastauksia!"_cp);
+  s.lastKey = showFailureMessage(p, p.say("Ei vastauksia!"_cp, "No answers!"_cp));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/language.h"
 #include "game/survey_state.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -51,6 +52,13 @@ struct Program {
   // in `files`, unless the start puts a shared room's store (built on
   // `files`) in its place.
   std::unique_ptr<AnswerStore> store;
+  // What every screen's texts and the questions are shown in.
+  Language language = Language::kFinnish;
+
+  // The text of the program's language out of a screen's pair.
+  std::string_view say(std::string_view finnish, std::string_view english) const {
+    return inLanguage(language, finnish, english);
+  }
 };
 
 // A failure message alone on a cleared band (row 7, column 10, colour 11),

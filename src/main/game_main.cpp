@@ -17,6 +17,7 @@
 #include "platform/posix/replacing_file.h"
 #include "platform/posix/settings_file.h"
 #include "platform/posix/terminal.h"
+#include "platform/qrencode/qr_encoder.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/terminal_text.h"
 #include "shell/command_line.h"
@@ -76,6 +77,16 @@ vm::StartMachine machine() {
   return m;
 }
 
+// The room's link as a code to scan, for a host whose big screen is this
+// terminal, and as text to pass on; the page shows the same link.
+int showRoomLink(const std::string& link) {
+  const std::optional<vm::QrModules> code = vm::encodeQr(link);
+  if (code) std::fputs(vm::qrHalfBlocks(*code, vm::standardOutputIsTerminal()).c_str(), stdout);
+  std::printf("%s\n", link.c_str());
+  if (std::fflush(stdout) != 0) return 1;
+  return code ? 0 : fail(1, vm::message("the room's link is too long for a QR code"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +108,7 @@ int main(int argc, char** argv) {
   vm::Started started = vm::startSession(vm::StartRequest::ofCommandLine(options), machine());
   if (!started.session) return fail(started.status, started.error);
   vm::Session& session = *started.session;
+  if (options.action == vm::StartAction::kShowLink) return showRoomLink(session.roomLink);
 
   // The answer tools are done before any display is looked at.
   if (const std::optional<vm::AnswerTool> tool = vm::answerToolOf(options.action)) {

@@ -8,6 +8,35 @@ bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// The page's rule for a room's code in its link: 1 to 64 letters, digits,
+// '-' or '_' (a new room's is 26 of base32).
+bool isRoomCode(std::string_view code) {
+  if (code.empty() || code.size() > 64) return false;
+  for (const char c : code) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kRoomHash = "#huone=";
+constexpr std::string_view kRoomsFolder = "/huoneet/";
+
+// The length of "scheme://authority" at the start of `url`, or 0 when it
+// does not start with http:// or https://.
+size_t originLength(std::string_view url) {
+  size_t at = 0;
+  if (startsWith(url, "http://"))
+    at = 7;
+  else if (startsWith(url, "https://"))
+    at = 8;
+  else
+    return 0;
+  const size_t end = url.find_first_of("/?#", at);
+  return end == std::string_view::npos ? url.size() : end;
+}
+
 }  // namespace
 
 std::string roomAddressProblem(std::string_view url) {
@@ -42,6 +71,48 @@ std::string withoutCredentials(std::string_view url) {
   std::string shown(url.substr(0, hostStart));
   shown += url.substr(hostStart + at + 1);
   return shown;
+}
+
+RoomLink roomOfLink(std::string_view url) {
+  RoomLink r;
+  const size_t hash = url.find('#');
+  const size_t origin = originLength(url);
+  if (hash != std::string_view::npos && origin > 0 &&
+      url.substr(hash, kRoomHash.size()) == kRoomHash) {
+    const std::string_view code = url.substr(hash + kRoomHash.size());
+    if (!isRoomCode(code)) {
+      r.problem = "the page's link names no room: #huone= takes 1 to 64 letters, digits, - or _";
+      return r;
+    }
+    r.folder =
+        std::string(url.substr(0, origin)) + std::string(kRoomsFolder) + std::string(code) + "/";
+    if (std::string problem = roomAddressProblem(r.folder); !problem.empty()) {
+      r.folder.clear();
+      r.problem = std::move(problem);
+      return r;
+    }
+    // As the page shows its own address: a path of at least "/".
+    std::string page(url.substr(0, hash));
+    if (page.size() == origin) page += "/";
+    r.link = withoutCredentials(page) + std::string(url.substr(hash));
+    return r;
+  }
+  if (std::string problem = roomAddressProblem(url); !problem.empty()) {
+    r.problem = std::move(problem);
+    return r;
+  }
+  r.folder = std::string(url);
+  const std::string_view path = url.substr(origin);
+  const std::string_view code =
+      startsWith(path, kRoomsFolder)
+          ? path.substr(kRoomsFolder.size(), path.size() - kRoomsFolder.size() - 1)
+          : std::string_view();
+  if (isRoomCode(code))
+    r.link = withoutCredentials(url.substr(0, origin)) + "/" + std::string(kRoomHash) +
+             std::string(code);
+  else
+    r.link = withoutCredentials(url);
+  return r;
 }
 
 RoomWrite putOutcome(bool reached, bool answered, long status) {

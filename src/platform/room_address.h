@@ -16,6 +16,23 @@ std::string roomAddressProblem(std::string_view url);
 // `url` without the user name and password that it may carry, fit to show.
 std::string withoutCredentials(std::string_view url);
 
+// A room as a player names it (--room): the page's link to a room,
+// http(s)://HOST/#huone=CODE (a path or a query may stand before the #), or
+// the room's folder itself.
+struct RoomLink {
+  // The room's WebDAV folder, with the credentials that `url` carries: for
+  // the page's link huoneet/CODE/ on the page's server, as the page joins
+  // it.
+  std::string folder;
+  // The link to pass on, without credentials: the page's link to the room
+  // (for the page at the server's root when a folder huoneet/CODE/ was
+  // given), or the folder where it is no room of the page's.
+  std::string link;
+  // Why `url` names no room; the others are empty then.
+  std::string problem;
+};
+RoomLink roomOfLink(std::string_view url);
+
 // How a PUT made under the room's lock, with the tag of the file read
 // under it, ended: `reached` when a connection to the server was made,
 // `answered` when a whole answer came back with `status`.

@@ -89,6 +89,93 @@ const Table<AnalysisGroup, kAnalysisGroupCount> AnalysisTable = {{{
        "luultavasti melko osuva, ainakin joinakin päivinä."_cp}}},
 }}};
 
+// The same readings for English readers, with the same limits.
+const Table<AnalysisGroup, kAnalysisGroupCount> AnalysisTableEn = {{{
+    {{{"You are evidently rather wise. Your gaze reaches far,"_cp,
+       "and you see things that others never notice at all. Then"_cp,
+       "again, you sometimes see things that are not there either,"_cp,
+       "but that too is a sign of wisdom. Keep your glasses clean."_cp}}},
+    {{{"You have a great deal of experience of life."_cp,
+       "You have seen rain and shine, booms and busts, and you can"_cp,
+       "still remember when the telephone was fixed to the wall. "_cp,
+       "The young listen to your advice, if only out of politeness."_cp}}},
+    {{{"Hurry is not in your vocabulary. You never make rash"_cp,
+       "decisions, or indeed any decisions, if somebody else gets"_cp,
+       "there first. It saves you a lot of bother, and your"_cp,
+       "friends make enough decisions for two."_cp}}},
+    {{{"Judging by your answers, you are a born leader."_cp,
+       "Sadly, nobody else has noticed this yet. "_cp,
+       "Do not lose heart: Napoleon started small too, and you"_cp,
+       "are already taller than he was."_cp}}},
+    {{{"There is an artist in you. You see beauty everywhere,"_cp,
+       "even in Monday mornings and in an empty fridge. You ought"_cp,
+       "to take up poetry. Just do not read your poems out loud"_cp,
+       "where the computer can hear them."_cp}}},
+    {{{"The computer has found that you are an exceptionally"_cp,
+       "honest person. You answered every question truthfully,"_cp,
+       "except perhaps two or three of them. "_cp, "The computer will not tell anyone which."_cp}}},
+    {{{"You have a touch of the explorer. You dream of far-off"_cp,
+       "lands, mountains and jungles, but mostly you only go as"_cp,
+       "far as the shops. Even there you get lost in the aisles"_cp,
+       "and come home without the milk you went out for."_cp}}},
+    {{{"Your social life is second to none, and your circle of"_cp,
+       "friends is wide. You know everyone, and everyone knows"_cp,
+       "you, though they do not always admit it. Do listen now and"_cp,
+       "then: the others only get a word in while you draw breath."_cp}}},
+    {{{"You are handy in a class of your own. You fix a dripping"_cp,
+       "tap, put up a shelf and change a tyre yourself. If a bit"_cp,
+       "is left over, it cannot have been an important one. Trust"_cp,
+       "your own two hands, but keep the plumber's number handy."_cp}}},
+    {{{"Your answers show that you are an optimist. You believe"_cp,
+       "the sun will shine tomorrow, though the forecast says sleet."_cp,
+       "You are usually wrong, but at least you are having more"_cp,
+       "fun than the people who are right."_cp}}},
+    {{{"Your intelligence is beyond dispute, but you do not always"_cp,
+       "use it. You seem to be saving it for a rainy day. The"_cp,
+       "computer advises you to take it out now and then, before"_cp,
+       "it rusts away at the back of the cupboard with the fondue set."_cp}}},
+    {{{"You are curious by nature. You want to know how things"_cp,
+       "work, and as a child you took apart at least one alarm"_cp,
+       "clock. It never went back together, but you got the idea,"_cp,
+       "and you still press any button that says \"Do not press\"."_cp}}},
+    {{{"Your feelings are never far from the surface. You well up"_cp,
+       "at films, at weddings and now and then at a biscuit advert."_cp,
+       "That is no weakness but the sign of a warm heart, and even"_cp,
+       "the computer's screen steamed up while it wrote this."_cp}}},
+    {{{"By the computer's calculations you are a punctual person."_cp,
+       "You always turn up on time, often a whole half hour early,"_cp,
+       "and then wait for the others, glancing at the clock. By"_cp,
+       "now the clock has started glancing back at you."_cp}}},
+    {{{"New ideas pop into your head all the time, and some of"_cp,
+       "them would even work. Write them down before you forget."_cp,
+       "The idea for this very analysis was yours to begin with,"_cp,
+       "but the computer got round to writing it down first."_cp}}},
+    {{{"Your patience is admirable. The proof is that you made"_cp,
+       "it through every single question. The computer values"_cp,
+       "your staying power and hopes that you will also manage to"_cp,
+       "read this analysis to the end."_cp}}},
+    {{{"You have a good sense of humour, though not everyone gets"_cp,
+       "your jokes. You are often the first to laugh at them, and"_cp,
+       "sometimes the only one. That is perfectly normal, says the"_cp,
+       "computer, which never laughs at anything."_cp}}},
+    {{{"You are thorough and precise. You read the instructions"_cp,
+       "from cover to cover before you switch anything on, and you"_cp,
+       "find the misprints in them. The manufacturer has not yet"_cp,
+       "answered your letters, but do not give up."_cp}}},
+    {{{"Deep down you are a homebody. You are happiest on your own"_cp,
+       "sofa, in woolly socks, with a hot cup of tea in your hand."_cp,
+       "The world will come to you if you wait long enough and do"_cp,
+       "not pretend to be out when it knocks."_cp}}},
+    {{{"You are a many-sided person and hard to analyse. The"_cp,
+       "computer did its best, but its fan began to howl, so in"_cp,
+       "the end it guessed. The result is probably fairly close"_cp,
+       "all the same, at least on some days."_cp}}},
+}}};
+
+const Table<AnalysisGroup, kAnalysisGroupCount>& analysisTableIn(Language language) {
+  return language == Language::kEnglish ? AnalysisTableEn : AnalysisTable;
+}
+
 Real analysisGroupFor(Real r) {
   return floorOf(r * static_cast<Real>(kAnalysisGroupCount)) + 1;
 }
@@ -99,21 +186,24 @@ void showAnalysis(Program& p) {
   scr.clearContentBand();
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(6, 10);
-  scr.printLine("Testin tulokset:"_cp);
+  scr.printLine(p.say("Testin tulokset:"_cp, "Test results:"_cp));
   scr.moveCursor(8, 5);
-  scr.printText("Käytit vastauksissasi eniten kirjainta "_cp);
+  scr.printText(p.say("Käytit vastauksissasi eniten kirjainta "_cp,
+                      "The letter you used most in your answers was "_cp));
   scr.printText(s.mostUsedLetter);
   scr.printLine("."_cp);
   scr.moveCursor(9, 5);
-  scr.printText("Vastauksiesi yhteispituus oli"_cp);
+  scr.printText(
+      p.say("Vastauksiesi yhteispituus oli"_cp, "The total length of your answers was"_cp));
   scr.printNumber(s.answerTotalLength);
-  scr.printLine("merkkiä."_cp);
+  scr.printLine(p.say("merkkiä."_cp, "characters."_cp));
   scr.moveCursor(10, 5);
-  scr.printLine("Näiden tulosten pohjalta tietokone valmisteli seuraavan analyysin:"_cp);
+  scr.printLine(p.say("Näiden tulosten pohjalta tietokone valmisteli seuraavan analyysin:"_cp,
+                      "From these results the computer prepared the following analysis:"_cp));
 
   // One draw per screen.
   s.analysisGroup = analysisGroupFor(p.random.nextRandom());
-  const AnalysisGroup& group = AnalysisTable[static_cast<size_t>(s.analysisGroup)];
+  const AnalysisGroup& group = analysisTableIn(p.language)[static_cast<size_t>(s.analysisGroup)];
   for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) s.analysisLines[i] = Text(group[i]);
 
   scr.setColor(palette::kYellow);
@@ -123,7 +213,8 @@ void showAnalysis(Program& p) {
   }
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(17, 5);
-  scr.printLine("Paina T, jos haluat tulostaa analyysisi."_cp);
+  scr.printLine(p.say("Paina T, jos haluat tulostaa analyysisi."_cp,
+                      "Press T if you want to print your analysis."_cp));
 
   // Only a key pressed after the prompt answers it; a tap goes on.
   p.keyboard.flushKeys();

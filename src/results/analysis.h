@@ -13,6 +13,11 @@ using AnalysisGroup = Table<std::string_view, kAnalysisLinesPerGroup>;
 
 // The readings the analysis draws from, groups 1..20.
 extern const Table<AnalysisGroup, kAnalysisGroupCount> AnalysisTable;
+// The same readings for English readers.
+extern const Table<AnalysisGroup, kAnalysisGroupCount> AnalysisTableEn;
+
+// The readings of `language`.
+const Table<AnalysisGroup, kAnalysisGroupCount>& analysisTableIn(Language language);
 
 // The group a random number r in [0, 1) picks: 1..20, each equally likely.
 Real analysisGroupFor(Real r);

@@ -43,11 +43,13 @@ void completeSurvey(Program& p) {
   scr.clearContentBand();
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 10);
-  scr.printLine("Testi suoritettu!"_cp);
+  scr.printLine(p.say("Testi suoritettu!"_cp, "Test completed!"_cp));
   scr.moveCursor(9, 10);
-  scr.printLine("Odota hetki. Tietokone valmistelee analyysiä"_cp);
+  scr.printLine(p.say("Odota hetki. Tietokone valmistelee analyysiä"_cp,
+                      "Please wait. The computer is preparing an analysis"_cp));
   scr.moveCursor(10, 10);
-  scr.printLine("antamiesi vastauksien pohjalta..."_cp);
+  scr.printLine(
+      p.say("antamiesi vastauksien pohjalta..."_cp, "based on the answers you gave..."_cp));
   // On screen before the save, which may take a while on a large file or
   // behind another program's save.
   scr.present();
@@ -65,7 +67,7 @@ void completeSurvey(Program& p) {
     // answers are still in memory, so the analysis follows the key all the
     // same; the wait below still counts from the completion texts, so a slow
     // reader of the message sees the analysis right after the key.
-    showFailureMessage(p, "Tallentaminen ei onnistunut!"_cp);
+    showFailureMessage(p, p.say("Tallentaminen ei onnistunut!"_cp, "Saving failed!"_cp));
   }
 
   // Keys typed meanwhile stay waiting; the analysis throws them away.

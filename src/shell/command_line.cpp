@@ -47,6 +47,8 @@ std::string quoted(std::string_view s) {
 
 // One answer tool to a command line.
 std::string setTool(CommandLine& o, StartAction tool, std::string_view name) {
+  if (o.action == StartAction::kShowLink && tool != StartAction::kShowLink)
+    return fillIn(message("option %s cannot go with --show-link"), {quoted(name)});
   if (o.action != StartAction::kPlay && o.action != tool)
     return fillIn(message("option %s cannot go with --export, --list, --remove or --import"),
                   {quoted(name)});
@@ -97,6 +99,15 @@ const Option kOptions[] = {
      [](CommandLine& o, std::string_view, MoreArguments&) {
        o.windowMode = WindowMode::kWindow;
        o.windowModeGiven = true;
+       return std::string();
+     }},
+    {"--language", "", messageId("LANG"),
+     messageId("play in LANG: fi (Finnish, the default) or en (English)"),
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       const std::optional<Language> language = languageOfCode(value);
+       if (!language)
+         return fillIn(message("option '--language' takes fi or en, not %s"), {quoted(value)});
+       o.language = language;
        return std::string();
      }},
     {"--data-dir", "", messageId("DIR"),
@@ -163,11 +174,16 @@ const Option kOptions[] = {
        o.yes = true;
        return std::string();
      }},
-    {"--room", "", messageId("URL"), messageId("play in the shared room at URL (a WebDAV folder)"),
+    {"--room", "", messageId("URL"),
+     messageId("play in the shared room at URL (its folder or link)"),
      [](CommandLine& o, std::string_view value, MoreArguments&) {
        if (value.empty()) return std::string(message("option '--room' needs the room's address"));
        o.roomUrl = std::string(value);
        return std::string();
+     }},
+    {"--show-link", "", nullptr, messageId("show the room's link as a QR code (with --room)"),
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       return setTool(o, StartAction::kShowLink, "--show-link");
      }},
     {"--user-data", "", nullptr, messageId("keep the answers in your own data folder"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
@@ -247,6 +263,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     r.error = message("option '--yes' works only with --remove");
   else if (!o.roomUrl.empty() && o.dataPlace != DataPlace::kCurrentDirectory)
     r.error = message("option '--room' cannot go with --data-dir or --user-data");
+  else if (o.action == StartAction::kShowLink && o.roomUrl.empty())
+    r.error = message("option '--show-link' works only with --room");
   return r;
 }
 

@@ -13,9 +13,10 @@
 namespace vm {
 
 // What the program does once the line is read.
-// The last three are the answer tools: they work on the answer file and
-// never open a window.
-enum class StartAction { kPlay, kHelp, kVersion, kExport, kList, kRemove, kImport };
+// The last four are the answer tools: they work on the answer file and
+// never open a window. kShowLink prints the room's link and a code to scan,
+// and reaches no server.
+enum class StartAction { kPlay, kHelp, kVersion, kShowLink, kExport, kList, kRemove, kImport };
 
 enum class WindowMode { kWindow, kFullscreen };
 
@@ -36,8 +37,9 @@ struct CommandLine : AnswerToolRequest {
   bool windowModeGiven = false;
   DataPlace dataPlace = DataPlace::kCurrentDirectory;
   std::string dataDir;  // with kGiven
-  // --room URL: the answers are the shared room's at URL (a WebDAV folder)
-  // instead of a folder of this machine; empty without it.
+  // --room URL: the answers are the shared room's at URL (a WebDAV folder,
+  // or the page's link to a room) instead of a folder of this machine; empty
+  // without it.
   std::string roomUrl;
 };
 

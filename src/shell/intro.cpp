@@ -20,6 +20,13 @@ constexpr std::string_view kWelcome[] = {
     "kannattaa varata aikaa vähintään puoli tuntia."_cp,
     "Älä katsele kysymyksiä ennenkuin teet kyselyn itse!"_cp,
 };
+constexpr std::string_view kWelcomeEn[] = {
+    "The idea of this program is that you answer the questions"_cp,
+    "shown on the screen. You may answer the questions any way"_cp,
+    "you like. There are 100 questions in all, so it is worth"_cp,
+    "setting aside at least half an hour."_cp,
+    "Do not peek at the questions before you take the survey!"_cp,
+};
 
 // How long the two drawing steps take on a screen that a person watches.
 constexpr double kWipeSeconds = 1.5;
@@ -31,13 +38,14 @@ void runIntro(Program& p) {
   auto& scr = p.screen;
   scr.setColor(palette::kLightGreen);
   scr.moveCursor(5, 25);
-  scr.printLine("Yleisön pyynnöistä huolimatta"_cp);
+  scr.printLine(p.say("Yleisön pyynnöistä huolimatta"_cp, "Despite popular demand"_cp));
   p.clock.pauseSeconds(3);
   scr.moveCursor(7, 27);
   scr.printLine("Kaislaranta OY AB"_cp);
   p.clock.pauseSeconds(2);
   scr.moveCursor(9, 20);
-  scr.printLine("esittelee teille uuden tuikepelin..."_cp);
+  scr.printLine(
+      p.say("esittelee teille uuden tuikepelin..."_cp, "presents to you a new twinkle game..."_cp));
   p.clock.pauseSeconds(3);
 
   // The position is summed in single precision, as every number here is.
@@ -73,10 +81,10 @@ void runIntro(Program& p) {
   scr.clearContentBand();
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 15);
-  scr.printLine("Tervetuloa kysymysten pariin!"_cp);
+  scr.printLine(p.say("Tervetuloa kysymysten pariin!"_cp, "Welcome to the questions!"_cp));
   for (int i = 0; i < 5; ++i) {
     scr.moveCursor(9 + i, 10);
-    scr.printLine(kWelcome[i]);
+    scr.printLine(p.say(kWelcome[i], kWelcomeEn[i]));
   }
   scr.setTaps(tapAnywhere(kKeyEnter));
   p.keyboard.waitKey();

@@ -27,13 +27,16 @@ void byQuestion(Program& p) {
 // Esc leads to it.
 struct MenuItem {
   std::string_view text;
+  std::string_view english;
   void (*run)(Program&);
 };
 constexpr MenuItem kItems[] = {
-    {"1. Aloita kysely"_cp, survey},
-    {"2. Lue vastauksia ryhmiteltynä pelaajien mukaan"_cp, byPlayer},
-    {"3. Lue vastauksia ryhmiteltynä kysymysten mukaan"_cp, byQuestion},
-    {"4. Poistu ohjelmasta"_cp, nullptr},
+    {"1. Aloita kysely"_cp, "1. Start the survey"_cp, survey},
+    {"2. Lue vastauksia ryhmiteltynä pelaajien mukaan"_cp,
+     "2. Read the answers grouped by player"_cp, byPlayer},
+    {"3. Lue vastauksia ryhmiteltynä kysymysten mukaan"_cp,
+     "3. Read the answers grouped by question"_cp, byQuestion},
+    {"4. Poistu ohjelmasta"_cp, "4. Leave the program"_cp, nullptr},
 };
 constexpr int kItemCount = static_cast<int>(std::size(kItems));
 constexpr int kEndItem = kItemCount;
@@ -63,7 +66,7 @@ void runMainMenu(Program& p) {
     scr.clearContentBand();
     scr.setColor(palette::kLightCyan);
     scr.moveCursor(7, 5);
-    scr.printLine("Valitse:"_cp);
+    scr.printLine(p.say("Valitse:"_cp, "Choose:"_cp));
     // A tap on an item's row chooses it, as its digit and Enter do.
     TapMap taps;
     for (int k = 1; k <= kItemCount; ++k)
@@ -73,7 +76,7 @@ void runMainMenu(Program& p) {
       for (int k = 1; k <= kItemCount; ++k) {
         scr.setColor(s.menuSelection == k ? palette::kLightCyan : palette::kCyan);
         scr.moveCursor(8 + k, 10);
-        scr.printLine(kItems[k - 1].text);
+        scr.printLine(p.say(kItems[k - 1].text, kItems[k - 1].english));
       }
       s.lastKey = p.keyboard.waitKey();
       const MenuDecision d = decideMenuKey(s.menuSelection, s.lastKey);

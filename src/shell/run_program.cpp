@@ -8,7 +8,7 @@ namespace vm {
 
 int runProgram(Program& p) {
   try {
-    fillQuestionTable(p.state);
+    fillQuestionTable(p.state, p.language);
     p.screen.clearScreen();
     p.screen.openDisplay();
     const Real seed = p.clock.secondsSinceMidnight();

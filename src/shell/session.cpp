@@ -6,6 +6,7 @@
 
 #include "platform/memory_file_system.h"
 #include "platform/messages.h"
+#include "platform/room_address.h"
 #include "platform/user_folders.h"
 #include "store/answer_file.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 // In the user's settings folder.
 constexpr const char* kWindowSettings = "window.conf";
+constexpr const char* kLanguageSettings = "language.conf";
 
 Started failed(int status, std::string error) {
   return {nullptr, status, std::move(error)};
@@ -35,6 +37,7 @@ StartRequest StartRequest::ofCommandLine(const CommandLine& options) {
   r.dataDir = options.dataDir;
   r.room = options.roomUrl;
   if (options.windowModeGiven) r.fullscreen = options.windowMode == WindowMode::kFullscreen;
+  r.language = options.language;
   return r;
 }
 
@@ -64,6 +67,7 @@ std::unique_ptr<AnswerStore> Session::storeOn(FileSystem& through,
 void Session::begin(Program& program, RoomAnswerStore::Waiting waiting) {
   program.fixedSeed = seed;
   program.reportFailure = report;
+  program.language = language;
   // The room's requests leave the window live; a close gives them up, and
   // what a save could not send waits in the outbox.
   if (room)
@@ -97,7 +101,18 @@ class Start {
     if (fault) return std::move(*fault);
     const bool tool = answerToolOf(request_.action).has_value();
     if (tool) hintAnswersElsewhere(*s);
-    if (request_.program == StartingProgram::kGame && !tool) readWindowSettings(*s);
+    const bool window = !tool && request_.action != StartAction::kShowLink;
+    if (request_.program == StartingProgram::kGame && window) {
+      readWindowSettings(*s);
+      chooseLanguage(*s);
+    } else if (page_) {
+      // The page's choice (its button, remembered by the browser, or a link's
+      // ?kieli=) comes in its environment.
+      s->language = languageOfCode(machine_.environment("VISAMESTARI_LANGUAGE").value_or(""))
+                        .value_or(Language::kFinnish);
+    } else {
+      s->language = request_.language.value_or(Language::kFinnish);
+    }
     return {std::move(s), 0, ""};
   }
 
@@ -162,8 +177,17 @@ class Start {
     const std::string room =
         page_ ? machine_.environment("VISAMESTARI_ROOM").value_or("") : request_.room;
     if (room.empty()) return std::nullopt;
+    const RoomLink named = roomOfLink(room);
+    if (!named.problem.empty()) {
+      if (!page_) return failed(kUsageErrorStatus, "--room: " + named.problem);
+      machine_.tell("the room cannot be joined: " + named.problem);
+      return std::nullopt;
+    }
+    s.roomLink = named.link;
+    // The link is shown without reaching the server.
+    if (request_.action == StartAction::kShowLink) return std::nullopt;
     std::string error;
-    s.room = machine_.joinRoom(room, error);
+    s.room = machine_.joinRoom(named.folder, error);
     if (!s.room) {
       if (!page_) return failed(kUsageErrorStatus, "--room: " + error);
       machine_.tell("the room cannot be joined: " + error);
@@ -209,6 +233,24 @@ class Start {
       if (!problem.empty())
         tell(fillIn(message("the window's size and position cannot be saved: %s"), {problem}));
     };
+  }
+
+  // The language given is kept for the next start; without one, the one
+  // kept last time counts. A settings file that is not ours is passed over.
+  void chooseLanguage(Session& s) {
+    s.language = request_.language.value_or(Language::kFinnish);
+    const std::optional<std::string> xdgConfig = machine_.environment("XDG_CONFIG_HOME");
+    const std::string settings = userConfigFolder(cString(xdgConfig), cString(home_));
+    if (settings.empty()) return;
+    if (!request_.language) {
+      if (const auto text = machine_.readSettings(settings + "/" + kLanguageSettings))
+        s.language = parseLanguageSettings(*text).value_or(Language::kFinnish);
+      return;
+    }
+    const std::string problem =
+        machine_.writeSettings(settings, kLanguageSettings, languageSettingsText(s.language));
+    if (!problem.empty())
+      machine_.tell(fillIn(message("the language chosen cannot be saved: %s"), {problem}));
   }
 
   const StartRequest& request_;

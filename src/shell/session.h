@@ -38,6 +38,9 @@ struct StartRequest {
   std::optional<uint64_t> seed;
   // --window or --fullscreen; else as the window was left.
   std::optional<bool> fullscreen;
+  // --language (the page: its button or its link); else the game's choice
+  // of the last time it was given, and Finnish without one.
+  std::optional<Language> language;
 
   // The request of the game's command line.
   static StartRequest ofCommandLine(const CommandLine& options);
@@ -90,6 +93,9 @@ struct Session {
   std::unique_ptr<FileSystem> files;
   // The shared room, when the answers are there.
   std::unique_ptr<RoomFileSystem> room;
+  // The room's link to pass on (the page shows the same), when a room was
+  // named; no credentials.
+  std::string roomLink;
   // The folder of the outbox, in a room, where it is not `files`.
   std::unique_ptr<FileSystem> outboxFolder;
   // Told in one line what failed and why (a save, a print).
@@ -101,6 +107,8 @@ struct Session {
   std::optional<bool> fullscreen;
   std::optional<WindowPlace> rememberedWindow;
   std::function<void(const WindowPlace&)> keepWindow;
+  // What the game's texts are shown in.
+  Language language = Language::kFinnish;
 
   // The files of the answers as the machine has them: the room's or the
   // folder's.
@@ -110,8 +118,8 @@ struct Session {
   // on. `waiting` is told what waits after each send and save.
   std::unique_ptr<AnswerStore> storeOn(FileSystem& through,
                                        RoomAnswerStore::Waiting waiting = nullptr);
-  // Puts the session into `program`: its seed, its failure reporter, and
-  // the answers' store on the program's files.
+  // Puts the session into `program`: its seed, its failure reporter, its
+  // language, and the answers' store on the program's files.
   void begin(Program& program, RoomAnswerStore::Waiting waiting = nullptr);
 };
 
@@ -125,13 +133,14 @@ struct Started {
 // - The game's data place: the current directory; DIR, which must be a
 //   folder; or the user's data folder, made when missing, unless the answers
 //   are only read (--list, --export), when a missing one holds none.
-// - A room is joined, and its outbox is kept in the user's data folder
-//   (made when missing); on the page in its own stored folder. A room that
-//   cannot be joined fails the start, except on the page, which tells why
-//   and plays with the browser's own answers.
+// - A room is named by its folder or by the page's link to it, and joined
+//   (not for kShowLink, which only needs its link), and its outbox is kept in the user's data
+//   folder (made when missing); on the page in its own stored folder. A room that cannot be joined
+//   fails the start, except on the page, which tells why and plays with the browser's own answers.
 // - An answer tool on the current directory, which holds no answer file,
 //   is told when the user's data folder does.
-// - The game reads the window's settings and keeps them again.
+// - The game reads the window's settings and keeps them again; a language
+//   given is kept for the next start, where none is given.
 // Failures: exit status kUsageErrorStatus for a bad --data-dir or --room,
 // 1 for the rest, each with one line.
 Started startSession(const StartRequest& request, const StartMachine& machine);

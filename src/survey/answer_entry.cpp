@@ -10,7 +10,7 @@ void drawHeaderAndQuestion(Program& p) {
   auto& scr = p.screen;
   scr.setColor(palette::kYellow);
   scr.moveCursor(7, 8);
-  scr.printText("Kysymys numero"_cp);
+  scr.printText(p.say("Kysymys numero"_cp, "Question number"_cp));
   scr.printNumber(p.state.questionNumber);
   scr.printLine("/ 100"_cp);
   scr.setColor(palette::kLightGreen);
@@ -37,11 +37,14 @@ bool confirmAbort(Program& p) {
   scr.clearContentBand();
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 15);
-  scr.printLine("Aiotko tosiaan keskeyttää kyselyn?"_cp);
+  scr.printLine(p.say("Aiotko tosiaan keskeyttää kyselyn?"_cp,
+                      "Do you really mean to abandon the survey?"_cp));
   scr.moveCursor(8, 15);
-  scr.printLine("Paina Esc, jos haluat keskeyttää."_cp);
+  scr.printLine(
+      p.say("Paina Esc, jos haluat keskeyttää."_cp, "Press Esc if you want to abandon it."_cp));
   scr.moveCursor(9, 15);
-  scr.printLine("Muulla näppäimellä testiä jatketaan."_cp);
+  scr.printLine(p.say("Muulla näppäimellä testiä jatketaan."_cp,
+                      "Any other key carries on with the test."_cp));
   p.state.lastKey = p.keyboard.waitKey();
   return p.state.lastKey == kKeyEsc;
 }

@@ -12,11 +12,13 @@ SurveyOutcome startSurvey(Program& p) {
   scr.clearContentBand();
   scr.setColor(palette::kLightCyan);
   scr.moveCursor(7, 15);
-  scr.printLine("Sinulla on kysely kesken."_cp);
+  scr.printLine(p.say("Sinulla on kysely kesken."_cp, "You have a survey in progress."_cp));
   scr.moveCursor(8, 15);
-  scr.printLine("Jos haluat jatkaa kesken olevaa kyselyä,"_cp);
+  scr.printLine(p.say("Jos haluat jatkaa kesken olevaa kyselyä,"_cp,
+                      "If you want to carry on with the survey in progress,"_cp));
   scr.moveCursor(9, 15);
-  scr.printLine("paina Enter. Muulla näppäimellä kysely aloitetaan alusta."_cp);
+  scr.printLine(p.say("paina Enter. Muulla näppäimellä kysely aloitetaan alusta."_cp,
+                      "press Enter. Any other key starts the survey from the top."_cp));
   s.lastKey = p.keyboard.waitKey();
   if (s.lastKey == kKeyEnter) {
     // The next step shows the abandoned question under its own number again

@@ -425,6 +425,29 @@ std::vector<std::string> zipEntries(const std::string& zip) {
   return entries;
 }
 
+// --language chooses the headings' language; the answers' rows are the same.
+TEST(AnswerTools, TheExportsHeadingsInTheLanguageAsked) {
+  test::TempDir dir;
+  test::writeFile(dir.file("vastot.dat"), test::answerFileBytes(2));
+  const GameRun fi = runGame(dir, "--export csv");
+  const GameRun en = runGame(dir, "--export csv --language en");
+  const GameRun named = runGame(dir, "--language=fi --export csv");
+  ASSERT_EQ(fi.status, 0);
+  ASSERT_EQ(en.status, 0);
+  EXPECT_EQ(named.out, fi.out);
+  EXPECT_EQ(en.out.substr(0, 47), "Player,Give your telephone number.,\"How old are");
+  const auto rows = [](const std::string& csv) { return csv.substr(csv.find("\r\n")); };
+  EXPECT_EQ(rows(en.out), rows(fi.out));
+  // The headings are the English questions in order, the last one last.
+  const std::string header = en.out.substr(0, en.out.find("\r\n"));
+  EXPECT_EQ(header.substr(header.size() - 46), ",\"How long did this take you, in cups of tea?\"");
+  // JSON has no headings: the same in both.
+  EXPECT_EQ(runGame(dir, "--export json --language en").out, runGame(dir, "--export json").out);
+  const GameRun bad = runGame(dir, "--export csv --language sv");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("'sv'"), std::string::npos) << bad.err;
+}
+
 TEST(AnswerTools, TheGameRunsThemWithoutADisplay) {
   test::TempDir dir;
   ASSERT_EQ(std::system(("mkdir '" + dir.file("data") + "'").c_str()), 0);

@@ -55,7 +55,7 @@ deb)
   deb=$(ls "$out"/*.deb)
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "$(basename "$deb"): Depends: $depends"
-  for lib in libsdl2 libcups2 libcurl4 libc6; do
+  for lib in libsdl2 libcups2 libcurl4 libqrencode4 libc6; do
     case "$depends" in *"$lib"*) ;; *) echo "no dependency on $lib" >&2; exit 1 ;; esac
   done
   # What the package holds runs: its own (stripped) program, found through

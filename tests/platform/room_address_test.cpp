@@ -46,6 +46,66 @@ TEST(RoomAddress, ShownWithoutCredentials) {
   for (const auto& c : cases) EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
 }
 
+TEST(RoomAddress, ThePagesLinkOrTheFolder) {
+  const struct {
+    std::string url;
+    const char* folder;  // empty: no room
+    const char* link;
+  } cases[] = {
+      // The page's link, at the server's root or below a path: the folder is
+      // on the page's server, as the page joins it.
+      {"https://pelit.example/#huone=abcdefghijklmnopqrstuvwxyz",
+       "https://pelit.example/huoneet/abcdefghijklmnopqrstuvwxyz/",
+       "https://pelit.example/#huone=abcdefghijklmnopqrstuvwxyz"},
+      {"https://pelit.example#huone=k2", "https://pelit.example/huoneet/k2/",
+       "https://pelit.example/#huone=k2"},
+      {"https://pelit.example/visa/peli/?seed=1#huone=k2", "https://pelit.example/huoneet/k2/",
+       "https://pelit.example/visa/peli/?seed=1#huone=k2"},
+      {"http://127.0.0.1:8080/index.html#huone=A-b_9", "http://127.0.0.1:8080/huoneet/A-b_9/",
+       "http://127.0.0.1:8080/index.html#huone=A-b_9"},
+      // Credentials go to the server, never into the link passed on.
+      {"https://pelaaja:salainen@pelit.example/visa/#huone=k2",
+       "https://pelaaja:salainen@pelit.example/huoneet/k2/",
+       "https://pelit.example/visa/#huone=k2"},
+      // A bad code, as the page refuses it.
+      {"https://pelit.example/#huone=", "", ""},
+      {"https://pelit.example/#huone=ab!c", "", ""},
+      {"https://pelit.example/#huone=a/b", "", ""},
+      {"https://pelit.example/#huone=k2#x", "", ""},
+      {"https://pelit.example/#huone=k 2", "", ""},
+      {"https://pelit.example/#huone=k2%20", "", ""},
+      {"https://pelit.example/#huone=" + std::string(65, 'a'), "", ""},
+      {"https://pelit.example/#huone="
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       "https://pelit.example/huoneet/"
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
+       "https://pelit.example/"
+       "#huone=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+      // Another fragment, or no server, is no link of the page's.
+      {"https://pelit.example/#room=k2", "", ""},
+      {"https:///#huone=k2", "", ""},
+      {"ftp://pelit.example/#huone=k2", "", ""},
+      // A folder of the page's rooms gives the page's link at the root.
+      {"https://pelit.example/huoneet/k2/", "https://pelit.example/huoneet/k2/",
+       "https://pelit.example/#huone=k2"},
+      {"https://pelaaja:pw@pelit.example:8443/huoneet/k2/",
+       "https://pelaaja:pw@pelit.example:8443/huoneet/k2/", "https://pelit.example:8443/#huone=k2"},
+      // Any other folder is its own link.
+      {"https://dav.example/h/", "https://dav.example/h/", "https://dav.example/h/"},
+      {"https://u:p@dav.example/huoneet/a/b/", "https://u:p@dav.example/huoneet/a/b/",
+       "https://dav.example/huoneet/a/b/"},
+      {"https://dav.example/huoneet/", "https://dav.example/huoneet/",
+       "https://dav.example/huoneet/"},
+      {"https://dav.example/h", "", ""},
+  };
+  for (const auto& c : cases) {
+    const RoomLink r = roomOfLink(c.url);
+    EXPECT_EQ(r.folder, c.folder) << c.url;
+    EXPECT_EQ(r.link, c.link) << c.url;
+    EXPECT_EQ(r.problem.empty(), *c.folder != 0) << c.url << ": " << r.problem;
+  }
+}
+
 TEST(RoomAddress, HowAPutEnded) {
   const struct {
     bool reached;

@@ -42,6 +42,9 @@ TEST(ReplayRunner, ExitStatuses) {
       {"--frobnicate", "{Esc}", 2, true},                  // an unknown option
       {"--printer a --printer-fails", "{Esc}", 2, true},
       {"--max-seconds 2", "{Enter}{Enter}{Esc}{Esc}", 4, false},  // a 3 s pause
+      {"--language en", "{Enter}{Enter}{Esc}{Esc}", 0, false},
+      {"--language sv", "{Esc}", 2, true},  // only fi and en
+      {"--language", "{Esc}", 2, true},     // the value missing: the script taken for it
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -18,27 +18,37 @@ using test::makeAnswers;
 using test::runScript;
 using test::TempDir;
 
+// Both languages' readings keep the limits of the screen and the paper.
 TEST(AnalysisTable, TwentyReadingsOfFourLinesThatFitTheScreenAndThePaper) {
   EXPECT_EQ(AnalysisTable[1][1], "Olet ilmeisesti melko viisas. Katseesi yltää kauas,"_cp);
   EXPECT_EQ(AnalysisTable[2][1], "Sinulla on paljon elämänkokemusta."_cp);
-  int endInBlank = 0;
-  std::set<std::string_view> distinct;
-  for (size_t g = 1; g <= kAnalysisGroupCount; ++g) {
-    for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) {
-      const std::string_view line = AnalysisTable[g][i];
-      distinct.insert(line);
-      EXPECT_GE(line.size(), 20u) << g << "/" << i;
-      EXPECT_LE(line.size(), 63u) << g << "/" << i;
-      EXPECT_NE(line.front(), ' ') << g << "/" << i;
-      EXPECT_EQ(line.find("  "), std::string_view::npos) << g << "/" << i;
-      for (unsigned char c : line) EXPECT_GE(c, 0x20) << g << "/" << i;
-      if (line.back() == ' ') ++endInBlank;
+  EXPECT_EQ(&analysisTableIn(Language::kFinnish), &AnalysisTable);
+  EXPECT_EQ(&analysisTableIn(Language::kEnglish), &AnalysisTableEn);
+  for (const Language language : {Language::kFinnish, Language::kEnglish}) {
+    const auto& table = analysisTableIn(language);
+    SCOPED_TRACE(std::string(codeOfLanguage(language)));
+    int endInBlank = 0;
+    std::set<std::string_view> distinct;
+    for (size_t g = 1; g <= kAnalysisGroupCount; ++g) {
+      for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) {
+        const std::string_view line = table[g][i];
+        distinct.insert(line);
+        EXPECT_GE(line.size(), 20u) << g << "/" << i;
+        EXPECT_LE(line.size(), 63u) << g << "/" << i;
+        EXPECT_NE(line.front(), ' ') << g << "/" << i;
+        EXPECT_EQ(line.find("  "), std::string_view::npos) << g << "/" << i;
+        for (unsigned char c : line) EXPECT_GE(c, 0x20) << g << "/" << i;
+        if (line.back() == ' ') ++endInBlank;
+      }
+      // A paragraph: it ends with a full stop, and its last line is no fragment.
+      EXPECT_EQ(table[g][4].back(), '.') << g;
     }
-    // A paragraph: it ends with a full stop, and its last line is no fragment.
-    EXPECT_EQ(AnalysisTable[g][4].back(), '.') << g;
+    EXPECT_EQ(endInBlank, 3);
+    EXPECT_EQ(distinct.size(), kAnalysisGroupCount * kAnalysisLinesPerGroup);
   }
-  EXPECT_EQ(endInBlank, 3);
-  EXPECT_EQ(distinct.size(), kAnalysisGroupCount * kAnalysisLinesPerGroup);
+  // The English readings are no copy of the Finnish ones.
+  for (size_t g = 1; g <= kAnalysisGroupCount; ++g)
+    EXPECT_NE(AnalysisTableEn[g][1], AnalysisTable[g][1]) << g;
 }
 
 TEST(AnalysisGroupFor, EveryDrawGivesAGroupFromOneToTwenty) {

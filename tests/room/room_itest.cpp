@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp850.h"
 #include "platform/dav/dav_room.h"
 #include "platform/posix/posix_file_system.h"
 #include "store/answer_store.h"
@@ -440,6 +441,43 @@ TEST(RoomFaults, AGarbageFileIsShownAsNoAnswersAndNeverWrittenOver) {
   EXPECT_EQ(http("GET", room + "vastot.dat").body, garbage);
   EXPECT_GT(player.waiting(), 0u) << "the survey waits in the outbox";
   EXPECT_NE(player.errors().find("no whole record"), std::string::npos) << player.errors();
+}
+
+// A room with a Finnish and an English player: each reads both surveys, the
+// questions in the reader's own language, the answers as they were typed.
+TEST(RoomViews, EachReaderSeesTheQuestionsInTheirOwnLanguage) {
+  const std::string room = newRoom("languages");
+  Player finnish, english;
+  ASSERT_EQ(finish(startPlayer(finnish, room, playerScript(1, 1), "--language fi")), 0)
+      << finnish.errors();
+  ASSERT_EQ(finish(startPlayer(english, room, playerScript(2, 1), "--language en")), 0)
+      << english.errors();
+  // The view by question at question 2, then the English player's page.
+  const std::string views = vm::test::kIntroKeys + "3{Enter}{Right}{shot byQuestion}{Esc}" +
+                            "2{Enter}{Right}{Enter}{shot byPlayer}{Esc}{Esc}4{Enter}";
+  struct Reader {
+    Player& player;
+    const char* language;
+    std::string question2, question1;
+  };
+  const Reader readers[] = {
+      {finnish, "fi", "2. Anna puhelinnumerosi.", "1.Anna ihan ensimmäiseksi nimesi"},
+      {english, "en", "2. Give your telephone number.", "1.First of all, give your name"},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.language);
+    const std::string extra = std::string("--shots shots --language ") + r.language;
+    ASSERT_EQ(finish(startPlayer(r.player, room, views, extra)), 0) << r.player.errors();
+    ReplayResult shots;
+    shots.shotsDir = r.player.dir.file("shots");
+    const int length = static_cast<int>(vm::cp850FromUtf8(r.question2)->size());
+    EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 7), 4, length), r.question2);
+    EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 8), 1, 10), "p1: s1-1  ");
+    EXPECT_EQ(vm::test::cells(shots.row("byQuestion", 9), 1, 10), "p2: s2-1  ");
+    const int length1 = static_cast<int>(vm::cp850FromUtf8(r.question1)->size());
+    EXPECT_EQ(vm::test::cells(shots.row("byPlayer", 7), 3, length1), r.question1);
+    EXPECT_EQ(vm::test::cells(shots.row("byPlayer", 8), 6, 2), "p2");
+  }
 }
 
 TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {

@@ -62,6 +62,21 @@ TEST(CommandLine, OptionTable) {
       {{"-"}, A::kPlay, W::kWindow, kHere, "", "unexpected argument '-'"},
       {{"--"}, A::kPlay, W::kWindow, kHere, "", ""},
       {{"--", "--help"}, A::kPlay, W::kWindow, kHere, "", "unexpected argument"},
+      // The room's link, in any order; with --room alone and no tool.
+      {{"--show-link", "--room", "https://r/#huone=k2"}, A::kShowLink, W::kWindow, kHere, "", ""},
+      {{"--show-link"}, A::kPlay, W::kWindow, kHere, "", "'--show-link' works only with --room"},
+      {{"--room=u", "--show-link", "--list"},
+       A::kPlay,
+       W::kWindow,
+       kHere,
+       "",
+       "'--list' cannot go with --show-link"},
+      {{"--room=u", "--export", "csv", "--show-link"},
+       A::kPlay,
+       W::kWindow,
+       kHere,
+       "",
+       "'--show-link' cannot go with --export"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -236,6 +251,8 @@ TEST(CommandLine, TheGameAnswersOrRefusesBeforeAnyWindow) {
       {"--data-dir \"$(printf 'a\\tb\\rc')\"", 2, "", "the folder a\\tb\\rc: No such file"},
       {"--remove 3 --remove 2 --yes", 2, "", "option '--remove' given twice"},
       {"--export csv a.csv --export=json", 2, "", "option '--export' given twice"},
+      {"--room 'https://r/#huone=k!' --list", 2, "", "--room: the page's link names no room"},
+      {"--room https://r/h --show-link", 2, "", "--room: the room's address is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

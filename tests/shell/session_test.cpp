@@ -123,12 +123,14 @@ std::string folderOf(const std::unique_ptr<FileSystem>& files) {
 std::string described(const Session& s) {
   std::string d = "file " + s.answerFile + "; files " + folderOf(s.files);
   d += "; room " + (s.room ? s.room->shownAddress() : std::string("-"));
+  if (!s.roomLink.empty()) d += "; link " + s.roomLink;
   d += "; outbox " + (s.room ? (s.outboxFolder ? folderOf(s.outboxFolder) : "files") : "-");
   d += "; seed " + (s.seed ? std::to_string(*s.seed) : std::string("-"));
   d += "; window ";
   d += s.fullscreen ? (*s.fullscreen ? "full" : "windowed") : "as left";
   d += s.rememberedWindow ? ", remembered" : "";
   d += s.keepWindow ? ", kept" : "";
+  d += s.language == Language::kEnglish ? "; in English" : "";
   return d;
 }
 
@@ -187,7 +189,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file vastot.dat; files .; room -; outbox -; seed -; window as left, kept",
        0,
        "",
-       {"files .", "read " + kSettings + "/window.conf"},
+       {"files .", "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"the window as it was left, unless the line says otherwise",
        fullscreen(game()),
@@ -196,7 +198,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file vastot.dat; files .; room -; outbox -; seed -; window full, remembered, kept",
        0,
        "",
-       {"files .", "read " + kSettings + "/window.conf"},
+       {"files .", "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"a settings file that is not ours is passed over",
        game(),
@@ -205,7 +207,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file vastot.dat; files .; room -; outbox -; seed -; window as left, kept",
        0,
        "",
-       {"files .", "read /c/visamestari/window.conf"},
+       {"files .", "read /c/visamestari/window.conf", "read /c/visamestari/language.conf"},
        {}},
       {"no settings folder: nothing is read or kept",
        game(),
@@ -223,7 +225,7 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "file /d/vastot.dat; files /d; room -; outbox -; seed -; window as left, kept",
        0,
        "",
-       {"files /d", "read " + kSettings + "/window.conf"},
+       {"files /d", "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
        {}},
       {"a given folder that is none",
        game(A::kPlay, P::kGiven, "/f"),
@@ -242,7 +244,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        "as left, kept",
        0,
        "",
-       {"make /x/visamestari", "files /x/visamestari", "read " + kSettings + "/window.conf"},
+       {"make /x/visamestari", "files /x/visamestari", "read " + kSettings + "/window.conf",
+        "read " + kSettings + "/language.conf"},
        {}},
       {"no user data folder at all",
        game(A::kPlay, P::kUserData),
@@ -316,12 +319,43 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        game(A::kPlay, P::kCurrentDirectory, "", "http://r/h/"),
        home,
        none,
-       "file http://r/h/vastot.dat; files .; room http://r/h/; outbox " + kUserData +
-           "; seed -; window as left, kept",
+       "file http://r/h/vastot.dat; files .; room http://r/h/; link http://r/h/; outbox " +
+           kUserData + "; seed -; window as left, kept",
        0,
        "",
        {"files .", "join http://r/h/", "make " + kUserData, "files " + kUserData,
-        "read " + kSettings + "/window.conf"},
+        "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
+       {}},
+      {"the page's link to a room: its folder on the page's server",
+       game(A::kPlay, P::kCurrentDirectory, "", "https://r/peli/#huone=k2"),
+       home,
+       none,
+       "file https://r/huoneet/k2/vastot.dat; files .; room https://r/huoneet/k2/; link "
+       "https://r/peli/#huone=k2; outbox " +
+           kUserData + "; seed -; window as left, kept",
+       0,
+       "",
+       {"files .", "join https://r/huoneet/k2/", "make " + kUserData, "files " + kUserData,
+        "read " + kSettings + "/window.conf", "read " + kSettings + "/language.conf"},
+       {}},
+      {"the page's link with a bad code: no server is asked",
+       game(A::kPlay, P::kCurrentDirectory, "", "https://r/#huone=k%202"),
+       home,
+       none,
+       "",
+       kUsageErrorStatus,
+       "--room: the page's link names no room: #huone= takes 1 to 64 letters, digits, - or _",
+       {"files ."},
+       {}},
+      {"the room's link to pass on: no server, no window, no outbox",
+       game(A::kShowLink, P::kCurrentDirectory, "", "https://r/huoneet/k2/"),
+       home,
+       none,
+       "file vastot.dat; files .; room -; link https://r/#huone=k2; outbox -; seed -; window as "
+       "left",
+       0,
+       "",
+       {"files ."},
        {}},
       {"a room that cannot be joined",
        game(A::kList, P::kCurrentDirectory, "", "http://r/h/"),
@@ -390,8 +424,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        of(S::kReplay, game(A::kPlay, P::kCurrentDirectory, "", "http://r/h/")),
        home,
        none,
-       "file http://r/h/vastot.dat; files .; room http://r/h/; outbox " + kUserData +
-           "; seed -; window as left",
+       "file http://r/h/vastot.dat; files .; room http://r/h/; link http://r/h/; outbox " +
+           kUserData + "; seed -; window as left",
        0,
        "",
        {"files .", "join http://r/h/", "make " + kUserData, "files " + kUserData},
@@ -409,8 +443,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        of(S::kPage, game(A::kPlay, P::kGiven, "/vastot")),
        {{"VISAMESTARI_ROOM", "https://s/huoneet/x/"}, {"VISAMESTARI_SEED", "5"}},
        none,
-       "file https://s/huoneet/x/vastot.dat; files /vastot; room https://s/huoneet/x/; outbox "
-       "files; seed 5; window as left",
+       "file https://s/huoneet/x/vastot.dat; files /vastot; room https://s/huoneet/x/; link "
+       "https://s/#huone=x; outbox files; seed 5; window as left",
        0,
        "",
        {"files /vastot", "join https://s/huoneet/x/"},
@@ -419,7 +453,8 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
        of(S::kPage, game(A::kPlay, P::kGiven, "/vastot")),
        {{"VISAMESTARI_ROOM", "https://s/huoneet/x/"}},
        [](Machine& m) { m.roomDown = true; },
-       "file vastot.dat; files /vastot; room -; outbox -; seed -; window as left",
+       "file vastot.dat; files /vastot; room -; link https://s/#huone=x; outbox -; seed -; window "
+       "as left",
        0,
        "",
        {"files /vastot", "join https://s/huoneet/x/"},
@@ -437,6 +472,102 @@ TEST(Session, EachRequestStartsItsSessionOrSaysWhyNot) {
     EXPECT_EQ(machine.asked, c.asked);
     EXPECT_EQ(machine.told, c.told);
   }
+}
+
+// The language: given, it counts and is kept for the game's next start;
+// not given, the game takes the one kept, the runner and the page their own.
+TEST(Session, TheLanguageGivenCountsAndTheGameKeepsIt) {
+  using S = StartingProgram;
+  const std::string read = "read " + kSettings + "/language.conf";
+  const std::string write = "write " + kSettings + "/language.conf";
+  struct Case {
+    const char* what;
+    StartingProgram program;
+    std::optional<Language> given;
+    std::optional<std::string> kept;  // the settings file's text
+    std::map<std::string, std::string> env;
+    bool english;
+    std::optional<std::string> call;  // the game's call of the language's settings
+  };
+  const std::map<std::string, std::string> home = {{"HOME", "/h"}};
+  const Case cases[] = {
+      {"Finnish by default", S::kGame, std::nullopt, std::nullopt, home, false, read},
+      {"English kept", S::kGame, std::nullopt, "language=en\n", home, true, read},
+      {"a damaged choice is Finnish", S::kGame, std::nullopt, "language=sv\n", home, false, read},
+      {"English given is kept", S::kGame, Language::kEnglish, "language=fi\n", home, true, write},
+      {"Finnish given over English kept", S::kGame, Language::kFinnish, "language=en\n", home,
+       false, write},
+      {"no settings folder: as given",
+       S::kGame,
+       Language::kEnglish,
+       std::nullopt,
+       {},
+       true,
+       std::nullopt},
+      {"the runner as given, nothing kept", S::kReplay, Language::kEnglish, "language=fi\n", home,
+       true, std::nullopt},
+      {"the runner's default", S::kReplay, std::nullopt, "language=en\n", home, false,
+       std::nullopt},
+      {"the page's environment",
+       S::kPage,
+       std::nullopt,
+       std::nullopt,
+       {{"VISAMESTARI_LANGUAGE", "en"}},
+       true,
+       std::nullopt},
+      {"the page without one",
+       S::kPage,
+       std::nullopt,
+       std::nullopt,
+       {{"VISAMESTARI_LANGUAGE", "EN"}},
+       false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine machine;
+    machine.env = c.env;
+    machine.settings = c.kept;
+    StartRequest request =
+        of(c.program, game(StartAction::kPlay,
+                           c.program == S::kPage ? DataPlace::kGiven : DataPlace::kCurrentDirectory,
+                           c.program == S::kPage ? "/vastot" : ""));
+    request.language = c.given;
+    const Started started = startSession(request, machine.calls());
+    ASSERT_TRUE(started.session);
+    EXPECT_EQ(started.session->language == Language::kEnglish, c.english);
+    const auto& asked = machine.asked;
+    const bool readIt = std::find(asked.begin(), asked.end(), read) != asked.end();
+    const bool wroteIt = std::find(asked.begin(), asked.end(), write) != asked.end();
+    EXPECT_EQ(readIt, c.call == read);
+    EXPECT_EQ(wroteIt, c.call == write);
+    // The session puts it into the program.
+    MemoryFileSystem files;
+    HeadlessBackend backend;
+    const auto printer = makeFailingPrinter();
+    Program program(backend, files, *printer);
+    started.session->begin(program);
+    EXPECT_EQ(program.language == Language::kEnglish, c.english);
+  }
+}
+
+// The kept text and what it is read back as; any other text is no choice.
+TEST(LanguageSettings, TheKeptTextReadsBackAndNothingElseDoes) {
+  EXPECT_EQ(languageSettingsText(Language::kEnglish), "language=en\n");
+  EXPECT_EQ(parseLanguageSettings(languageSettingsText(Language::kEnglish)), Language::kEnglish);
+  EXPECT_EQ(parseLanguageSettings(languageSettingsText(Language::kFinnish)), Language::kFinnish);
+  const std::pair<std::string, std::optional<Language>> cases[] = {
+      {"language=en\r\n", Language::kEnglish},
+      {"later=1\nlanguage=en", Language::kEnglish},  // a later version's names passed over
+      {"", std::nullopt},
+      {"language=\n", std::nullopt},
+      {"language=english\n", std::nullopt},
+      {"language=en\nlanguage=fi\n", std::nullopt},
+      {"x=1\n", std::nullopt},
+      {"language=en\n" + std::string(300, '#'), std::nullopt},
+  };
+  for (const auto& [text, language] : cases)
+    EXPECT_EQ(parseLanguageSettings(text), language) << text;
 }
 
 // What the window's place is kept as, and a failure to keep it, told.

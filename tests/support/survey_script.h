@@ -36,12 +36,14 @@ inline std::string recordBytes(const std::vector<Answers>& records) {
   return out + "\r\n";
 }
 
-// The number of the reading group shown on an analysis shot, 0 if none matches.
-inline size_t shownGroup(const ReplayResult& r, const std::string& shot) {
+// The number of the reading group of `table` shown on an analysis shot, 0 if
+// none matches.
+inline size_t shownGroup(const ReplayResult& r, const std::string& shot,
+                         const Table<AnalysisGroup, kAnalysisGroupCount>& table = AnalysisTable) {
   for (size_t g = 1; g <= kAnalysisGroupCount; ++g) {
     bool all = true;
     for (size_t i = 1; i <= kAnalysisLinesPerGroup; ++i) {
-      const std::string line = utf8FromCp850(AnalysisTable[g][i]);
+      const std::string line = utf8FromCp850(table[g][i]);
       const std::string shown = r.row(shot, 11 + static_cast<int>(i));
       // A trailing blank cannot be told from the empty cell after it.
       all = all && shown == cells(std::string(9, ' ') + line + std::string(80, ' '), 1, 80);

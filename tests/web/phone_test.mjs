@@ -82,11 +82,12 @@ async function replaceAll(page, text) {
   }, text);
 }
 
-// The question table's texts, question 1 first, as the program's source
-// has them.
+// The question table's Finnish texts, question 1 first, as the program's
+// source has them (the English table follows them there).
+const questionSource = fs.readFileSync(new URL("../../src/survey/question_table.cpp", import.meta.url), "utf8");
 const questions = [
-  ...fs
-    .readFileSync(new URL("../../src/survey/question_table.cpp", import.meta.url), "utf8")
+  ...questionSource
+    .slice(0, questionSource.indexOf("kQuestionTextsEn"))
     .matchAll(/^\s*("(?:[^"\\]|\\.)*")_cp,?\s*\/\/ (\d+)$/gm),
 ].map((m) => JSON.parse(m[1]));
 assert.equal(questions.length, 100);

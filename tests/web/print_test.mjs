@@ -82,7 +82,7 @@ test("the print view holds the print-out, and a blocked one is a failed print", 
     // Why, beside the picture: the screen says only that printing failed.
     assert.equal(
       await page.$eval("#failure", (e) => (e.hidden ? "" : e.textContent)),
-      "analyysia ei tulostettu: the browser blocked the print view (a pop-up)",
+      "analyysia ei tulostettu: selain esti tulostusnäkymän (ponnahdusikkunan)",
     );
     assert.deepEqual(errors, []);
   }));

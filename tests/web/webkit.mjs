@@ -283,6 +283,10 @@ export async function launchWebKit({ require, profile, preload, plainHost }) {
           "--automation",
           // A page left is gone, not kept running in the history.
           "--enable-page-cache=false",
+          // The canvas in memory: the GPU under Xvfb is Mesa's software
+          // one, through which every look of the tests at the picture
+          // (getImageData) would be read back, at twice the suite's time.
+          "--enable-2d-canvas-acceleration=false",
           `--proxy=${proxy.url}`,
           "--ignore-host=127.0.0.1,localhost",
         ],

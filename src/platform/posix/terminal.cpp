@@ -11,6 +11,10 @@ bool standardInputIsTerminal() {
   return ::isatty(STDIN_FILENO) == 1;
 }
 
+bool standardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
 bool openClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

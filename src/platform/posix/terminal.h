@@ -7,6 +7,9 @@ namespace vm {
 // True when standard input is a terminal, so that a person can be asked.
 bool standardInputIsTerminal();
 
+// True when standard output is a terminal, which takes colours.
+bool standardOutputIsTerminal();
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed at
 // start, so that no file or connection the program opens later takes the
 // number of a standard stream (an error line meant for stderr would land in

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -210,9 +209,15 @@ vm::StartMachine pageMachine(vm::FileSystem& folder, vm::WebStore& store) {
 int main() {
   // The reasons the page shows stand in its Finnish lines: the catalogue
   // built into the program's file system.
+  // Read with stdio: a stream of the C++ library would bring its locales,
+  // a third of the program's size, into the page.
   {
-    std::ifstream in("/locale/fi/LC_MESSAGES/visamestari.mo", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (std::FILE* in = std::fopen("/locale/fi/LC_MESSAGES/visamestari.mo", "rb")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+      std::fclose(in);
+    }
     if (!vm::installMoCatalogue(std::move(bytes)))
       std::fprintf(stderr, "visamestari: the Finnish messages cannot be read\n");
   }

@@ -1,8 +1,12 @@
 // Measurements of the browser build: what a player downloads (raw, gzip and
-// brotli), how long the page takes to its first picture, and the processor use of the
-// browser (all its processes) while the game waits on each of its screens
-// (10 s each, as a share of one core), in Chromium and Firefox ESR. Exit
-// status 1 when it uses 2 % or more on any.
+// brotli), how long the page takes to its first picture beside a plain page
+// that puts one picture of the same size on a canvas, and the processor use
+// and wake-ups of the browser (all its processes and threads) while the game
+// waits on each of its screens (10 s each, as a share of one core and as
+// context switches a second), beside the same plain page doing nothing, in
+// Chromium and Firefox ESR. Each ratio is the game's figure over the plain
+// page's of the same run. Exit status 1 when the game uses 2 % or more on
+// any screen.
 //   node bench/web_measure.mjs --site build-web/site --replay build/visamestari-replay \
 //        --modules build/web-tests/node_modules
 // (the modules are the browser tests' puppeteer-core: ctest -L web installs them)
@@ -18,26 +22,59 @@ const seconds = 10;
 
 printSizes(opt.site);
 
-// The processor time (clock ticks) of every process below `root`, by pid: a
-// browser's own, its renderers' and its helpers', in either browser.
+// The processor time (clock ticks) and the context switches of every process
+// below `root`, by pid: a browser's own, its renderers' and its helpers', in
+// either browser. A thread that goes to sleep and wakes again is switched
+// once, so the switches count its wake-ups.
 function processTimes(root) {
   const stats = new Map();
   for (const pid of fs.readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      stats.set(Number(pid), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+      stats.set(Number(pid), { pid: Number(pid), ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
     } catch {} // ended meanwhile
   }
   const below = new Map();
   const visit = (pid) => {
-    below.set(pid, stats.get(pid).ticks);
+    below.set(pid, { ticks: stats.get(pid).ticks, threads: threadSwitches(pid) });
     for (const [child, s] of stats) if (s.ppid === pid && !below.has(child)) visit(child);
   };
   if (stats.has(root)) visit(root);
   return below;
 }
+// The context switches of each thread of a process, by thread id.
+function threadSwitches(pid) {
+  const threads = new Map();
+  try {
+    for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+      const status = fs.readFileSync(`/proc/${pid}/task/${tid}/status`, "utf8");
+      let n = 0;
+      for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) n += Number(m[1]);
+      threads.set(tid, n);
+    }
+  } catch {} // ended meanwhile
+  return threads;
+}
 const kTicks = 100; // USER_HZ on Linux
+
+// The yardstick: a page that puts one 640 x 480 picture on a canvas as the
+// game's first, and then does nothing.
+const plainDir = fs.mkdtempSync(path.join(process.env.TMPDIR || "/tmp", "vm-plain-"));
+fs.writeFileSync(
+  path.join(plainDir, "index.html"),
+  `<!doctype html><html lang="fi"><meta charset="utf-8"><title>canvas</title>
+<canvas id="c" width="640" height="480"></canvas>
+<script>
+const c = document.getElementById("c").getContext("2d");
+const image = c.createImageData(640, 480);
+for (let i = 3; i < image.data.length; i += 4) image.data[i] = 255;
+c.putImageData(image, 0, 0);
+window.visamestari = { firstFrameAt: performance.now() };
+</script>
+`,
+);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 let over = false;
 // Chromium and Firefox: the measurements ask puppeteer for the cache and the
@@ -46,48 +83,86 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
   await h.withBrowser(opt, which, "measure", async ({ dir, browser, url }) => {
     // Three loads with no cache; in Chromium also three from the site that
     // the service worker keeps (as after a first visit, or offline).
+    const plain = await h.serve(plainDir);
+    const firstFrame = async (at, kept) => {
+      const page = await browser.newPage();
+      await page.setCacheEnabled(false);
+      if (which === "chromium") await page.setBypassServiceWorker(!kept);
+      await page.goto(at);
+      await page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined, {
+        timeout: 20000,
+      });
+      const t = await page.evaluate(() => visamestari.firstFrameAt);
+      // The game's service worker keeps the site once it is ready; the
+      // plain page has none.
+      if (!kept && at !== plain.url)
+        await page.evaluate(() => (navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true));
+      await page.close();
+      return t;
+    };
     for (const kept of which === "chromium" ? [false, true] : [false]) {
+      // Five loads of each, in turn.
       const firsts = [];
-      for (let i = 0; i < 3; ++i) {
-        const page = await browser.newPage();
-        await page.setCacheEnabled(false);
-        if (which === "chromium") await page.setBypassServiceWorker(!kept);
-        await page.goto(url + "?seed=1");
-        await page.waitForFunction(() => window.visamestari && visamestari.firstFrameAt !== undefined, {
-          timeout: 20000,
-        });
-        firsts.push(await page.evaluate(() => visamestari.firstFrameAt));
-        if (!kept)
-          await page.evaluate(() => (navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true));
-        await page.close();
+      const plains = [];
+      for (let i = 0; i < 5; ++i) {
+        firsts.push(await firstFrame(url + "?seed=1", kept));
+        plains.push(await firstFrame(plain.url, false));
       }
-      firsts.sort((a, b) => a - b);
       console.log(
         `${which}: first frame ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
-          ` navigation began (median ${firsts[1].toFixed(0)} ms, ` +
-          `${kept ? "from the service worker" : "no cache, local server"})`,
+          ` navigation began (median ${median(firsts).toFixed(0)} ms, ` +
+          `${kept ? "from the service worker" : "no cache, local server"}); the plain canvas page ` +
+          `${median(plains).toFixed(0)} ms; ratio ${(median(firsts) / median(plains)).toFixed(2)}`,
       );
     }
 
     const root = (browser.browser ? browser.browser() : browser).process().pid;
     // A process that ends meanwhile (a closed page's) is not counted.
+    const figures = [];
     const measure = async (what, span) => {
       const t0 = processTimes(root);
       await new Promise((done) => setTimeout(done, span * 1000));
       let used = 0;
-      for (const [pid, t] of processTimes(root)) used += t - (t0.get(pid) ?? t);
+      let switched = 0;
+      for (const [pid, t] of processTimes(root)) {
+        const was = t0.get(pid);
+        if (!was) continue;
+        used += t.ticks - was.ticks;
+        for (const [tid, n] of t.threads) if (was.threads.has(tid)) switched += n - was.threads.get(tid);
+      }
       const pct = (100 * used) / kTicks / span;
-      console.log(`${which}: ${what.padEnd(22)} ${pct.toFixed(1)} % of one core over ${span} s (the whole browser)`);
-      return pct;
+      const wakes = switched / span;
+      console.log(
+        `${which}: ${what.padEnd(22)} ${pct.toFixed(2)} % of one core, ${wakes.toFixed(0)} wake-ups/s ` +
+          `over ${span} s (the whole browser)`,
+      );
+      figures.push({ what, pct, wakes });
+      return { pct, wakes };
     };
-    const settle = () => new Promise((done) => setTimeout(done, 1000));
+    // The plain page alone, in a window of its own as the game is, before
+    // the game and after it: the browser's own work left over from what
+    // came before only adds, so the lower of the two is the floor.
+    const plainAlone = async () => {
+      const still = await browser.newPage({ type: "window" });
+      await still.setViewport({ width: 1280, height: 1000 });
+      await still.goto(plain.url);
+      await new Promise((done) => setTimeout(done, 3000));
+      const got = await measure("plain page (nothing)", seconds);
+      await still.close();
+      return got;
+    };
+    const floors = [await plainAlone()];
+    // The browser's own work after a step (its storage written, a closed
+    // page's processes) goes on for a few seconds: each wait is measured
+    // after it.
+    const settle = () => new Promise((done) => setTimeout(done, 3000));
     const r = h.replay(path.resolve(opt.replay), dir, h.kIntroScript);
     const { page } = await h.openGame(browser, url, "?seed=1", { fastIntro: false });
     // For comparison: the intro draws its stars and lines meanwhile.
     await measure("intro (drawing)", 3);
     await h.throughIntro(page, r);
     await settle();
-    const waits = [await measure("main menu", seconds)];
+    const waits = [(await measure("main menu", seconds)).pct];
     // Three stored surveys, uploaded, so that the views have something to
     // show.
     let file = "";
@@ -101,31 +176,41 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
     await page.waitForFunction(() => /tallennettu/.test(document.getElementById("status").textContent));
     await h.press(page, "Enter");
     await settle();
-    waits.push(await measure("question (editor)", seconds));
+    waits.push((await measure("question (editor)", seconds)).pct);
     await h.press(page, "Escape");
     await h.press(page, "Escape");
     await settle();
     await h.typeSurvey(page, h.shortAnswers("Mittari"));
     // The save's five seconds, then the analysis waits for its key.
     await new Promise((done) => setTimeout(done, 7000));
-    waits.push(await measure("analysis", seconds));
+    waits.push((await measure("analysis", seconds)).pct);
     await h.press(page, "Enter");
     await settle();
     await h.press(page, "2");
     await h.press(page, "Enter");
     await settle();
-    waits.push(await measure("answers by player", seconds));
+    waits.push((await measure("answers by player", seconds)).pct);
     await h.press(page, "Escape");
     await h.press(page, "Escape");
     await settle();
     await h.press(page, "3");
     await h.press(page, "Enter");
     await settle();
-    waits.push(await measure("answers by question", seconds));
+    waits.push((await measure("answers by question", seconds)).pct);
     if (waits.some((p) => p >= goal)) over = true;
+    await page.close();
+    floors.push(await plainAlone());
+    await plain.close();
+    const floor = floors[0].pct + floors[0].wakes < floors[1].pct + floors[1].wakes ? floors[0] : floors[1];
+    for (const f of figures.filter((f) => !f.what.startsWith("plain")))
+      console.log(
+        `${which}: ${f.what.padEnd(22)} ${(f.pct / floor.pct).toFixed(2)} x the plain page's processor time, ` +
+          `${(f.wakes / floor.wakes).toFixed(2)} x its wake-ups`,
+      );
   });
 }
 await h.closeBrowsers();
+fs.rmSync(plainDir, { recursive: true, force: true });
 if (over) {
   console.error(`a browser used ${goal} % or more while the game waited`);
   process.exit(1);

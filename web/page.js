@@ -8,9 +8,25 @@ import * as language from "./language.js";
 import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { fieldEdit } from "./text_field.js";
-import * as texts from "./texts.js";
+import * as textsFi from "./texts.js";
+import * as textsEn from "./texts_en.js";
 
 const $ = (id) => document.getElementById(id);
+
+// The page's language: a link's ?kieli=, else the player's choice that the
+// browser keeps, else Finnish.
+const kLanguageKey = "visamestari-kieli";
+function keptLanguage() {
+  try {
+    return localStorage.getItem(kLanguageKey);
+  } catch {
+    return null;
+  }
+}
+const pageLanguage = language.chosenLanguage(location.search, keptLanguage());
+const texts = pageLanguage === "en" ? textsEn : textsFi;
+// The page's own line in its language.
+const tr = (finnish, english) => (pageLanguage === "en" ? english : finnish);
 const canvas = $("canvas");
 const screen = $("screen");
 const screenContext = screen.getContext("2d", { alpha: false });
@@ -59,18 +75,18 @@ function save(bytes, name, type) {
 async function download(asCsv) {
   const got = await program.request("download");
   if (got.outcome === "missing") {
-    say("Vastauksia ei ole vielä tallennettu.");
+    say(tr("Vastauksia ei ole vielä tallennettu.", "No answers have been stored yet."));
     return;
   }
   if (got.outcome !== "done") {
-    say(`Vastauksia ei voitu lukea: ${got.why}`);
+    say(`${tr("Vastauksia ei voitu lukea", "The answers could not be read")}: ${got.why}`);
     return;
   }
   const bytes = got.bytes || new Uint8Array(0);
   if (asCsv === true) {
     const csv = program.csvOf(bytes);
     if (!csv) {
-      say("Tallennetuista vastauksista ei voitu tehdä taulukkoa.");
+      say(tr("Tallennetuista vastauksista ei voitu tehdä taulukkoa.", "No table could be made of the stored answers."));
       return;
     }
     save(csv, "vastaukset.csv", "text/csv;charset=utf-8");
@@ -419,18 +435,7 @@ function toggleFullscreen() {
 }
 onClick("fullscreen", toggleFullscreen);
 
-// The page's language: a link's ?kieli=, else the player's choice that the
-// browser keeps, else Finnish. The button keeps the other one and starts
-// the page again in it.
-const kLanguageKey = "visamestari-kieli";
-function keptLanguage() {
-  try {
-    return localStorage.getItem(kLanguageKey);
-  } catch {
-    return null;
-  }
-}
-const pageLanguage = language.chosenLanguage(location.search, keptLanguage());
+// The button keeps the other language and starts the page again in it.
 if (pageLanguage === "en") {
   document.documentElement.lang = "en";
   language.applyTexts(language.kEnglish, $);
@@ -497,7 +502,7 @@ if (roomCode) {
   link.id = "room-link";
   link.href = roomLink(location, roomCode);
   link.textContent = link.href;
-  note.textContent = "Huoneen linkki: ";
+  note.textContent = tr("Huoneen linkki: ", "The room's link: ");
   note.appendChild(link);
 }
 
@@ -512,9 +517,9 @@ onClick("new-room", async () => {
   const code = base32(crypto.getRandomValues(new Uint8Array(16)));
   try {
     const made = await fetch(`/huoneet/${code}/`, { method: "MKCOL", cache: "no-store" });
-    if (made.status !== 201) throw new Error(`palvelin vastasi ${made.status}`);
+    if (made.status !== 201) throw new Error(`${tr("palvelin vastasi", "the server answered")} ${made.status}`);
   } catch (e) {
-    say(`Uutta huonetta ei voitu tehdä: ${e.message}`);
+    say(`${tr("Uutta huonetta ei voitu tehdä", "No new room could be made")}: ${e.message}`);
     button.disabled = false;
     return;
   }
@@ -537,7 +542,12 @@ function cannotRun() {
 // version, at the load, can have it take over before the first picture.
 if ("serviceWorker" in navigator && window.isSecureContext && navigator.serviceWorker.controller) {
   navigator.serviceWorker.addEventListener("controllerchange", () =>
-    say("Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen."),
+    say(
+      tr(
+        "Pelistä on uusi versio: se tulee käyttöön, kun avaat sivun uudelleen.",
+        "There is a new version of the game: it comes into use when you open the page again.",
+      ),
+    ),
   );
 }
 
@@ -590,7 +600,10 @@ const page = {
   // Before the first picture: a player learns it before any survey.
   storageUnavailable(why) {
     const line = $("storage");
-    line.textContent = "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.";
+    line.textContent = tr(
+      "Tämä selain ei anna tallentaa: vastauksia ei voi säilyttää.",
+      "This browser does not allow storing: the answers cannot be kept.",
+    );
     line.title = why;
     line.hidden = false;
     storage.blocked = true;

@@ -160,40 +160,61 @@ async function oldAnswerFile() {
   }
 }
 
+function openDatabase() {
+  return new Promise(function (resolve, fail) {
+    const r = indexedDB.open(kDatabase, 1);
+    r.onupgradeneeded = function () {
+      r.result.createObjectStore(kObjects);
+    };
+    r.onsuccess = function () {
+      const opened = r.result;
+      // A newer version of the page may need to change the database:
+      // this one lets go rather than block it.
+      opened.onversionchange = function () {
+        opened.close();
+        if (db === opened) {
+          db = null;
+          why = "sivun uudempi versio otti tallennustilan käyttöönsä";
+        }
+      };
+      resolve(opened);
+    };
+    r.onerror = function (e) {
+      e.preventDefault();
+      fail(r.error || new Error("selaimen tallennustilaa ei voitu avata"));
+    };
+    r.onblocked = function () {
+      fail(new Error("toinen välilehti estää tallennustilan käytön"));
+    };
+  });
+}
+
+// The browser takes tens of milliseconds to open the database and to read
+// it first: both begin while the program is downloaded and compiled, and
+// open() takes the database.
+let opening = null;
+if (typeof indexedDB !== "undefined" && indexedDB) {
+  opening = openDatabase();
+  opening.then(
+    function (early) {
+      try {
+        early.transaction(kObjects, "readonly").objectStore(kObjects).get("generation");
+      } catch (e) {
+        // open() finds out
+      }
+    },
+    function () {},
+  );
+}
+
 async function open() {
   const t = timeout(kStepMs, "tallennustilan avaaminen");
   try {
     if (typeof indexedDB === "undefined" || !indexedDB)
       throw new Error("tässä selaimessa ei ole IndexedDB-tallennustilaa");
-    db = await Promise.race([
-      t.promise,
-      new Promise(function (resolve, fail) {
-        const r = indexedDB.open(kDatabase, 1);
-        r.onupgradeneeded = function () {
-          r.result.createObjectStore(kObjects);
-        };
-        r.onsuccess = function () {
-          const opened = r.result;
-          // A newer version of the page may need to change the database:
-          // this one lets go rather than block it.
-          opened.onversionchange = function () {
-            opened.close();
-            if (db === opened) {
-              db = null;
-              why = "sivun uudempi versio otti tallennustilan käyttöönsä";
-            }
-          };
-          resolve(opened);
-        };
-        r.onerror = function (e) {
-          e.preventDefault();
-          fail(r.error || new Error("selaimen tallennustilaa ei voitu avata"));
-        };
-        r.onblocked = function () {
-          fail(new Error("toinen välilehti estää tallennustilan käytön"));
-        };
-      }),
-    ]);
+    const early = opening;
+    opening = null;
+    db = await Promise.race([t.promise, early || openDatabase()]);
     why = "";
     const known = await step("readonly", function (s, done) {
       get(s, "generation", done);

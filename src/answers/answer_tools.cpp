@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "answers/xlsx_export.h"
 #include "platform/messages.h"
 #include "platform/terminal_text.h"
 #include "store/answer_store.h"
@@ -142,10 +141,14 @@ int runExport(const AnswerToolRequest& o, AnswerStore& store, const std::string&
   // The headings in the language asked for the command, Finnish without one.
   const Language language = o.language.value_or(Language::kFinnish);
   const std::string_view player = inLanguage(language, kPlayerHeading, kPlayerHeadingEn);
-  const ScanReport r = o.exportFormat == ExportFormat::kXlsx
-                           ? exportXlsx(store, questionTexts(language), sink, workbookError, player)
-                           : exportAnswers(store, o.exportFormat, o.bom, questionTexts(language),
-                                           sink, o.asTyped, player);
+  ScanReport r;
+  if (o.exportFormat != ExportFormat::kXlsx)
+    r = exportAnswers(store, o.exportFormat, o.bom, questionTexts(language), sink, o.asTyped,
+                      player);
+  else if (console.workbook)
+    r = console.workbook(store, questionTexts(language), sink, workbookError, player);
+  else
+    workbookError = fillIn(message("the workbook could not be made: %s"), {"no libxlsxwriter"});
   if (writeError.empty() && !workbookError.empty())
     writeError = (o.exportFile.empty() ? std::string(message("standard output")) : o.exportFile) +
                  ": " + workbookError;

@@ -46,6 +46,11 @@ struct ToolConsole {
   // Opens the replacement of an export's file; unset where no files can be
   // written.
   OpenReplacingFile openFile;
+  // Makes the workbook of --export xlsx (exportXlsx of xlsx_export.h); unset
+  // in a program without the workbook's library.
+  std::function<ScanReport(AnswerStore&, const QuestionTexts&, const ExportOutput&,
+                           std::string& error, std::string_view playerHeading)>
+      workbook;
 };
 
 // The process's own standard output, error and input; whether that input is

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -156,6 +155,10 @@ extern "C" __attribute__((used, visibility("default"))) const char* vm_web_limit
   return pageAnswer.c_str();
 }
 
+// The page's language, once the session has begun: the download's headings
+// follow it, as the command line's export follows --language.
+static vm::Language csvLanguage = vm::Language::kFinnish;
+
 // The page's download for spreadsheets: the answer file `bytes` as the CSV
 // of the command line's export (safe against formulas, with a byte order
 // mark, since the browser has no workbook writer). A buffer of
@@ -167,14 +170,17 @@ extern "C" __attribute__((used, visibility("default"))) char* vm_web_csv_of(cons
   vm::MemoryFileSystem files;
   files.files[vm::kAnswerFileName] = std::string(bytes, size);
   vm::QuestionTexts questions;
-  for (size_t q = 0; q < questions.size(); ++q) questions[q] = vm::kQuestionTexts[q];
+  const auto& texts = vm::questionTextsIn(csvLanguage);
+  for (size_t q = 0; q < questions.size(); ++q) questions[q] = texts[q];
   vm::LocalAnswerStore store(files);
   std::string csv;
-  const vm::ScanReport r =
-      vm::exportAnswers(store, vm::ExportFormat::kCsv, true, questions, [&](std::string_view p) {
+  const vm::ScanReport r = vm::exportAnswers(
+      store, vm::ExportFormat::kCsv, true, questions,
+      [&](std::string_view p) {
         csv.append(p);
         return true;
-      });
+      },
+      false, vm::inLanguage(csvLanguage, vm::kPlayerHeading, vm::kPlayerHeadingEn));
   if (r.outcome != vm::StoreOutcome::kDone || csv.size() > UINT32_MAX) return nullptr;
   char* out = static_cast<char*>(std::malloc(csv.size()));
   if (!out) return nullptr;
@@ -211,9 +217,15 @@ vm::StartMachine pageMachine(vm::FileSystem& folder, vm::WebStore& store) {
 int main() {
   // The reasons the page shows stand in its Finnish lines: the catalogue
   // built into the program's file system.
+  // Read with stdio: a stream of the C++ library would bring its locales,
+  // a third of the program's size, into the page.
   {
-    std::ifstream in("/locale/fi/LC_MESSAGES/visamestari.mo", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (std::FILE* in = std::fopen("/locale/fi/LC_MESSAGES/visamestari.mo", "rb")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+      std::fclose(in);
+    }
     if (!vm::installMoCatalogue(std::move(bytes)))
       std::fprintf(stderr, "visamestari: the Finnish messages cannot be read\n");
   }
@@ -256,5 +268,6 @@ int main() {
   session.begin(program_, [](size_t waiting, const std::string& why) {
     vm::tellPageRoomWaiting(waiting, why);
   });
+  csvLanguage = program_.language;
   return vm::runProgram(program_);
 }

@@ -10,9 +10,14 @@ add_test(NAME architecture.floors COMMAND sh ${_vm_checks}/check_floors.sh ${PRO
 # Every source file is in an explicit source list.
 add_test(NAME architecture.sources_listed
          COMMAND sh ${_vm_checks}/check_sources_listed.sh ${PROJECT_SOURCE_DIR})
-# The game links no PNG library; the replay runner no window and no printer.
+# The game links no PNG library; the command's answer tools no window, no
+# printer, no room and no workbook; the replay runner no window and no
+# printer.
 add_test(NAME architecture.game_libraries
-         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari> png)
+         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari-game> png)
+add_test(NAME architecture.command_libraries
+         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari> SDL cups curl xlsxwriter qrencode
+                 png)
 add_test(NAME architecture.replay_libraries
          COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari-replay> SDL cups)
 
@@ -100,7 +105,7 @@ set_tests_properties(architecture.floors_need_their_table PROPERTIES
   PASS_REGULAR_EXPRESSION "^no floors in [^\n]*no_table.md" FAIL_REGULAR_EXPRESSION "floors hold")
 
 add_test(NAME architecture.libraries_catch_a_needed_one
-         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari> SDL)
+         COMMAND sh ${_vm_checks}/check_linked.sh $<TARGET_FILE:visamestari-game> SDL)
 set_tests_properties(architecture.libraries_catch_a_needed_one PROPERTIES PASS_REGULAR_EXPRESSION
   "needs libSDL2")
 
@@ -115,7 +120,7 @@ set_tests_properties(architecture.link_alone_catches_a_missing_link PROPERTIES
   PASS_REGULAR_EXPRESSION "undefined reference to [^\n]*standardInputIsTerminal")
 
 set_tests_properties(
-  architecture.floors architecture.sources_listed architecture.game_libraries
+  architecture.floors architecture.sources_listed architecture.game_libraries architecture.command_libraries
   architecture.replay_libraries architecture.libraries_link_alone
   architecture.floors_catch_an_upward_include ${_vm_machine_tests}
   architecture.floors_come_from_the_table architecture.floors_need_their_table

@@ -24,7 +24,7 @@ install)
   rm -rf "$dest"
   DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
   missing=0
-  for f in games/visamestari bin/visamestari share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  for f in games/visamestari bin/visamestari libexec/visamestari/visamestari-game share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/man/man6/visamestari.6.gz share/man/fi/man6/visamestari.6.gz \
     share/locale/fi/LC_MESSAGES/visamestari.mo share/doc/visamestari/copyright \
     share/doc/visamestari/changelog.gz share/lintian/overrides/visamestari; do
@@ -43,6 +43,14 @@ install)
   # the build was configured with.
   usage=$(env -u TEXTDOMAINDIR LANGUAGE=fi LC_ALL=C.UTF-8 "$dest/usr/bin/visamestari" --help | head -n1)
   [ "$usage" = "Käyttö: visamestari [VALITSIN]..." ] || { echo "--help under fi says '$usage'" >&2; exit 1; }
+  # The command does the answer tools without the libraries of the window,
+  # the printer, the rooms and the workbook, and hands the game's command
+  # lines to the game, which speaks the catalogue's Finnish from its folder.
+  needed=$(readelf -dW "$dest/usr/games/visamestari" | grep NEEDED)
+  case "$needed" in *SDL* | *cups* | *curl* | *xlsxwriter* | *qrencode*) echo "the command loads: $needed" >&2; exit 1 ;; esac
+  game=$(env -u DISPLAY -u WAYLAND_DISPLAY -u TEXTDOMAINDIR LANGUAGE=fi LC_ALL=C.UTF-8 \
+    "$dest/usr/bin/visamestari" --data-dir "$dest" 2>&1 || true)
+  case "$game" in *"ei näyttöä"*) ;; *) echo "the game's command line says '$game'" >&2; exit 1 ;; esac
   echo "installed into $dest: $(find "$dest" -type f | wc -l) files; $first"
   ;;
 deb)

@@ -34,9 +34,17 @@ test("?kieli=en plays in English, the button switches and the choice is kept", (
     assert.equal(await text("#download"), "Download vastot.dat");
     assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
     await h.throughIntro(page, en);
+    // The page's own lines speak English too.
+    await page.click("#download");
+    await page.waitForFunction(() => document.getElementById("status").textContent !== "");
+    assert.equal(await text("#status"), "No answers have been stored yet.");
     await h.takeSurvey(page, en, answers);
     assert.equal(await h.waitForScreen(page, en.shot("analysis")), 0, "analysis");
     assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored, "the same bytes as the runner's");
+    // The table's headings in English, the answers as typed.
+    const csv = (await h.downloadFile(page, "#download-csv")).toString("utf8");
+    assert.ok(csv.startsWith("\ufeffPlayer,Give your telephone number.,"), csv.slice(0, 80));
+    assert.ok(csv.includes("\r\nMary,a seagull,"), csv.slice(0, 200));
     await h.press(page, "Enter");
     assert.equal(await h.waitForScreen(page, en.shot("back")), 0, "menu");
 

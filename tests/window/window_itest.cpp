@@ -187,6 +187,40 @@ TEST_F(WindowTest, ShowsWhatTheReplayRendersAndEndsFromTheMenu) {
   EXPECT_EQ(g.errors(), "");
 }
 
+// --language en plays in English as the runner draws it, and the choice is
+// kept: the next start without the option is English too, until fi is given.
+TEST_F(WindowTest, TheLanguageGivenIsPlayedAndKeptForTheNextStart) {
+  const std::string script = "{shot title}{Enter}{shot welcome}{Enter}{shot menu}{Esc}{Esc}";
+  TempDir en, fi;
+  replay::Options english = withSeed(1), finnish = withSeed(1);
+  english.language = Language::kEnglish;
+  const ReplayResult inEnglish = runScript(en, script, english);
+  const ReplayResult inFinnish = runScript(fi, script, finnish);
+  ASSERT_EQ(inEnglish.status, 0);
+  ASSERT_EQ(inFinnish.status, 0);
+  const std::string config = "XDG_CONFIG_HOME=" + dir.file("config");
+  const std::pair<std::vector<std::string>, const ReplayResult*> starts[] = {
+      {{"--language", "en"}, &inEnglish},
+      {{}, &inEnglish},
+      {{"--language=fi"}, &inFinnish},
+      {{}, &inFinnish},
+  };
+  for (const auto& [args, shots] : starts) {
+    SCOPED_TRACE(args.empty() ? std::string("as kept") : args.back());
+    Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace, config}, args);
+    const Window w = g.waitForWindow();
+    ASSERT_NE(w, 0u) << g.errors();
+    for (const auto& [shot, key] : {std::pair{"title", "Return"}, std::pair{"welcome", "Return"},
+                                    std::pair{"menu", "Escape"}}) {
+      ASSERT_EQ(waitForScreen(g, w, *shots, shot), 0) << "screen " << shot;
+      xdotool(std::string("key ") + key);
+    }
+    xdotool("key Escape");
+    EXPECT_EQ(g.exitStatus(), 0) << g.errors();
+    EXPECT_EQ(g.errors(), "");
+  }
+}
+
 TEST_F(WindowTest, SignalsAndTheCloseButtonEndTheProgramCleanly) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, 0}) {
     SCOPED_TRACE(sig ? strsignal(sig) : "close button");

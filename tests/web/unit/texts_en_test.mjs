@@ -1,0 +1,48 @@
+// The page's lines in English: the same functions as the Finnish ones, each
+// count and fault worded in English.
+import assert from "node:assert/strict";
+import test from "node:test";
+
+import * as fi from "../../../web/texts.js";
+import * as en from "../../../web/texts_en.js";
+
+test("every Finnish line has its English one", () => {
+  assert.deepEqual(Object.keys(en).sort(), Object.keys(fi).sort());
+});
+
+test("the English lines of refusals, the outbox, offers and their outcomes", () => {
+  const limits = { largestUpload: 3 * 1024 * 1024, nameBytes: 5, answerBytes: 9 };
+  const cases = [
+    [en.refusal("too-large", 0, limits), "the file is over 3 MB"],
+    [en.refusal("name-too-long", 102, limits), "the name on line 102 is over 5 characters"],
+    [en.refusal("line-too-long", 3, limits), "the answer on line 3 is over 9 characters"],
+    [en.refusal("no-record", 0, limits), "it holds no player's whole answers"],
+    [
+      en.refused("a.dat", "line 2 is empty"),
+      "a.dat cannot be used: line 2 is empty. The stored answers stay as they were.",
+    ],
+    [en.waitingLine(0), ""],
+    [en.waitingLine(1), "1 survey is waiting to be sent to the room. It is sent when the room answers again."],
+    [en.waitingLine(2), "2 surveys are waiting to be sent to the room. They are sent when the room answers again."],
+    [
+      en.offerLine("a.dat", 1),
+      "a.dat: 1 player's answers. Add them after the ones stored in this browser, or replace the stored ones with them?",
+    ],
+    [en.offerLine("a.dat", 2).slice(0, 27), "a.dat: 2 players' answers. "],
+    [en.offerOutcome("cancel", "a.dat"), "a.dat: the stored answers stay as they were."],
+    [en.offerOutcome("add", "a.dat", { outcome: "failed", why: "disk full" }), "Saving failed: disk full"],
+    [
+      en.offerOutcome("add", "a.dat", { outcome: "done", count: 0, other: 1 }),
+      "a.dat: no new answers added to this browser. 1 player already stored was left out.",
+    ],
+    [
+      en.offerOutcome("add", "a.dat", { outcome: "done", count: 2, other: 2 }),
+      "a.dat: 2 players' answers added to this browser. 2 players already stored were left out.",
+    ],
+    [
+      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 1, other: 2 }),
+      "a.dat: 1 player's answers stored in this browser. They replaced the stored answers of 2 players.",
+    ],
+  ];
+  for (const [got, want] of cases) assert.equal(got, want);
+});

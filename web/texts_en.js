@@ -1,0 +1,68 @@
+// The page's own lines to the player in English, as texts.js words them in
+// Finnish: the same functions, from the same answers and limits.
+
+const kMebibyte = 1024 * 1024;
+
+const players = (n) => (n === 1 ? "1 player" : `${n} players`);
+const playersAnswers = (n) => (n === 1 ? "1 player's answers" : `${n} players' answers`);
+
+// Why the program refuses an uploaded file, by the fault it found at `line`.
+export function refusal(fault, line, limits) {
+  switch (fault) {
+    case "too-large":
+      return `the file is over ${Math.floor(limits.largestUpload / kMebibyte)} MB`;
+    case "line-end":
+      return `line ${line} does not end as the game's lines do (CR LF)`;
+    case "byte":
+      return `line ${line} holds a character that the game does not write`;
+    case "empty-line":
+      return `line ${line} is empty`;
+    case "name-too-long":
+      return `the name on line ${line} is over ${limits.nameBytes} characters`;
+    case "line-too-long":
+      return `the answer on line ${line} is over ${limits.answerBytes} characters`;
+    case "cut-record":
+      return `from line ${line} on there are no whole answers of a player`;
+    default:
+      return "it holds no player's whole answers";
+  }
+}
+
+// The whole line of a refused upload of the file `name`.
+export const refused = (name, why) => `${name} cannot be used: ${why}. The stored answers stay as they were.`;
+
+// Surveys that wait on this device for the room; "" when none does.
+export function waitingLine(waiting) {
+  if (waiting === 0) return "";
+  if (waiting === 1) return "1 survey is waiting to be sent to the room. It is sent when the room answers again.";
+  return `${waiting} surveys are waiting to be sent to the room. They are sent when the room answers again.`;
+}
+
+// The question put to the player about an upload that passed its check.
+export const offerLine = (name, records) =>
+  `${name}: ${playersAnswers(records)}. Add them after the ones stored in this browser, ` +
+  "or replace the stored ones with them?";
+
+// What came of the upload `name` that the player chose to `kind` ("add",
+// "replace" or "cancel"): `got` is the program's answer, { outcome, count,
+// other, why }, none for "cancel".
+export function offerOutcome(kind, name, got) {
+  if (kind === "cancel") return `${name}: the stored answers stay as they were.`;
+  if (got.outcome === "refused") return `${name} cannot be used. The stored answers stay as they were.`;
+  if (got.outcome === "damaged") {
+    return (
+      "The stored answers are not in the form in which the game stores them, so nothing can be added to them. " +
+      "Download them to keep them, and replace them if you like."
+    );
+  }
+  if (got.outcome !== "done") return `Saving failed: ${got.why}`;
+  if (kind === "add") {
+    const were = got.other === 1 ? "was" : "were";
+    const left = got.other > 0 ? ` ${players(got.other)} already stored ${were} left out.` : "";
+    if (got.count === 0) return `${name}: no new answers added to this browser.${left}`;
+    return `${name}: ${playersAnswers(got.count)} added to this browser.${left}`;
+  }
+  const replaced = got.other > 0 ? ` They replaced the stored answers of ${players(got.other)}.` : "";
+  if (got.count === 0) return `${name}: no answers stored in this browser.${replaced}`;
+  return `${name}: ${playersAnswers(got.count)} stored in this browser.${replaced}`;
+}

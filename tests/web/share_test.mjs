@@ -73,16 +73,9 @@ for (const which of h.kBrowsers) {
       assert.ok(seen.width >= 200 && seen.width === seen.height, `1280 x 800: ${seen.width} x ${seen.height}`);
       t.diagnostic(`${which} 1280 x 800: the code ${seen.width} x ${seen.height} CSS px`);
 
-      // Closed, the picture has the keys again; asked for, it is back. Esc
-      // closes it and never reaches the game.
+      // Closed, and asked for again.
       await page.click("#share-close");
       assert.equal((await shown(page)).open, false);
-      await page.click("#show-code");
-      assert.equal((await shown(page)).open, true);
-      const frames = await page.evaluate(() => visamestari.frames);
-      await h.press(page, "Escape");
-      await page.waitForFunction(() => document.getElementById("share").hidden, { polling: 20, timeout: 5000 });
-      assert.equal(await page.evaluate(() => visamestari.frames), frames, "the game saw no Esc");
       await page.click("#show-code");
 
       // The link to copy: into the clipboard, or selected where the page
@@ -149,6 +142,34 @@ for (const which of h.kBrowsers) {
         assert.equal(await scanned(page), href, `scanned at ${width} x ${height}`);
         t.diagnostic(`${which} ${width} x ${height}: the code ${seen.width} x ${seen.height} CSS px`);
       }
+      // Esc closes it and never reaches the game: in a survey, the page's
+      // own Esc after it opens the abort dialog, which the next key closes
+      // and types, where a second Esc would have suspended the survey for
+      // the menu, which types nothing. (Last: a page with a survey under way
+      // asks before it loads again.)
+      await page.setViewport({ width: 1280, height: 800 });
+      await r.waitAcrossLoads(
+        page,
+        () => document.readyState === "complete" && window.visamestari && visamestari.firstFrameAt !== undefined,
+        60000,
+      );
+      if ((await shown(page)).open) await page.click("#share-close");
+      await page.waitForFunction(
+        () => {
+          if (!visamestari.surveyUnderWay) visamestari.key("Enter");
+          return visamestari.surveyUnderWay === true;
+        },
+        { polling: 200, timeout: 60000 },
+      );
+      await page.click("#show-code");
+      assert.equal((await shown(page)).open, true);
+      await h.press(page, "Escape");
+      await page.waitForFunction(() => document.getElementById("share").hidden, { polling: 20, timeout: 5000 });
+      await page.evaluate(() => ["Escape", "x"].forEach(visamestari.key));
+      await page.waitForFunction(() => document.getElementById("typing").value === "x", {
+        polling: 20,
+        timeout: 10000,
+      });
       assert.deepEqual(errors, []);
     } finally {
       await close();

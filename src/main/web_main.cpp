@@ -26,6 +26,7 @@
 #include "platform/web/web_printer.h"
 #include "platform/web/web_room.h"
 #include "platform/web/web_store.h"
+#include "shell/main_menu.h"
 #include "shell/run_program.h"
 #include "shell/session.h"
 #include "store/answer_file.h"
@@ -231,13 +232,17 @@ int main() {
   std::unique_ptr<vm::AnswerStore> served;
   vm::Program* program = nullptr;
   bool underWay = false;
-  auto backend = vm::makeWebBackend([&] {
-    if (program && (program->state.questionNumber != 0) != underWay) {
-      underWay = !underWay;
-      vm::tellPageSurvey(underWay);
-    }
-    if (served) servePage(*served);
-  });
+  auto backend = vm::makeWebBackend(
+      [&] {
+        if (program && (program->state.questionNumber != 0) != underWay) {
+          underWay = !underWay;
+          vm::tellPageSurvey(underWay);
+        }
+        if (served) servePage(*served);
+      },
+      [&](const vm::TextGrid& grid) {
+        return program ? vm::readerWords(*program, grid) : vm::ReaderWords{};
+      });
   vm::WebStore store;
   if (!store.open(kAnswerFolder))
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");

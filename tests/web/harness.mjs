@@ -148,8 +148,8 @@ export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium", "firefox" or "webkit") with a fresh
 // profile of its own, which goes with it; `chromiumArgs` are added to
-// Chromium's command line.
-export async function launch(modules, which = "chromium", { chromiumArgs = [] } = {}) {
+// Chromium's command line, `firefoxPrefs` to Firefox's preferences.
+export async function launch(modules, which = "chromium", { chromiumArgs = [], firefoxPrefs = {} } = {}) {
   if (!kEngines.includes(which)) throw new Error(`launch: no browser "${which}"`);
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -178,6 +178,7 @@ export async function launch(modules, which = "chromium", { chromiumArgs = [] } 
         "dom.timeout.enable_budget_timer_throttling": false,
         "browser.download.dir": profile,
         "browser.download.folderList": 2,
+        ...firefoxPrefs,
       },
     });
   } else {
@@ -379,6 +380,7 @@ const kNamed = {
   Escape: { code: "Escape", keyCode: 27 },
   Backspace: { code: "Backspace", keyCode: 8 },
   Tab: { code: "Tab", keyCode: 9 },
+  F11: { code: "F11", keyCode: 122 },
   F12: { code: "F12", keyCode: 123 },
   ArrowUp: { code: "ArrowUp", keyCode: 38 },
   ArrowDown: { code: "ArrowDown", keyCode: 40 },

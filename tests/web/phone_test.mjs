@@ -204,7 +204,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         if (i === 60) await checkLayout(page, 844, 390);
         if (i === 1) {
           await insert(page, "Aanekoski");
-          await waitForRow(page, 11, "Aanekoski_");
+          await waitForRow(page, 11, "Aanekoski");
           await replaceAll(page, "Äänekoski");
         } else if (i === 2) {
           await compose(page, ["k", "ke", "kes", "kesa"], "kesä");
@@ -217,8 +217,8 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         } else {
           for (const ch of answers[i]) await insert(page, ch);
         }
-        // The answer's row as typed, before it is taken.
-        if (i < 5 || i === 49) await waitForRow(page, 11, `${answers[i]}_`);
+        // The answer's row as typed, before it is taken, without the mark.
+        if (i < 5 || i === 49) await waitForRow(page, 11, answers[i]);
         await bar(page, "Enter");
       }
       await screen("analysis");
@@ -241,11 +241,11 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
 }
 
 // The field's text, and the line that the game's screen shows on the
-// answer's row (without its "_").
+// answer's row (the screen's text has it without the editor's "_").
 const fieldAndLine = (page) =>
   page.evaluate(() => [
     document.getElementById("typing").value,
-    document.querySelectorAll("#screen-text > div")[11].textContent.replace(/_$/, ""),
+    document.querySelectorAll("#screen-text > div")[11].textContent,
   ]);
 
 // Waits until the field holds `line` and the game shows it.
@@ -254,7 +254,7 @@ async function mirrored(page, line, what) {
     .waitForFunction(
       (line) =>
         document.getElementById("typing").value === line &&
-        document.querySelectorAll("#screen-text > div")[11].textContent === `${line}_`,
+        document.querySelectorAll("#screen-text > div")[11].textContent === line,
       { polling: 20, timeout: 10000 },
       line,
     )
@@ -466,7 +466,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
           text.filter((t) => t !== ""),
           `${at}: the screen's text`,
         );
-        assert.ok(look.lines.some((l) => l.text === questions[1]) && look.lines.at(-1).text === "12 3_");
+        assert.ok(look.lines.some((l) => l.text === questions[1]) && look.lines.at(-1).text === "12 3");
         for (const l of look.lines) {
           assert.ok(l.size >= 16, `${at}: letters of ${l.size} px`);
           // Every line of a wrapped row, by the rows' own boxes.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/room_file_system.h"
+#include "platform/webdav_room.h"
 
 namespace vm {
 
@@ -31,6 +32,8 @@ struct DavRoomOptions {
   AskRoomCredentials ask;
   // How long a request may go without a byte moving before it is given up.
   long stallSeconds = 20;
+  // The most a request may take, and the largest file taken from the room.
+  WebDavBounds bounds;
 };
 
 // The room at `options.address`; nullptr and `error` when the address is not

@@ -14,6 +14,10 @@ import { printView } from "./print_view.js";
 //   ready(program)           the program's calls can be made from here on
 //   show(image, top, bottom) rows top to bottom of the picture changed
 //   textRow(row, text)       a row of the screen's text changed
+//   readerNote(text)         what the program says of the screen beyond its
+//                            text changed ("" for nothing)
+//   readerNews(lines)        what a screen reader is to say, once, of the
+//                            screen's change
 //   line(text, typing)       the line being typed, once the page's keys are
 //                            taken; typing false when no line is
 //   ended()                  the program has ended
@@ -114,6 +118,8 @@ export function startProgram(createGame, page, env) {
       page.show(new ImageData(pixels, width, height), top, bottom);
     },
     textRow: (row, at) => page.textRow(row, text(at)),
+    readerNote: (at) => page.readerNote(text(at)),
+    readerNews: (at) => page.readerNews(text(at).split("\n").slice(0, -1)),
     line: (at, typing) => page.line(text(at), typing !== 0),
     wait(ms) {
       return new Promise((resolve) => {

@@ -45,6 +45,10 @@ const seen = {
   plan: null,
   surveyUnderWay: false,
   ended: false,
+  // Whether Esc is the game's in full screen (the Keyboard Lock API).
+  escapeLocked: false,
+  // What the browser answered when asked to keep the answers.
+  storageKept: undefined,
   key: (name) => gameKey(name),
   readFile: (name) => gameModule.FS.readFile(name),
 };
@@ -155,22 +159,52 @@ window.addEventListener("beforeunload", (e) => {
   e.returnValue = "";
 });
 
+// Where the answers are kept, said beside the buttons (outside a room, whose
+// link stands there): whether the browser gives storage at all, and what it
+// answered when asked to keep it.
+const storage = { blocked: false, kept: undefined };
+function showStorageNote() {
+  if (roomCode) return;
+  const note = texts.storageNote({ ...storage, language: pageLanguage });
+  $("note").hidden = note === null;
+  if (note === null) return;
+  $("note").textContent = note.text;
+  $("note").classList.toggle("warning", note.warning);
+}
+
 // Asks the browser not to clear the answers under storage pressure (a
-// secure page only; elsewhere the browser has no such promise to give).
+// secure page only; elsewhere the browser has no such promise to give). A
+// browser that answers no does not promise to keep them: a private window's
+// storage ends with the window.
 if (navigator.storage && navigator.storage.persist) {
   navigator.storage
     .persisted()
     .then((kept) => kept || navigator.storage.persist())
+    .then((kept) => {
+      storage.kept = seen.storageKept = kept;
+      showStorageNote();
+    })
     .catch(() => {});
 }
 
 // What the picture says, for a screen reader: one line per text row of the
-// game's screen. The program hands over only the rows whose text changed,
-// and a live region reads what changes: a question once as it comes, the
-// answer's row again as it is typed.
+// game's screen, to read on demand (the answer's line as typed, without the
+// editor's mark), and after them what the program says beyond the text (the
+// chooser's position). The program hands over only the rows whose text
+// changed. What changed is said once, through a live region of its own: a
+// new screen, a highlight moved, another player; typing is never read back
+// key by key.
 const screenRows = [];
+const screenNote = document.createElement("p");
 function makeTextRows(rows) {
   while (screenRows.length < rows) screenRows.push($("screen-text").appendChild(document.createElement("div")));
+  $("screen-text").appendChild(screenNote);
+}
+
+function sayNews(lines) {
+  const news = document.createElement("div");
+  for (const line of lines) news.appendChild(document.createElement("p")).textContent = line;
+  $("screen-news").replaceChildren(news);
 }
 
 // On a phone the picture's letters are too small to read: while a line is
@@ -425,6 +459,36 @@ onClick("language", () => {
 });
 seen.language = pageLanguage;
 
+// Full screen is the game's: only the picture shows (page.css). Where the
+// browser lets the page keep Esc (the Keyboard Lock API), Esc goes to the
+// game, so that Esc, Esc abandons a survey there as in a window; F11,
+// Alt+Enter and the button still leave. Where it does not, Esc leaves full
+// screen, and the page says so for a while.
+const kHintMs = 6000;
+let hintTimer = null;
+function showFullscreenHint(show) {
+  clearTimeout(hintTimer);
+  $("fullscreen-hint").textContent = show ? texts.fullscreenHint(pageLanguage) : "";
+  $("fullscreen-hint").hidden = !show;
+  if (show) hintTimer = setTimeout(() => showFullscreenHint(false), kHintMs);
+}
+document.addEventListener("fullscreenchange", () => {
+  const keyboard = navigator.keyboard;
+  if (!document.fullscreenElement) {
+    showFullscreenHint(false);
+    seen.escapeLocked = false;
+    if (keyboard && keyboard.unlock) keyboard.unlock();
+  } else if (keyboard && keyboard.lock) {
+    keyboard.lock(["Escape"]).then(
+      () => (seen.escapeLocked = !!document.fullscreenElement),
+      () => showFullscreenHint(true),
+    );
+  } else {
+    showFullscreenHint(true);
+  }
+  fitPicture();
+});
+
 // A shared room on this site's own server: the page's link (#huone=CODE)
 // joins one, "Uusi huone" makes one.
 const roomCode = codeOf(location.hash);
@@ -517,6 +581,8 @@ const page = {
     screenRows[row].textContent = text;
     showReading();
   },
+  readerNote: (text) => (screenNote.textContent = text),
+  readerNews: sayNews,
   line(line, typing) {
     const was = gameLine !== null;
     gameLine = typing ? line : null;
@@ -540,6 +606,8 @@ const page = {
     );
     line.title = why;
     line.hidden = false;
+    storage.blocked = true;
+    showStorageNote();
   },
   // Surveys that could not reach the room wait on this device.
   roomWaiting(waiting, why) {

@@ -66,3 +66,6 @@ export function offerOutcome(kind, name, got) {
   if (got.count === 0) return `${name}: no answers stored in this browser.${replaced}`;
   return `${name}: ${playersAnswers(got.count)} stored in this browser.${replaced}`;
 }
+
+// Lines that texts.js words in both languages itself, by the page's language.
+export { fullscreenHint, storageNote } from "./texts.js";

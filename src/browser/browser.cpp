@@ -27,6 +27,12 @@ constexpr Real kLastPage = kQuestionCount / kItemsPerPage;
 constexpr Real kLastQuestion = kQuestionCount;
 constexpr int kPlayerRows = 10;
 
+// The chooser's prompt, on row 7 from column 10.
+constexpr std::string_view kChooserPrompt = "Valitse pelaaja:"_cp;
+constexpr std::string_view kChooserPromptEnglish = "Choose a player:"_cp;
+constexpr int kChooserPromptRow = 7;
+constexpr int kChooserPromptColumn = 10;
+
 // "  1." to "100.": the question number right-aligned in three columns and a
 // full stop, the start of each caption on the answer pages.
 const Table<Text, kQuestionCount> QuestionLabels = [] {
@@ -110,8 +116,8 @@ ChooserEnd choosePlayer(Program& p) {
   scr.clearContentBand();
   // No colour of its own: the prompt keeps the one set last (the menu's, or
   // the answer pages').
-  scr.moveCursor(7, 10);
-  scr.printLine(p.say("Valitse pelaaja:"_cp, "Choose a player:"_cp));
+  scr.moveCursor(kChooserPromptRow, kChooserPromptColumn);
+  scr.printLine(p.say(kChooserPrompt, kChooserPromptEnglish));
   // A tap on the name's row opens the player shown; on an arrow, it turns.
   scr.setTaps({{},
                {tapArrow(kChooserArrows.left, kKeyLeft), tapArrow(kChooserArrows.right, kKeyRight),
@@ -201,6 +207,25 @@ ChooserDecision decideChooserKey(Real playerNumber, Real recordCount, const Text
   if (key == kKeyEsc) return {playerNumber, ChooserAction::kLeave};
   if (key == kKeyEnter) return {playerNumber, ChooserAction::kOpen};
   return {playerNumber, ChooserAction::kRedraw};
+}
+
+Text chooserNote(const Program& p, const TextGrid& grid) {
+  const SurveyState& s = p.state;
+  const std::string_view prompt = p.say(kChooserPrompt, kChooserPromptEnglish);
+  const std::string_view row(
+      &grid.cells[static_cast<size_t>((kChooserPromptRow - 1) * kTextColumns)], kTextColumns);
+  const std::string_view before = row.substr(0, kChooserPromptColumn - 1);
+  const std::string_view from = row.substr(kChooserPromptColumn - 1);
+  if (before.find_first_not_of(' ') != std::string_view::npos ||
+      from.substr(0, prompt.size()) != prompt ||
+      from.find_first_not_of(' ', prompt.size()) != std::string_view::npos)
+    return {};
+  if (!(s.playerNumber >= 1) || s.playerNumber > records(s)) return {};
+  char buf[64];
+  std::snprintf(
+      buf, sizeof buf, "%s %.0f / %llu", p.language == Language::kEnglish ? "player" : "pelaaja",
+      static_cast<double>(s.playerNumber), static_cast<unsigned long long>(s.recordCount));
+  return buf;
 }
 
 PageDecision decidePageKey(Real answerPage, const Text& key) {

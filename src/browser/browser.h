@@ -25,6 +25,11 @@ struct ChooserDecision {
 };
 ChooserDecision decideChooserKey(Real playerNumber, Real recordCount, const Text& key);
 
+// What the chooser tells a reader beside the name it shows, which the
+// picture leaves to the arrows: "pelaaja N / M" ("player N / M") while
+// `grid` shows the chooser of `program`; empty on any other screen.
+Text chooserNote(const Program& program, const TextGrid& grid);
+
 // What a key does on a player's answer pages.
 enum class PageAction { kRedraw, kBack };
 struct PageDecision {

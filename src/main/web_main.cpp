@@ -26,6 +26,7 @@
 #include "platform/web/web_printer.h"
 #include "platform/web/web_room.h"
 #include "platform/web/web_store.h"
+#include "shell/main_menu.h"
 #include "shell/run_program.h"
 #include "shell/session.h"
 #include "store/answer_file.h"
@@ -154,6 +155,10 @@ extern "C" __attribute__((used, visibility("default"))) const char* vm_web_limit
   return pageAnswer.c_str();
 }
 
+// The page's language, once the session has begun: the download's headings
+// follow it, as the command line's export follows --language.
+static vm::Language csvLanguage = vm::Language::kFinnish;
+
 // The page's download for spreadsheets: the answer file `bytes` as the CSV
 // of the command line's export (safe against formulas, with a byte order
 // mark, since the browser has no workbook writer). A buffer of
@@ -165,14 +170,17 @@ extern "C" __attribute__((used, visibility("default"))) char* vm_web_csv_of(cons
   vm::MemoryFileSystem files;
   files.files[vm::kAnswerFileName] = std::string(bytes, size);
   vm::QuestionTexts questions;
-  for (size_t q = 0; q < questions.size(); ++q) questions[q] = vm::kQuestionTexts[q];
+  const auto& texts = vm::questionTextsIn(csvLanguage);
+  for (size_t q = 0; q < questions.size(); ++q) questions[q] = texts[q];
   vm::LocalAnswerStore store(files);
   std::string csv;
-  const vm::ScanReport r =
-      vm::exportAnswers(store, vm::ExportFormat::kCsv, true, questions, [&](std::string_view p) {
+  const vm::ScanReport r = vm::exportAnswers(
+      store, vm::ExportFormat::kCsv, true, questions,
+      [&](std::string_view p) {
         csv.append(p);
         return true;
-      });
+      },
+      false, vm::inLanguage(csvLanguage, vm::kPlayerHeading, vm::kPlayerHeadingEn));
   if (r.outcome != vm::StoreOutcome::kDone || csv.size() > UINT32_MAX) return nullptr;
   char* out = static_cast<char*>(std::malloc(csv.size()));
   if (!out) return nullptr;
@@ -224,13 +232,17 @@ int main() {
   std::unique_ptr<vm::AnswerStore> served;
   vm::Program* program = nullptr;
   bool underWay = false;
-  auto backend = vm::makeWebBackend([&] {
-    if (program && (program->state.questionNumber != 0) != underWay) {
-      underWay = !underWay;
-      vm::tellPageSurvey(underWay);
-    }
-    if (served) servePage(*served);
-  });
+  auto backend = vm::makeWebBackend(
+      [&] {
+        if (program && (program->state.questionNumber != 0) != underWay) {
+          underWay = !underWay;
+          vm::tellPageSurvey(underWay);
+        }
+        if (served) servePage(*served);
+      },
+      [&](const vm::TextGrid& grid) {
+        return program ? vm::readerWords(*program, grid) : vm::ReaderWords{};
+      });
   vm::WebStore store;
   if (!store.open(kAnswerFolder))
     std::fprintf(stderr, "visamestari: the answers stored in this browser cannot be read\n");
@@ -256,5 +268,6 @@ int main() {
   session.begin(program_, [](size_t waiting, const std::string& why) {
     vm::tellPageRoomWaiting(waiting, why);
   });
+  csvLanguage = program_.language;
   return vm::runProgram(program_);
 }

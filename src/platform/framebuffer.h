@@ -39,20 +39,26 @@ inline constexpr int kWhite = 15;
 }  // namespace palette
 
 // What the 80 x 30 text cells show as characters: the code page 850 byte of
-// each cell, row by row, and a blank where no character shows. The screen
+// each cell, row by row, and a blank where no character shows, and the
+// colour each character was drawn in (a blank's says nothing). The screen
 // keeps it beside the pixels, for a backend that offers the screen's text to
-// someone who cannot see the picture.
+// someone who cannot see the picture: the colours tell it which line is
+// highlighted and which mark is the editor's.
 struct TextGrid {
   std::array<char, kTextColumns* kTextRows> cells = [] {
     std::array<char, kTextColumns * kTextRows> blank{};
     blank.fill(' ');
     return blank;
   }();
-  // Grows with every change of a cell, and only then: the blinking arrows and
-  // a line drawn again as it was leave it as it is.
+  std::array<uint8_t, kTextColumns * kTextRows> colors{};
+  // Grows with every change of a cell or its colour, and only then: the
+  // blinking arrows and a line drawn again as it was leave it as it is.
   uint64_t generation = 0;
 
   char at(int row, int column) const { return cells[(row - 1) * kTextColumns + (column - 1)]; }
+  uint8_t colorAt(int row, int column) const {
+    return colors[(row - 1) * kTextColumns + (column - 1)];
+  }
 };
 
 // The one 640 x 480 canvas of palette indices that every backend presents.

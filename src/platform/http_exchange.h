@@ -24,6 +24,23 @@ struct HttpRequest {
   // Takes the body of the final answer (of status `status`), piece by
   // piece; false gives the exchange up. The body is dropped when not set.
   std::function<bool(long status, const char* data, size_t n)> takeBody;
+  // An answer's body longer than this is refused: at its header when that
+  // gives the length, else as it arrives (0: no bound).
+  uint64_t bodyLimit = 0;
+  // The whole exchange, from the connection to the answer's last byte, is
+  // given up after this long (0: the transport's own bound).
+  std::chrono::milliseconds deadline{0};
+};
+
+// Why an exchange was not answered, as far as the transport can tell.
+enum class HttpFailure {
+  kNone,
+  kNoConnection,  // the server could not be reached at all
+  kTimedOut,      // no whole answer within the deadline
+  kCertificate,   // the server's certificate is not trusted
+  kTooLarge,      // the answer's body is over the request's bodyLimit
+  kStopped,       // the program's end stopped it
+  kOther,
 };
 
 struct HttpAnswer {
@@ -31,6 +48,8 @@ struct HttpAnswer {
   bool answered = false;  // a whole answer came back
   long status = 0;
   std::string error;  // what went wrong on the way, when not answered
+  HttpFailure failure = HttpFailure::kNone;
+  bool credentialsSent = false;  // the request carried a user name and password
   // The final answer's headers, names in lower case, values trimmed.
   std::vector<std::pair<std::string, std::string>> headers;
 
@@ -49,6 +68,11 @@ class HttpTransport {
   virtual HttpAnswer exchange(const HttpRequest& request) = 0;
   // Waits `time` without using the processor (the browser's turn goes on).
   virtual void pause(std::chrono::microseconds time) = 0;
+  // While an exchange or a pause goes on, `tick` is called every few
+  // milliseconds on the calling thread (the window is redrawn, a close is
+  // noticed); false from it stops the exchange. A transport whose waits
+  // hand the turn on by themselves (the browser's) need not call it.
+  virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
 };
 
 }  // namespace vm

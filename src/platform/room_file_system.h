@@ -3,6 +3,7 @@
 // store reads and saves through it as through any other, and a save that
 // goes out over the network can end in ways a local one cannot.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ class RoomFileSystem : public FileSystem {
   // Releases such locks, taken by an earlier run on this device; those
   // that cannot be released yet are tried again later.
   virtual void releaseLocks(const std::vector<std::string>& locks) = 0;
+
+  // While a request to the server goes on, `tick` is called every few
+  // milliseconds (the window stays live); false from it gives the request
+  // up, as one the server never answered.
+  virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
 };
 
 }  // namespace vm

@@ -185,14 +185,20 @@ void Screen::drawCells(int row, int column, std::string_view run) {
 
 // A cell drawn in the background colour shows no character.
 void Screen::keepText(int row, int column, std::string_view run) {
-  char* cells = &fb_.text.cells[static_cast<size_t>((row - 1) * kTextColumns + (column - 1))];
+  const size_t at = static_cast<size_t>((row - 1) * kTextColumns + (column - 1));
+  char* cells = &fb_.text.cells[at];
+  uint8_t* colors = &fb_.text.colors[at];
+  const auto color = static_cast<uint8_t>(color_);
   if (color_ == palette::kBlack) {
     if (std::all_of(cells, cells + run.size(), [](char c) { return c == ' '; })) return;
     std::fill(cells, cells + run.size(), ' ');
   } else {
-    if (std::equal(run.begin(), run.end(), cells)) return;
+    bool same = std::equal(run.begin(), run.end(), cells);
+    for (size_t i = 0; same && i < run.size(); ++i) same = run[i] == ' ' || colors[i] == color;
+    if (same) return;
     std::copy(run.begin(), run.end(), cells);
   }
+  std::fill(colors, colors + run.size(), color);
   ++fb_.text.generation;
 }
 
@@ -208,6 +214,7 @@ void Screen::clearTextUnder(int x1, int y1, int x2, int y2) {
       char& cell = fb_.text.cells[static_cast<size_t>((row - 1) * kTextColumns + (column - 1))];
       if (middleX < x1 || middleX > x2 || cell == ' ') continue;
       cell = ' ';
+      fb_.text.colors[static_cast<size_t>((row - 1) * kTextColumns + (column - 1))] = 0;
       changed = true;
     }
   }

@@ -45,6 +45,12 @@ struct Held {
   std::string tag;    // the server's entity tag of a copy; empty when unknown
 };
 
+// What became of the body of an answer on its way into a copy.
+struct SinkState {
+  bool failed = false;    // the temporary file took no more
+  bool tooLarge = false;  // over the room's limit
+};
+
 // Entity tags tell states of a file apart; the identity the store compares
 // carries a hash of the tag (FNV-1a) beside the size.
 uint64_t tagHash(const std::string& tag) {
@@ -130,11 +136,12 @@ class RoomOutput final : public OutputFile {
 class DavRoom final : public RoomFileSystem {
  public:
   DavRoom(const std::string& address, const std::string& answerFile,
-          std::unique_ptr<HttpTransport> transport)
+          std::unique_ptr<HttpTransport> transport, const WebDavBounds& bounds)
       : address_(address),
         answerFile_(answerFile),
         shown_(withoutCredentials(address)),
         transport_(std::move(transport)),
+        bounds_(bounds),
         random_(std::random_device{}()) {}
   ~DavRoom() override {
     for (const std::string& token : staleTokens_) unlockRequest(token);
@@ -161,11 +168,15 @@ class DavRoom final : public RoomFileSystem {
         error_ = name + ": no temporary file for the room's copy";
         return nullptr;
       }
-      bool sinkFailed = false;
-      const HttpAnswer r = send("GET", name, std::move(headers), fresh.get(), &sinkFailed);
-      if (sinkFailed) {
+      SinkState sink;
+      HttpAnswer r = send("GET", name, std::move(headers), fresh.get(), &sink);
+      if (sink.failed) {
         error_ = name + ": the room's copy could not be written to a temporary file";
         return nullptr;
+      }
+      if (sink.tooLarge) {
+        r.answered = false;
+        r.failure = HttpFailure::kTooLarge;
       }
       if (!r.answered) {
         failed(name, r);
@@ -292,6 +303,10 @@ class DavRoom final : public RoomFileSystem {
   // of the thread would hold the page's only thread without end.
   void restBeforeRetry(std::chrono::microseconds rest) override { transport_->pause(rest); }
 
+  void whileWaiting(std::function<bool()> tick) override {
+    transport_->whileWaiting(std::move(tick));
+  }
+
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }
@@ -340,15 +355,43 @@ class DavRoom final : public RoomFileSystem {
   void failed(const std::string& name, const HttpAnswer& r) {
     const std::string where = shown_ + name + ": ";
     if (!r.answered)
-      error_ = where + r.error;
+      error_ = where + unansweredReason(r);
+    else if (r.status == 401 && r.credentialsSent)
+      error_ = where + message("the server refused the user name or password");
     else if (r.status == 401)
       error_ = where + message("the server wants a user name and password (~/.netrc)");
     else if (r.status == 423)
       error_ = where + message("another player holds the room's lock");
     else if (r.status == 412)
       error_ = where + message("another player changed the room's file meanwhile");
+    else if (r.status == 413)
+      error_ = where + message("the room is full: the server takes no larger file (413)");
+    else if (r.status >= 500)
+      error_ = where +
+               fillIn(message("server error: the server answered %s"), {std::to_string(r.status)});
     else
       error_ = where + fillIn(message("the server answered %s"), {std::to_string(r.status)});
+  }
+
+  std::string unansweredReason(const HttpAnswer& r) const {
+    switch (r.failure) {
+      case HttpFailure::kNoConnection:
+        return message("no network: the room's server cannot be reached");
+      case HttpFailure::kTimedOut:
+        return message("no answer in time from the room's server");
+      case HttpFailure::kCertificate:
+        return message(
+            "the server's certificate is not trusted (--room-ca FILE trusts the server's own)");
+      case HttpFailure::kTooLarge:
+        return fillIn(message("the room's file is larger than a room's limit of %s MiB"),
+                      {std::to_string(bounds_.bodyLimit >> 20)});
+      case HttpFailure::kStopped:
+        return message("given up as the program ends");
+      case HttpFailure::kNone:
+      case HttpFailure::kOther:
+        break;
+    }
+    return r.error;
   }
 
   bool unlockRequest(const std::string& token) {
@@ -368,12 +411,14 @@ class DavRoom final : public RoomFileSystem {
   // One request for the file `name` of the room: the body of a 200 goes
   // into `sink`, the body sent comes from `upload` or `body`.
   HttpAnswer send(const char* method, const std::string& name, std::vector<std::string> headers,
-                  Held* sink = nullptr, bool* sinkFailed = nullptr, Held* upload = nullptr,
+                  Held* sink = nullptr, SinkState* sinkState = nullptr, Held* upload = nullptr,
                   const char* body = nullptr) {
     HttpRequest q;
     q.method = method;
     q.url = address_ + name;
     q.headers = std::move(headers);
+    q.deadline = depth_ > 0 ? bounds_.saveDeadline : bounds_.readDeadline;
+    q.bodyLimit = bounds_.bodyLimit;
     if (upload) {
       q.headers.push_back("Content-Type: application/octet-stream");
       q.bodySize = upload->size;
@@ -392,10 +437,15 @@ class DavRoom final : public RoomFileSystem {
     }
     if (sink) {
       sink->size = 0;
-      q.takeBody = [sink, sinkFailed](long status, const char* data, size_t n) {
+      q.takeBody = [sink, sinkState, limit = bounds_.bodyLimit](long status, const char* data,
+                                                                size_t n) {
         if (status != 200) return true;
+        if (limit > 0 && (sink->size > limit || n > limit - sink->size)) {
+          sinkState->tooLarge = true;
+          return false;
+        }
         if (!sink->writeAt(sink->size, data, n)) {
-          *sinkFailed = true;
+          sinkState->failed = true;
           return false;
         }
         sink->size += n;
@@ -409,6 +459,7 @@ class DavRoom final : public RoomFileSystem {
   std::string answerFile_;
   std::string shown_;
   std::unique_ptr<HttpTransport> transport_;
+  WebDavBounds bounds_;
   std::mt19937 random_;
   std::map<std::string, std::shared_ptr<Held>> copies_;
   std::shared_ptr<Held> spare_;  // an empty temporary file, for the next read
@@ -436,7 +487,7 @@ bool RoomOutput::isAt(const std::string& name) {
 std::unique_ptr<RoomFileSystem> makeWebDavRoom(const std::string& address,
                                                const std::string& answerFile,
                                                std::unique_ptr<HttpTransport> transport,
-                                               std::string& error) {
+                                               std::string& error, const WebDavBounds& bounds) {
   error = roomAddressProblem(address);
   if (!error.empty()) return nullptr;
   if (answerFile.empty()) {
@@ -447,7 +498,7 @@ std::unique_ptr<RoomFileSystem> makeWebDavRoom(const std::string& address,
     error = message("no way to reach the room's server");
     return nullptr;
   }
-  return std::make_unique<DavRoom>(address, answerFile, std::move(transport));
+  return std::make_unique<DavRoom>(address, answerFile, std::move(transport), bounds);
 }
 
 }  // namespace vm

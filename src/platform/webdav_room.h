@@ -5,6 +5,8 @@
 // entity tag, so an unchanged room costs one answer without a body; a save
 // takes the file's WebDAV lock, reads it, and writes the new file with the
 // lock's token and the tag it read.
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,21 @@
 
 namespace vm {
 
+// The most a room's answer file may be: the server's own limit on a file
+// put into a room, unless the host set another.
+inline constexpr uint64_t kRoomBodyLimit = uint64_t{64} << 20;
+
+// How long and how much the room's requests may take.
+struct WebDavBounds {
+  // A file the server sends that is larger is refused, at its header or as
+  // it arrives: a room never holds more, and the copy is never made.
+  uint64_t bodyLimit = kRoomBodyLimit;
+  // A request outside the room's lock (a view's read, taking the lock).
+  std::chrono::milliseconds readDeadline{5000};
+  // A request under the lock (a save's read, write and release).
+  std::chrono::milliseconds saveDeadline{10000};
+};
+
 // The room at the folder URL `address` (ending in '/'), whose file
 // `answerFile` every change rewrites (its WebDAV lock is the lock of every
 // change), reached through `transport`. nullptr and `error` when the
@@ -20,6 +37,6 @@ namespace vm {
 std::unique_ptr<RoomFileSystem> makeWebDavRoom(const std::string& address,
                                                const std::string& answerFile,
                                                std::unique_ptr<HttpTransport> transport,
-                                               std::string& error);
+                                               std::string& error, const WebDavBounds& bounds = {});
 
 }  // namespace vm

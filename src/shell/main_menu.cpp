@@ -90,3 +90,11 @@ void runMainMenu(Program& p) {
 }
 
 }  // namespace vm
+
+namespace vm {
+
+ReaderWords readerWords(const Program& p, const TextGrid& grid) {
+  return {chooserNote(p, grid), std::string(p.say("Valittuna: "_cp, "Chosen: "_cp))};
+}
+
+}  // namespace vm

@@ -57,8 +57,9 @@ FileSystem& Session::answers() {
 std::unique_ptr<AnswerStore> Session::storeOn(FileSystem& through,
                                               RoomAnswerStore::Waiting waiting) {
   if (!room) return std::make_unique<LocalAnswerStore>(through);
-  auto store = std::make_unique<RoomAnswerStore>(
-      through, *room, outboxFolder ? *outboxFolder : *files, outboxReport, std::move(waiting));
+  auto store =
+      std::make_unique<RoomAnswerStore>(through, *room, outboxFolder ? *outboxFolder : *files,
+                                        outboxReport, std::move(waiting), report);
   store->send();
   return store;
 }
@@ -67,6 +68,13 @@ void Session::begin(Program& program, RoomAnswerStore::Waiting waiting) {
   program.fixedSeed = seed;
   program.reportFailure = report;
   program.language = language;
+  // The room's requests leave the window live; a close gives them up, and
+  // what a save could not send waits in the outbox.
+  if (room)
+    room->whileWaiting([&backend = program.backend] {
+      backend.stayResponsive();
+      return !backend.quitRequested();
+    });
   program.store = storeOn(program.files, std::move(waiting));
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/messages.h"
 #include "store/line_reader.h"
 
 namespace vm {
@@ -118,10 +119,11 @@ AddResult LocalAnswerStore::addOffered(std::string_view bytes) {
 }
 
 RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
-                                 Outbox::Report report, Waiting waiting)
+                                 Outbox::Report report, Waiting waiting, Outbox::Report failed)
     : LocalAnswerStore(files),
       report_(std::move(report)),
       waiting_(std::move(waiting)),
+      failed_(std::move(failed)),
       outbox_(files, room, device, [this](const std::string& line) {
         lastWhy_ = line;
         if (report_) report_(line);
@@ -141,7 +143,10 @@ void RoomAnswerStore::send() {
 
 RecordCount RoomAnswerStore::open() {
   send();
-  return count();
+  const RecordCount counted = count();
+  if (counted.result == StoreOutcome::kFailed && failed_)
+    failed_(fillIn(message("the room's answers cannot be read: %s"), {files().lastError()}));
+  return counted;
 }
 
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {

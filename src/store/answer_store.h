@@ -105,9 +105,12 @@ class RoomAnswerStore final : public LocalAnswerStore {
   using Waiting = std::function<void(size_t waiting, const std::string& why)>;
 
   // `files` are the room's files as the program uses them (they may wrap
-  // `room`); `report` is told in one line that surveys wait, and why.
+  // `room`); `report` is told in one line that surveys wait, and why;
+  // `failed`, that a view found the room unreadable, and why (the view
+  // itself shows what it shows of no answers).
   RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
-                  Outbox::Report report, Waiting waiting = nullptr);
+                  Outbox::Report report, Waiting waiting = nullptr,
+                  Outbox::Report failed = nullptr);
 
   RecordCount open() override;
   bool save(const AnswerRecord& record, std::string* why = nullptr) override;
@@ -122,6 +125,7 @@ class RoomAnswerStore final : public LocalAnswerStore {
 
   Outbox::Report report_;
   Waiting waiting_;
+  Outbox::Report failed_;
   std::string lastWhy_;
   Outbox outbox_;
 };

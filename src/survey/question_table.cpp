@@ -176,7 +176,7 @@ const std::array<std::string_view, kQuestionCount> kQuestionTextsEn = {
     "Will summer fall on a Saturday this year?"_cp,                             // 60
     "Who is the second funniest person you know?"_cp,                           // 61
     "If you were an appliance, the kettle or the bread maker in the loft?"_cp,  // 62
-    "Which present did you pass on to someone else the fastest?"_cp,            // 63
+    "Which present did you regift the fastest?"_cp,                             // 63
     "Can you lick your own elbow?"_cp,                                          // 64
     "Now try licking your elbow. Did it work?"_cp,                              // 65
     "Does pineapple belong on a pizza?"_cp,                                     // 66

@@ -16,6 +16,7 @@
 #include "support/fault_file_system.h"
 #include "support/replay_harness.h"
 #include "survey/question_table.h"
+#include "survey/survey_driver.h"
 
 namespace vm {
 namespace {
@@ -32,6 +33,46 @@ using test::utf8Cells;
 const Text kX = "x";
 
 // ---------------------------------------------------------------- decisions
+
+// The chooser's note for a reader: only where the chooser of the state is
+// shown (the real chooser's news are in tests/shell/screen_reading_test.cpp).
+TEST(ChooserNote, OnlyOnTheChooserOfTheState) {
+  const auto gridWith = [](int row, int column, const std::string& text) {
+    TextGrid g;
+    std::copy(text.begin(), text.end(), g.cells.begin() + (row - 1) * kTextColumns + (column - 1));
+    return g;
+  };
+  struct Case {
+    const char* what;
+    TextGrid grid;
+    Real player;
+    uint64_t records;
+    Language language;
+    std::string note;
+  };
+  constexpr auto fi = Language::kFinnish;
+  const TextGrid chooser = gridWith(7, 10, "Valitse pelaaja:");
+  const Case cases[] = {
+      {"the chooser", chooser, 2, 3, fi, "pelaaja 2 / 3"},
+      {"the last of many", chooser, 20000, 20000, fi, "pelaaja 20000 / 20000"},
+      {"in English", gridWith(7, 10, "Choose a player:"), 1, 2, Language::kEnglish, "player 1 / 2"},
+      {"the Finnish prompt in English", chooser, 1, 2, Language::kEnglish, ""},
+      {"another screen", gridWith(7, 10, "Ei vastauksia!"), 2, 3, fi, ""},
+      {"a blank screen", TextGrid{}, 1, 3, fi, ""},
+      {"the prompt elsewhere", gridWith(8, 10, "Valitse pelaaja:"), 1, 3, fi, ""},
+      {"the prompt in another column", gridWith(7, 11, "Valitse pelaaja:"), 1, 3, fi, ""},
+      {"more text after it", gridWith(7, 10, "Valitse pelaaja: x"), 1, 3, fi, ""},
+      {"no player chosen yet", chooser, 0, 3, fi, ""},
+      {"a player beyond the records", chooser, 4, 3, fi, ""},
+  };
+  for (const Case& c : cases) {
+    test::SurveyDriver d;
+    d.state().playerNumber = c.player;
+    d.state().recordCount = c.records;
+    d.program().language = c.language;
+    EXPECT_EQ(chooserNote(d.program(), c.grid), c.note) << c.what;
+  }
+}
 
 TEST(DecideChooserKey, ArrowsMoveWithinTheRecordsEnterOpensEscLeaves) {
   struct Case {

@@ -141,6 +141,15 @@ TEST_F(ScreenTest, KeptTextIsWhatThePixelsShow) {
         const auto& kept = kFontGlyphs[static_cast<unsigned char>(text.at(row, column))];
         const auto& shown = code == -1 ? kFontGlyphs[' '] : kFontGlyphs[static_cast<size_t>(code)];
         ASSERT_EQ(kept, shown) << row << "," << column << " keeps " << text.at(row, column);
+        // A character's colour is that of its lit pixels.
+        for (int y = 0; y < kCellHeight && code >= 0; ++y) {
+          for (int x = 0; x < kCellWidth; ++x) {
+            const int lit = px((column - 1) * kCellWidth + x, (row - 1) * kCellHeight + y);
+            if (lit != 0) {
+              ASSERT_EQ(text.colorAt(row, column), lit) << row << "," << column;
+            }
+          }
+        }
       }
   };
   const auto& generation = screen.framebuffer().text.generation;
@@ -163,11 +172,23 @@ TEST_F(ScreenTest, KeptTextIsWhatThePixelsShow) {
   screen.drawLine(10, 20, 600, 20, 12);
   screen.drawLine(10, 20, 600, 20, palette::kBlack);
   EXPECT_EQ(generation, printed) << "nothing new to read";
+  // The same text in another colour is news: a highlight moved.
+  screen.setColor(11);
+  screen.moveCursor(7, 8);
+  screen.printText("Kysymys");
+  agrees("recoloured");
+  EXPECT_GT(generation, printed);
+  const uint64_t recoloured = generation;
+  // Blanks show no colour.
+  screen.setColor(13);
+  screen.moveCursor(12, 11);
+  screen.printText("  ");
+  EXPECT_EQ(generation, recoloured) << "blanks in another colour";
   screen.setColor(palette::kBlack);
   screen.moveCursor(12, 7);
   screen.printText("Å");
   agrees("erased in black");
-  EXPECT_GT(generation, printed);
+  EXPECT_GT(generation, recoloured);
   screen.setColor(15);
   screen.moveCursor(20, 1);
   screen.printText(std::string(80, 'M'));

@@ -79,3 +79,12 @@ if(VISAMESTARI_WEB_SITE)
 endif()
 gtest_discover_tests(room_host_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED debian_httpd TIMEOUT 120 LABELS room)
+
+# The room client against a scripted server that fails in every way a
+# server can (hostile_server.py, started by the test itself).
+add_executable(room_hostile_itests ${CMAKE_CURRENT_LIST_DIR}/hostile_itest.cpp)
+target_link_libraries(room_hostile_itests PRIVATE vm_test_support GTest::gtest_main)
+target_compile_definitions(room_hostile_itests PRIVATE
+  VISAMESTARI_ROOM_HOSTILE="${CMAKE_CURRENT_LIST_DIR}/hostile_server.py")
+gtest_discover_tests(room_hostile_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS room)

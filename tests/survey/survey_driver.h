@@ -34,6 +34,7 @@ class SurveyDriver : public HeadlessBackend::Observer {
 
   Program& program() { return program_; }
   SurveyState& state() { return program_.state; }
+  MemoryFileSystem& files() { return files_; }
 
   // Queues the keys of a replay-style script ("ab{Enter}{Esc}").
   void type(const std::string& script) {

@@ -148,8 +148,8 @@ export const kPlainHost = "visamestari.test";
 
 // A headless browser ("chromium", "firefox" or "webkit") with a fresh
 // profile of its own, which goes with it; `chromiumArgs` are added to
-// Chromium's command line.
-export async function launch(modules, which = "chromium", { chromiumArgs = [] } = {}) {
+// Chromium's command line, `firefoxPrefs` to Firefox's preferences.
+export async function launch(modules, which = "chromium", { chromiumArgs = [], firefoxPrefs = {} } = {}) {
   if (!kEngines.includes(which)) throw new Error(`launch: no browser "${which}"`);
   const require = createRequire(path.join(path.resolve(modules), "x.js"));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `visamestari-${which}-`));
@@ -178,6 +178,7 @@ export async function launch(modules, which = "chromium", { chromiumArgs = [] } 
         "dom.timeout.enable_budget_timer_throttling": false,
         "browser.download.dir": profile,
         "browser.download.folderList": 2,
+        ...firefoxPrefs,
       },
     });
   } else {
@@ -379,6 +380,7 @@ const kNamed = {
   Escape: { code: "Escape", keyCode: 27 },
   Backspace: { code: "Backspace", keyCode: 8 },
   Tab: { code: "Tab", keyCode: 9 },
+  F11: { code: "F11", keyCode: 122 },
   F12: { code: "F12", keyCode: 123 },
   ArrowUp: { code: "ArrowUp", keyCode: 38 },
   ArrowDown: { code: "ArrowDown", keyCode: 40 },
@@ -533,6 +535,36 @@ export async function takeSurvey(page, r, answers, tag = "q") {
     await typeFinnish(page, answers[i]);
     await press(page, "Enter");
   }
+}
+
+// The rows of a replay shot's text (in `dir`, where the replay ran), without
+// the blanks at either end and without the answer editor's mark (a light red
+// "_" that ends its row: no text to read); null for a row that shows more
+// than characters (a line, the stars, an arrow).
+export const shotRows = (dir, name) => {
+  const lines = fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n");
+  return lines.slice(0, 30).map((row, i) => {
+    if (row.includes("\uFFFD")) return null;
+    const end = row.replace(/ +$/, "").length - 1;
+    if (end >= 0 && row[end] === "_" && lines[31 + i][end] === "c") row = row.slice(0, end);
+    return row.replace(/^ +| +$/g, "");
+  });
+};
+
+// The rows of the screen reader's text of the page. One call: $$eval first
+// makes a handle of every row, which in Firefox costs a round trip each.
+export const pageRows = (page) =>
+  page.evaluate(() => Array.from(document.querySelectorAll("#screen-text > div"), (r) => r.textContent));
+
+// Asserts that the screen reader's text has every row of the replay's shot
+// `name` that shows only characters.
+export async function sameText(page, dir, name) {
+  const want = shotRows(dir, name),
+    got = await pageRows(page);
+  want.forEach((row, i) => {
+    if (row !== null) assert.equal(got[i], row, `screen ${name}: text row ${i + 1}`);
+  });
+  return got;
 }
 
 // The bytes of a file of the game's folder as the page holds it.

@@ -41,6 +41,10 @@ test("?kieli=en plays in English, the button switches and the choice is kept", (
     await h.takeSurvey(page, en, answers);
     assert.equal(await h.waitForScreen(page, en.shot("analysis")), 0, "analysis");
     assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored, "the same bytes as the runner's");
+    // The table's headings in English, the answers as typed.
+    const csv = (await h.downloadFile(page, "#download-csv")).toString("utf8");
+    assert.ok(csv.startsWith("\ufeffPlayer,Give your telephone number.,"), csv.slice(0, 80));
+    assert.ok(csv.includes("\r\nMary,a seagull,"), csv.slice(0, 200));
     await h.press(page, "Enter");
     assert.equal(await h.waitForScreen(page, en.shot("back")), 0, "menu");
 

@@ -92,18 +92,7 @@ const questions = [
 ].map((m) => JSON.parse(m[1]));
 assert.equal(questions.length, 100);
 
-// The rows of a replay shot's text, without the blanks at either end; null
-// for a row that shows more than characters (a line, the stars, an arrow).
-const shotRows = (dir, name) =>
-  fs
-    .readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8")
-    .split("\n")
-    .slice(0, 30)
-    .map((row) => (row.includes("\uFFFD") ? null : row.replace(/^ +| +$/g, "")));
-// One call: $$eval first makes a handle of every row, which in Firefox costs
-// a round trip each.
-const pageRows = (page) =>
-  page.evaluate(() => Array.from(document.querySelectorAll("#screen-text > div"), (r) => r.textContent));
+const { pageRows } = h;
 const waitForRow = (page, row, text) =>
   page.waitForFunction(
     (row, text) => document.querySelectorAll("#screen-text > div")[row].textContent === text,
@@ -179,12 +168,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
       // that shows only characters.
       const screen = async (name, boxes = []) => {
         assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
-        const want = shotRows(dir, name),
-          got = await pageRows(page);
-        want.forEach((row, i) => {
-          if (row !== null) assert.equal(got[i], row, `screen ${name}: text row ${i + 1}`);
-        });
-        return got;
+        return h.sameText(page, dir, name);
       };
       await screen("title");
       // A tap on a screen that waits for any key is a key.
@@ -220,7 +204,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         if (i === 60) await checkLayout(page, 844, 390);
         if (i === 1) {
           await insert(page, "Aanekoski");
-          await waitForRow(page, 11, "Aanekoski_");
+          await waitForRow(page, 11, "Aanekoski");
           await replaceAll(page, "Äänekoski");
         } else if (i === 2) {
           await compose(page, ["k", "ke", "kes", "kesa"], "kesä");
@@ -233,8 +217,8 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         } else {
           for (const ch of answers[i]) await insert(page, ch);
         }
-        // The answer's row as typed, before it is taken.
-        if (i < 5 || i === 49) await waitForRow(page, 11, `${answers[i]}_`);
+        // The answer's row as typed, before it is taken, without the mark.
+        if (i < 5 || i === 49) await waitForRow(page, 11, answers[i]);
         await bar(page, "Enter");
       }
       await screen("analysis");
@@ -257,11 +241,11 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
 }
 
 // The field's text, and the line that the game's screen shows on the
-// answer's row (without its "_").
+// answer's row (the screen's text has it without the editor's "_").
 const fieldAndLine = (page) =>
   page.evaluate(() => [
     document.getElementById("typing").value,
-    document.querySelectorAll("#screen-text > div")[11].textContent.replace(/_$/, ""),
+    document.querySelectorAll("#screen-text > div")[11].textContent,
   ]);
 
 // Waits until the field holds `line` and the game shows it.
@@ -270,7 +254,7 @@ async function mirrored(page, line, what) {
     .waitForFunction(
       (line) =>
         document.getElementById("typing").value === line &&
-        document.querySelectorAll("#screen-text > div")[11].textContent === `${line}_`,
+        document.querySelectorAll("#screen-text > div")[11].textContent === line,
       { polling: 20, timeout: 10000 },
       line,
     )
@@ -482,7 +466,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
           text.filter((t) => t !== ""),
           `${at}: the screen's text`,
         );
-        assert.ok(look.lines.some((l) => l.text === questions[1]) && look.lines.at(-1).text === "12 3_");
+        assert.ok(look.lines.some((l) => l.text === questions[1]) && look.lines.at(-1).text === "12 3");
         for (const l of look.lines) {
           assert.ok(l.size >= 16, `${at}: letters of ${l.size} px`);
           // Every line of a wrapped row, by the rows' own boxes.

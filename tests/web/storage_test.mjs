@@ -142,6 +142,8 @@ for (const which of h.kBrowsers) {
       await h.throughIntro(page, r);
       const line = await page.$eval("#storage", (e) => (e.hidden ? "" : e.textContent));
       assert.match(line, /vastauksia ei voi säilyttää/);
+      // The red line stands alone: no word of answers kept in this browser.
+      assert.equal(await page.$eval("#note", (e) => e.getClientRects().length), 0, "no line of answers kept");
       await h.typeSurvey(page, a, false);
       assert.equal(await h.waitForScreen(page, r.shot("typed")), 0, "the last answer");
       const start = Date.now();

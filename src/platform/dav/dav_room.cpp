@@ -3,8 +3,12 @@
 #include <curl/curl.h>
 #include <termios.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +25,8 @@ struct Exchange {
   const HttpRequest* request;
   HttpAnswer* answer;
   uint64_t uploaded = 0;
+  std::atomic<bool> stop{false};  // the program ends: give the transfer up
+  bool credentialsSent = false;
 };
 
 std::string trimmed(std::string s) {
@@ -71,6 +77,54 @@ int onSeek(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
+// The request's own headers, as they leave: whether a password went with
+// them (from ~/.netrc or asked), so that a 401 can tell "refused" from
+// "wanted".
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type != CURLINFO_HEADER_OUT) return 0;
+  auto& x = *static_cast<Exchange*>(user);
+  const std::string_view head(data, size);
+  for (size_t at = 0; at < head.size();) {
+    size_t end = head.find('\n', at);
+    if (end == std::string_view::npos) end = head.size();
+    const std::string_view line = head.substr(at, end - at);
+    constexpr std::string_view kAuth = "authorization:";
+    if (line.size() >= kAuth.size()) {
+      bool same = true;
+      for (size_t i = 0; i < kAuth.size() && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(line[i])) == kAuth[i];
+      if (same) x.credentialsSent = true;
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Exchange*>(user)->stop.load() ? 1 : 0;
+}
+
+HttpFailure failureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpFailure::kNoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpFailure::kTimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return HttpFailure::kCertificate;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpFailure::kTooLarge;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return HttpFailure::kStopped;
+    default:
+      return HttpFailure::kOther;
+  }
+}
+
 // Failures that leave no doubt: nothing reached the server.
 bool neverReached(CURLcode code) {
   return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
@@ -85,12 +139,17 @@ bool neverReached(CURLcode code) {
 class CurlTransport final : public HttpTransport {
  public:
   CurlTransport(const DavRoomOptions& options, CURL* curl)
-      : options_(options), shown_(withoutCredentials(options.address)), curl_(curl) {}
+      : options_(options), shown_(withoutCredentials(options.address)), curl_(curl) {
+    caFile_ = options.caFile;
+    if (caFile_.empty()) caFile_ = environment("CURL_CA_BUNDLE");
+    if (caFile_.empty()) caFile_ = environment("SSL_CERT_FILE");
+    if (options.caFile.empty()) caFolder_ = environment("SSL_CERT_DIR");
+  }
   ~CurlTransport() override { curl_easy_cleanup(curl_); }
 
   HttpAnswer exchange(const HttpRequest& q) override {
     HttpAnswer a;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (;;) {
       a = HttpAnswer();
       Exchange x{&q, &a};
       curl_easy_reset(curl_);
@@ -98,14 +157,29 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(curl_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+      if (!caFile_.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str());
+      if (!caFolder_.empty()) curl_easy_setopt(curl_, CURLOPT_CAPATH, caFolder_.c_str());
       curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
       if (credentials_) {
         curl_easy_setopt(curl_, CURLOPT_USERNAME, credentials_->user.c_str());
         curl_easy_setopt(curl_, CURLOPT_PASSWORD, credentials_->password.c_str());
       }
-      curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 10L);
+      long connectMs = 10000;
+      if (q.deadline.count() > 0) {
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(q.deadline.count()));
+        connectMs = std::min<long>(connectMs, static_cast<long>(q.deadline.count()));
+      }
+      curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
       curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, options_.stallSeconds);
+      if (q.bodyLimit > 0)
+        curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(q.bodyLimit));
+      curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, onProgress);
+      curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &x);
+      curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, onDebug);
+      curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, &x);
+      curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
       curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, onHeader);
       curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &x);
       curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, onBody);
@@ -140,32 +214,73 @@ class CurlTransport final : public HttpTransport {
       curl_slist* list = nullptr;
       for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
       curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
-      const CURLcode code = curl_easy_perform(curl_);
+      const CURLcode code = perform(x);
       curl_slist_free_all(list);
       a.answered = code == CURLE_OK;
       a.reached = a.answered || !neverReached(code);
-      if (!a.answered) a.error = curl_easy_strerror(code);
+      if (!a.answered) {
+        a.error = curl_easy_strerror(code);
+        a.failure = failureOf(code);
+      }
       if (a.answered) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &a.status);
-      // A password asked once, when ~/.netrc had none that the server took.
-      if (a.answered && a.status == 401 && !asked_ && options_.ask) {
-        asked_ = true;
+      a.credentialsSent = x.credentialsSent;
+      // A password asked when ~/.netrc had none that the server took, and
+      // asked again when the server refused it, up to kAsks times in all.
+      if (a.answered && a.status == 401 && asked_ < kAsks && options_.ask) {
+        ++asked_;
         credentials_ = options_.ask(shown_);
         if (credentials_) continue;
+        asked_ = kAsks;
       }
+      // Taken: the next refusal may ask again.
+      if (a.answered && a.status != 401 && credentials_) asked_ = 0;
       break;
     }
     return a;
   }
 
-  void pause(std::chrono::microseconds time) override { std::this_thread::sleep_for(time); }
+  void pause(std::chrono::microseconds time) override {
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) return;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kTick));
+      if (tick_) tick_();
+    }
+  }
+
+  void whileWaiting(std::function<bool()> tick) override { tick_ = std::move(tick); }
 
  private:
+  // How often the caller's tick comes while a transfer goes on: often
+  // enough for a window's frames.
+  static constexpr auto kTick = std::chrono::milliseconds(10);
+
+  // The transfer, on a thread of its own while the caller's thread ticks
+  // (the window stays live); with no tick, on the caller's.
+  CURLcode perform(Exchange& x) {
+    if (!tick_) return curl_easy_perform(curl_);
+    auto done = std::async(std::launch::async, [this] { return curl_easy_perform(curl_); });
+    while (done.wait_for(kTick) != std::future_status::ready)
+      if (!x.stop && !tick_()) x.stop = true;
+    return done.get();
+  }
+
+  static std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  }
+
   DavRoomOptions options_;
+  std::string caFile_;
+  std::string caFolder_;
+  std::function<bool()> tick_;
   std::string shown_;
   CURL* curl_;
   std::string body_;  // a small body (LOCK's), kept while it is sent
   std::optional<RoomCredentials> credentials_;
-  bool asked_ = false;
+  static constexpr int kAsks = 3;
+  int asked_ = 0;
 };
 
 }  // namespace
@@ -182,7 +297,7 @@ std::unique_ptr<RoomFileSystem> makeDavRoom(const DavRoomOptions& options, std::
     return nullptr;
   }
   return makeWebDavRoom(options.address, options.answerFile,
-                        std::make_unique<CurlTransport>(options, curl), error);
+                        std::make_unique<CurlTransport>(options, curl), error, options.bounds);
 }
 
 std::optional<RoomCredentials> askRoomCredentialsOnTerminal(const std::string& shownAddress) {

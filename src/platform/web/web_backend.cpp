@@ -39,8 +39,9 @@ constexpr double kPaceGapMs = 500;
 
 class WebBackend : public Backend {
  public:
-  explicit WebBackend(std::function<void()> afterTurn)
+  WebBackend(std::function<void()> afterTurn, std::function<ReaderWords(const TextGrid&)> wordsOf)
       : afterTurn_(std::move(afterTurn)),
+        wordsOf_(std::move(wordsOf)),
         rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
     for (size_t i = 0; i < kPalette.size(); ++i) {
       const uint32_t c = kPalette[i];
@@ -218,12 +219,13 @@ class WebBackend : public Backend {
     vm_page_show(rgba_.data(), top, bottom);
   }
 
-  // The page keeps the screen's text for a screen reader, which reads what
-  // changes: only rows whose text changed go to it, so a new question is
-  // read once and the answer row again as it is typed, and the arrows'
-  // blinking says nothing.
+  // The page keeps the screen's text for a screen reader, to read on demand:
+  // only rows whose text changed go to it. What changed is told once, as
+  // news: a new question or screen, a highlight moved, the program's note;
+  // never the editor's line key by key, and never the blinking arrows.
   void showText() {
-    if (fb_->text.generation == shownTextGeneration_) return;
+    ReaderWords words = wordsOf_ ? wordsOf_(fb_->text) : ReaderWords{};
+    if (fb_->text.generation == shownTextGeneration_ && words.note == shownNote_) return;
     shownTextGeneration_ = fb_->text.generation;
     auto lines = screenTextLines(fb_->text);
     for (size_t row = 0; row < lines.size(); ++row) {
@@ -231,6 +233,18 @@ class WebBackend : public Backend {
       shownText_[row] = std::move(lines[row]);
       vm_page_text_row(static_cast<int>(row), shownText_[row].c_str());
     }
+    const std::vector<std::string> news = readerNews(shownGrid_, shownNote_, fb_->text, words);
+    shownGrid_ = fb_->text;
+    if (words.note != shownNote_) {
+      std::string utf8;
+      appendVisibleUtf8(utf8, words.note);
+      vm_page_reader_note(utf8.c_str());
+      shownNote_ = std::move(words.note);
+    }
+    if (news.empty()) return;
+    std::string said;
+    for (const auto& line : news) said += line + '\n';
+    vm_page_reader_news(said.c_str());
   }
 
   // Once the page's keys are all taken, and whenever the line changed, the
@@ -248,6 +262,7 @@ class WebBackend : public Backend {
 
   static inline WebBackend* current_ = nullptr;
   std::function<void()> afterTurn_;
+  std::function<ReaderWords(const TextGrid&)> wordsOf_;
   bool inTurn_ = false;
   const Framebuffer* fb_ = nullptr;
   std::vector<uint8_t> rgba_;
@@ -257,6 +272,8 @@ class WebBackend : public Backend {
   bool shownOnce_ = false;
   std::array<std::string, kTextRows> shownText_;
   uint64_t shownTextGeneration_ = 0;
+  TextGrid shownGrid_;
+  std::string shownNote_;
 
   std::deque<std::string> keys_;
   bool pageTyped_ = false;
@@ -287,8 +304,9 @@ extern "C" __attribute__((used, visibility("default"))) int vm_web_tap(int x, in
 
 namespace vm {
 
-std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn) {
-  return std::make_unique<WebBackend>(std::move(afterTurn));
+std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn,
+                                        std::function<ReaderWords(const TextGrid&)> wordsOf) {
+  return std::make_unique<WebBackend>(std::move(afterTurn), std::move(wordsOf));
 }
 
 }  // namespace vm

@@ -8,6 +8,8 @@
 // clang-format off
 EM_JS(void, vm_page_show, (const uint8_t* rgba, int top, int bottom), { Module.page.show(rgba, top, bottom); });
 EM_JS(void, vm_page_text_row, (int row, const char* text), { Module.page.textRow(row, text); });
+EM_JS(void, vm_page_reader_note, (const char* text), { Module.page.readerNote(text); });
+EM_JS(void, vm_page_reader_news, (const char* lines), { Module.page.readerNews(lines); });
 EM_JS(void, vm_page_line, (const char* text, int typing), { Module.page.line(text, typing); });
 EM_ASYNC_JS(void, vm_page_wait, (int ms), { await Module.page.wait(ms); });
 EM_JS(void, vm_page_wake, (), { Module.page.wake(); });

@@ -23,6 +23,12 @@ extern "C" {
 void vm_page_show(const uint8_t* rgba, int top, int bottom);
 // Row `row` (0 at the top) of the screen's text is now `text`.
 void vm_page_text_row(int row, const char* text);
+// What the program says of the screen beyond its text (the chooser's
+// position) is now `text`; empty for nothing.
+void vm_page_reader_note(const char* text);
+// What a screen reader is to say, once, of the screen's change: lines, each
+// ended by a line feed.
+void vm_page_reader_news(const char* lines);
 // The line being typed is now `text` (`typing` 0 when no line is), once the
 // program has taken every key of the page's.
 void vm_page_line(const char* text, int typing);

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { offerLine, offerOutcome, refusal, waitingLine } from "../../../web/texts.js";
+import { offerLine, offerOutcome, refusal, storageNote, waitingLine } from "../../../web/texts.js";
 
 test("a refused upload is told by its fault and line, in the program's limits", () => {
   // Limits unlike the game's own, so that none of the words can be fixed.
@@ -97,4 +97,33 @@ test("what came of an upload the player chose to add, put in place or cancel", (
   ];
   for (const [kind, got, line] of cases)
     assert.equal(offerOutcome(kind, "a.dat", got), line, `${kind} ${JSON.stringify(got)}`);
+});
+
+test("the line about where the answers are kept: none without storage, a warning where it may not last", () => {
+  const kept = "Vastaukset säilyvät vain tässä selaimessa.";
+  const cases = [
+    [{ blocked: false, kept: true }, kept, false],
+    [{ blocked: false, kept: undefined }, kept, false], // not asked, or no answer yet
+    [
+      { blocked: false, kept: false },
+      /^Vastaukset säilyvät vain tässä selaimessa, eikä se lupaa .* yksityisessä/,
+      true,
+    ],
+    [{ blocked: false, kept: true, language: "en" }, "The answers are kept only in this browser.", false],
+    [
+      { blocked: false, kept: false, language: "en" },
+      /^The answers are kept only in this browser, which .* private/,
+      true,
+    ],
+    [{ blocked: true, kept: true }, null],
+    [{ blocked: true, kept: false }, null],
+  ];
+  for (const [state, text, warning] of cases) {
+    const note = storageNote(state);
+    if (text === null) assert.equal(note, null, JSON.stringify(state));
+    else {
+      assert.match(note.text, text instanceof RegExp ? text : new RegExp(`^${text}$`), JSON.stringify(state));
+      assert.equal(note.warning, warning, JSON.stringify(state));
+    }
+  }
 });

@@ -1,0 +1,260 @@
+// The room client against a server that fails in every way a server can
+// (hostile_server.py, a script of the test's own on 127.0.0.1): what the
+// player is told, how long it takes, and that every survey ends in the room
+// or in the outbox.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/replay_harness.h"
+
+extern char** environ;
+
+namespace {
+
+using vm::test::fileExists;
+using vm::test::readFile;
+using vm::test::TempDir;
+using vm::test::writeFile;
+using Clock = std::chrono::steady_clock;
+
+pid_t spawnShell(const std::string& cmd) {
+  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return -1;
+  return pid;
+}
+
+int finish(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The hostile server, started once for the whole program and stopped with it.
+class HostileServer {
+ public:
+  // With `tls`, HTTPS with a self-signed certificate of its own (cert()).
+  explicit HostileServer(bool tls = false) : tls_(tls) {
+    const std::string portFile = dir_.file("port");
+    std::string extra;
+    if (tls) {
+      const std::string made =
+          "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+          "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+          dir_.file("key.pem") + "' -out '" + cert() + "' 2>/dev/null";
+      EXPECT_EQ(std::system(made.c_str()), 0);
+      extra = " --tls '" + cert() + "' '" + dir_.file("key.pem") + "'";
+    }
+    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile + "'" + extra);
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!fileExists(portFile) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port_ = readFile(portFile);
+  }
+  ~HostileServer() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    finish(pid_);
+  }
+  std::string room(const std::string& behaviour) const {
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + port_ + "/huoneet/" +
+           behaviour + "/";
+  }
+  std::string cert() const { return dir_.file("cert.pem"); }
+  // The server's lines for the room `behaviour`: "METHOD AUTH SENT".
+  std::vector<std::string> log(const std::string& behaviour) const {
+    std::vector<std::string> lines;
+    const std::string text = readFile(dir_.file("port.log"));
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.rfind(behaviour + " ", 0) == 0) lines.push_back(line.substr(behaviour.size() + 1));
+    }
+    return lines;
+  }
+
+ private:
+  TempDir dir_;
+  bool tls_ = false;
+  pid_t pid_ = -1;
+  std::string port_;
+};
+
+// The largest body the server got to send: at most the room's limit, and
+// the buffers of the connection on the way.
+uint64_t mostSent(const std::vector<std::string>& log) {
+  uint64_t most = 0;
+  for (const std::string& line : log)
+    most = std::max<uint64_t>(most, std::stoull(line.substr(line.rfind(' ') + 1)));
+  return most;
+}
+
+// A survey whose answer 2 is `mark`, then the menu's end.
+std::string surveyScript(const std::string& mark) {
+  std::string keys = vm::test::kIntroKeys + "{Enter}pelaaja{Enter}" + mark + "{Enter}";
+  for (int q = 3; q <= 100; ++q) keys += "vastaus{Enter}";
+  return keys + "{Enter}4{Enter}";
+}
+
+enum class Act {
+  kList,    // visamestari --room URL --list
+  kSurvey,  // one survey in the replay runner
+  kView,    // the view by player in the replay runner
+};
+
+// The view by player, which shows "Ei vastauksia!" at once when the room
+// cannot be read (shot), and the menu's end.
+const std::string kViewScript = vm::test::kIntroKeys + "2{Enter}{shot view}{Enter}4{Enter}";
+
+// What the player does against which server, and what must come of it.
+struct Row {
+  const char* behaviour;  // the room's behaviour on the server
+  Act act;
+  const char* told;  // in the stderr line
+  double atLeast;    // seconds the program may take, at least and at most
+  double atMost;
+  const char* netrcPassword = nullptr;  // in ~/.netrc for the server, when given
+  // On the HTTPS server, trusted as named: by nothing, --room-ca, the
+  // environment of curl.
+  enum { kPlain, kUntrusted, kRoomCa, kSslCertFile, kCurlCaBundle } tls = kPlain;
+};
+
+struct Played {
+  TempDir dir;
+  pid_t pid = -1;
+  Clock::time_point start;
+  double seconds = 0;
+  int status = -1;
+  std::string mark;
+  std::string errors() const { return readFile(dir.file("stderr")); }
+  std::string outbox() const {
+    const std::string path = dir.file("data/visamestari/outbox.dat");
+    return fileExists(path) ? readFile(path) : std::string();
+  }
+};
+
+void start(Played& run, const Row& row, const HostileServer& server) {
+  const std::string room = server.room(row.behaviour);
+  // Only the row's own certificates are trusted, whatever this machine's
+  // environment names.
+  std::string env = "cd '" + run.dir.path() +
+                    "' && exec env -u CURL_CA_BUNDLE -u SSL_CERT_FILE -u SSL_CERT_DIR HOME='" +
+                    run.dir.path() + "' XDG_DATA_HOME='" + run.dir.file("data") + "' ";
+  std::string extra;
+  if (row.tls == Row::kRoomCa) extra = " --room-ca '" + server.cert() + "'";
+  if (row.tls == Row::kSslCertFile) env += "SSL_CERT_FILE='" + server.cert() + "' ";
+  if (row.tls == Row::kCurlCaBundle) env += "CURL_CA_BUNDLE='" + server.cert() + "' ";
+  if (row.netrcPassword)
+    writeFile(run.dir.file(".netrc"),
+              std::string("machine 127.0.0.1 login pelaaja password ") + row.netrcPassword + "\n");
+  std::string cmd;
+  if (row.act == Act::kList) {
+    cmd = env + "'" VISAMESTARI_GAME_BIN "' --room '" + room + "' --list" + extra;
+  } else if (row.act == Act::kView) {
+    writeFile(run.dir.file("script.txt"), kViewScript);
+    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
+  } else {
+    run.mark = std::string("merkki-") + row.behaviour;
+    writeFile(run.dir.file("script.txt"), surveyScript(run.mark));
+    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --room '" + room + "' script.txt";
+  }
+  run.start = Clock::now();
+  run.pid = spawnShell(cmd + " >stdout 2>stderr </dev/null");
+}
+
+// What --list says of a room that the server says has no file yet: the
+// server was reached and trusted.
+constexpr const char* kReached = "no answers stored";
+
+// Every row at once: the slow ones take their bounds side by side.
+TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
+  const HostileServer server;
+  const HostileServer tlsServer(true);
+  const std::vector<Row> rows = {
+      // A body of 10 GiB: refused at its header, nothing of it kept.
+      {"huge", Act::kList, "larger than a room's limit of 64 MiB", 0, 3},
+      // A body with no length that never ends: refused at the limit.
+      {"chunked", Act::kList, "larger than a room's limit of 64 MiB", 0, 4},
+      // A read's bound is 5 s; then the survey waits in the outbox.
+      {"silent", Act::kList, "no answer in time from the room's server", 4.5, 7},
+      {"silent-save", Act::kSurvey, "no answer in time from the room's server", 4.5, 12},
+      {"trickle", Act::kList, "no answer in time from the room's server", 4.5, 7},
+      {"changing", Act::kList, "the room's file kept changing while it was read", 0, 3},
+      {"full", Act::kSurvey, "the room is full", 0, 3},
+      {"password", Act::kList, "the server wants a user name and password", 0, 3},
+      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 3, "vaara"},
+      // A view shows what it shows of no answers, and stderr says why.
+      {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 7},
+      {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 3},
+      {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 3},
+      {"password-view", Act::kView, "the server wants a user name and password", 0, 3},
+      // A self-signed certificate: refused in plain words, unless trusted.
+      {"cert", Act::kList, "the server's certificate is not trusted", 0, 3, nullptr,
+       Row::kUntrusted},
+      {"cert-roomca", Act::kList, kReached, 0, 3, nullptr, Row::kRoomCa},
+      {"cert-sslfile", Act::kList, kReached, 0, 3, nullptr, Row::kSslCertFile},
+      {"cert-bundle", Act::kList, kReached, 0, 3, nullptr, Row::kCurlCaBundle},
+  };
+  std::vector<Played> runs(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    start(runs[i], rows[i], rows[i].tls == Row::kPlain ? server : tlsServer);
+  // Each as it ends, whichever ends first.
+  for (size_t left = runs.size(); left > 0;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, 0);
+    ASSERT_GT(pid, 0);
+    for (Played& run : runs)
+      if (run.pid == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.seconds = std::chrono::duration<double>(Clock::now() - run.start).count();
+        --left;
+      }
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const Played& run = runs[i];
+    SCOPED_TRACE(row.behaviour);
+    const std::string errors = run.errors();
+    std::printf("%-14s %5.2f s  %s", row.behaviour, run.seconds, errors.c_str());
+    EXPECT_GE(run.seconds, row.atLeast);
+    EXPECT_LE(run.seconds, row.atMost);
+    EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
+    // One line, naming the room.
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),
+              std::string::npos)
+        << errors;
+    if (row.act == Act::kList) {
+      EXPECT_NE(run.status, 0);
+    } else if (row.act == Act::kView) {
+      EXPECT_EQ(run.status, 0);
+      vm::test::ReplayResult shots;
+      shots.shotsDir = run.dir.file("shots");
+      EXPECT_EQ(vm::test::cells(shots.row("view", 7), 10, 14), "Ei vastauksia!");
+    } else {
+      // The survey ended in the outbox, whole.
+      EXPECT_EQ(run.status, 0);
+      EXPECT_NE(run.outbox().find(run.mark), std::string::npos) << run.outbox().size();
+    }
+  }
+  for (const char* big : {"huge", "chunked"}) {
+    const uint64_t sent = mostSent(server.log(big));
+    std::printf("%s: the server got %llu bytes sent\n", big, static_cast<unsigned long long>(sent));
+    EXPECT_LT(sent, (uint64_t{64} << 20) + (uint64_t{16} << 20)) << big;
+  }
+}
+
+}  // namespace

@@ -40,10 +40,11 @@ int main(int argc, char** argv) {
           argc, argv, vm::besideProgram("locale", VISAMESTARI_LOCALE_FROM_PROGRAM), options))
     return *end;
   vm::StartMachine machine = vm::desktopMachine();
-  machine.joinRoom = [](const std::string& address, std::string& error) {
+  machine.joinRoom = [&options](const std::string& address, std::string& error) {
     vm::DavRoomOptions room;
     room.address = address;
     room.answerFile = vm::kAnswerFileName;
+    room.caFile = options.roomCa;
     room.ask = vm::askRoomCredentialsOnTerminal;
     return vm::makeDavRoom(room, error);
   };

@@ -380,7 +380,8 @@ class DavRoom final : public RoomFileSystem {
       case HttpFailure::kTimedOut:
         return message("no answer in time from the room's server");
       case HttpFailure::kCertificate:
-        return message("the server's certificate is not trusted");
+        return message(
+            "the server's certificate is not trusted (--room-ca FILE trusts the server's own)");
       case HttpFailure::kTooLarge:
         return fillIn(message("the room's file is larger than a room's limit of %s MiB"),
                       {std::to_string(bounds_.bodyLimit >> 20)});

@@ -41,6 +41,8 @@ struct CommandLine : AnswerToolRequest {
   // or the page's link to a room) instead of a folder of this machine; empty
   // without it.
   std::string roomUrl;
+  // A certificate file that the room's server is trusted by (its own).
+  std::string roomCa;
 };
 
 struct ParsedCommandLine {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string_view>
@@ -138,7 +139,12 @@ bool neverReached(CURLcode code) {
 class CurlTransport final : public HttpTransport {
  public:
   CurlTransport(const DavRoomOptions& options, CURL* curl)
-      : options_(options), shown_(withoutCredentials(options.address)), curl_(curl) {}
+      : options_(options), shown_(withoutCredentials(options.address)), curl_(curl) {
+    caFile_ = options.caFile;
+    if (caFile_.empty()) caFile_ = environment("CURL_CA_BUNDLE");
+    if (caFile_.empty()) caFile_ = environment("SSL_CERT_FILE");
+    if (options.caFile.empty()) caFolder_ = environment("SSL_CERT_DIR");
+  }
   ~CurlTransport() override { curl_easy_cleanup(curl_); }
 
   HttpAnswer exchange(const HttpRequest& q) override {
@@ -151,6 +157,8 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(curl_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+      if (!caFile_.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str());
+      if (!caFolder_.empty()) curl_easy_setopt(curl_, CURLOPT_CAPATH, caFolder_.c_str());
       curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
       if (credentials_) {
         curl_easy_setopt(curl_, CURLOPT_USERNAME, credentials_->user.c_str());
@@ -258,7 +266,14 @@ class CurlTransport final : public HttpTransport {
     return done.get();
   }
 
+  static std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  }
+
   DavRoomOptions options_;
+  std::string caFile_;
+  std::string caFolder_;
   std::function<bool()> tick_;
   std::string shown_;
   CURL* curl_;

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     room.address = address;
     room.answerFile = vm::kAnswerFileName;
     room.caFile = options.roomCa;
+    room.plainHttpPassword = options.plainHttpPassword;
     room.ask = vm::askRoomCredentialsOnTerminal;
     return vm::makeDavRoom(room, error);
   };

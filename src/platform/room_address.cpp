@@ -87,6 +87,33 @@ std::string withoutCredentials(std::string_view url) {
   return shown;
 }
 
+bool credentialsMayGo(std::string_view url, bool plainHttp) {
+  if (startsWith(url, "https://")) return true;
+  if (!startsWith(url, "http://")) return false;
+  if (plainHttp) return true;
+  const std::string shown = withoutCredentials(url);
+  std::string_view host = std::string_view(shown).substr(7);
+  host = host.substr(0, host.find('/'));
+  if (startsWith(host, "[")) {
+    const std::string_view port = host.substr(std::min(host.size(), host.find(']') + 1));
+    return startsWith(host, "[::1]") && (port.empty() || port[0] == ':');
+  }
+  host = host.substr(0, host.find(':'));
+  if (host == "localhost") return true;
+  // 127.0.0.0/8, written as four numbers.
+  if (!startsWith(host, "127.")) return false;
+  int parts = 0;
+  for (size_t at = 0; at <= host.size(); ++parts) {
+    size_t end = host.find('.', at);
+    if (end == std::string_view::npos) end = host.size();
+    const std::string_view part = host.substr(at, end - at);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != part.npos)
+      return false;
+    at = end + 1;
+  }
+  return parts == 4;
+}
+
 void hideCredentialsInPlace(char* arg) {
   const std::string_view was(arg);
   const std::string shown = withoutCredentials(was);

@@ -356,6 +356,10 @@ class DavRoom final : public RoomFileSystem {
     const std::string where = shown_ + name + ": ";
     if (!r.answered)
       error_ = where + unansweredReason(r);
+    else if (r.status == 401 && r.credentialsWithheld)
+      error_ = where + message(
+                           "the server wants a password, which goes over plain http only with "
+                           "--plain-http-password");
     else if (r.status == 401 && r.credentialsSent)
       error_ = where + message("the server refused the user name or password");
     else if (r.status == 401)

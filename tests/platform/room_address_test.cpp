@@ -30,6 +30,33 @@ TEST(RoomAddress, WhatCanBeARoom) {
         << c.url << ": " << roomAddressProblem(c.url);
 }
 
+TEST(RoomAddress, CredentialsGoOverPlainHttpOnlyToThisMachineUnlessAsked) {
+  const struct {
+    const char* url;
+    bool plainHttp;
+    bool mayGo;
+  } cases[] = {
+      {"https://rooms.example/h/", false, true},
+      {"https://p:s@rooms.example:8443/h/", false, true},
+      {"http://rooms.example/h/", false, false},
+      {"http://rooms.example/h/", true, true},
+      {"http://p:s@rooms.example/h/", false, false},
+      {"http://127.0.0.1:8080/h/", false, true},
+      {"http://127.1.2.3/h/", false, true},
+      {"http://localhost:1/h/", false, true},
+      {"http://[::1]:8080/h/", false, true},
+      // Names and addresses that only look like this machine's.
+      {"http://127.0.0.1.rooms.example/h/", false, false},
+      {"http://127.0.0.1@rooms.example/h/", false, false},
+      {"http://localhost.rooms.example/h/", false, false},
+      {"http://[::1].rooms.example/h/", false, false},
+      {"http://[::2]/h/", false, false},
+      {"ftp://127.0.0.1/h/", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(credentialsMayGo(c.url, c.plainHttp), c.mayGo) << c.url << " " << c.plainHttp;
+}
+
 TEST(RoomAddress, ShownWithoutCredentials) {
   const struct {
     const char* url;

@@ -279,4 +279,21 @@ TEST(RoomHostile, APasswordInTheAddressIsNotInTheProcesssArguments) {
   EXPECT_EQ(readFile(dir.file("stderr")).find("salainen"), std::string::npos);
 }
 
+// Over plain http a password goes to this machine alone, unless the player
+// asks for it: refused before anything is sent, with the way out named.
+TEST(RoomHostile, APasswordGoesOverPlainHttpOnlyToThisMachine) {
+  TempDir dir;
+  const std::string cmd = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' '" +
+                          VISAMESTARI_GAME_BIN
+                          "' --room 'http://pelaaja:salainen@rooms.invalid/h/' "
+                          "--list 2>stderr";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  const std::string errors = readFile(dir.file("stderr"));
+  EXPECT_NE(errors.find("a password goes over plain http only to this machine: use https, or "
+                        "--plain-http-password"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("salainen"), std::string::npos) << errors;
+}
+
 }  // namespace

@@ -41,9 +41,25 @@ TEST(RoomAddress, ShownWithoutCredentials) {
       {"http://a:b@c@rooms.example/h/", "http://rooms.example/h/"},
       // An @ in the path is no user name.
       {"https://rooms.example/h/x@y/", "https://rooms.example/h/x@y/"},
+      {"https://rooms.example:8443/h/x@y/", "https://rooms.example:8443/h/x@y/"},
+      // A password with a '/' (or more) of its own, not written as %2F.
+      {"http://pelaaja:sala/inen@127.0.0.1:1/h/", "http://127.0.0.1:1/h/"},
+      {"https://p:a/b/c@rooms.example/h/", "https://rooms.example/h/"},
+      // Nothing of the password is shown, though the path then goes too.
+      {"https://p:a/b/c@rooms.example/h/x@y/", "https://y/"},
       {"not an address", "not an address"},
   };
-  for (const auto& c : cases) EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
+    // In place, as the process's arguments are hidden: the same text, then
+    // zero bytes to the old end.
+    std::string arg = std::string("--room=") + c.url;
+    const size_t size = arg.size();
+    vm::hideCredentialsInPlace(arg.data());
+    EXPECT_EQ(std::string(arg.c_str()), std::string("--room=") + c.shown) << c.url;
+    EXPECT_EQ(arg.size(), size);
+    EXPECT_EQ(arg.find_first_not_of('\0', std::string(arg.c_str()).size()), std::string::npos);
+  }
 }
 
 TEST(RoomAddress, ThePagesLinkOrTheFolder) {

@@ -257,4 +257,26 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
   }
 }
 
+// A password written into the address is off the process's arguments
+// while it runs (here while the server keeps its read waiting).
+TEST(RoomHostile, APasswordInTheAddressIsNotInTheProcesssArguments) {
+  const HostileServer server;
+  TempDir dir;
+  const std::string room = server.room("silent-args");
+  const std::string url = room.substr(0, 7) + "pelaaja:salainen@" + room.substr(7);
+  const pid_t pid = spawnShell("cd '" + dir.path() + "' && HOME='" + dir.path() + "' exec '" +
+                               VISAMESTARI_GAME_BIN "' --room '" + url + "' --list 2>stderr");
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (server.log("silent-args").empty() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(server.log("silent-args").empty());
+  std::string arguments = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+  EXPECT_NE(arguments.find(room), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find("salainen"), std::string::npos) << arguments;
+  kill(pid, SIGTERM);
+  finish(pid);
+  EXPECT_EQ(readFile(dir.file("stderr")).find("salainen"), std::string::npos);
+}
+
 }  // namespace

@@ -180,6 +180,16 @@ RoomWrite putOutcome(bool reached, bool answered, long status) {
   return RoomWrite::kFailed;
 }
 
+PutCheck checkPut(bool answered, long status, const std::string& tagAfter, int64_t sizeAfter,
+                  bool existed, const std::string& tagBefore, uint64_t sent) {
+  if (!answered) return PutCheck::kUnknown;
+  if (status == 404) return PutCheck::kNotStored;
+  if (status != 200) return PutCheck::kUnknown;
+  if (existed && !tagBefore.empty() && tagAfter == tagBefore) return PutCheck::kNotStored;
+  if (sizeAfter >= 0 && static_cast<uint64_t>(sizeAfter) != sent) return PutCheck::kNotStored;
+  return PutCheck::kConfirmed;
+}
+
 std::vector<std::string> putHeaders(const std::string& token, bool exists, const std::string& tag) {
   if (!exists) return {"If: (" + token + ")", "If-None-Match: *"};
   if (tag.empty()) return {"If: (" + token + ")"};

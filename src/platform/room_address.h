@@ -48,6 +48,16 @@ RoomLink roomOfLink(std::string_view url);
 // `answered` when a whole answer came back with `status`.
 RoomWrite putOutcome(bool reached, bool answered, long status);
 
+// What the room's file shows after a PUT that the server said it stored,
+// still under the lock: a HEAD's answer (`answered`, `status`, the tag and
+// the length it gives, the length unknown when negative) beside the file
+// read before (`existed`, `tagBefore`) and the `sent` bytes. A file that is
+// missing, has the old tag or another length was not stored, whatever the
+// PUT's answer said; an unanswered HEAD leaves it unknown.
+enum class PutCheck { kConfirmed, kNotStored, kUnknown };
+PutCheck checkPut(bool answered, long status, const std::string& tagAfter, int64_t sizeAfter,
+                  bool existed, const std::string& tagBefore, uint64_t sent);
+
 // The conditions of a PUT made under the room's lock `token` over the file
 // read under it: one that `exists` with entity tag `tag` (empty when the
 // server gave none), or none yet. The tag goes in the If header beside the

@@ -172,6 +172,34 @@ TEST(RoomAddress, HowAPutEnded) {
         << c.reached << c.answered << " " << c.status;
 }
 
+TEST(RoomAddress, APutIsConfirmedByTheFileTheServerShowsAfter) {
+  const struct {
+    bool answered;
+    long status;
+    const char* tagAfter;
+    int64_t sizeAfter;
+    bool existed;
+    const char* tagBefore;
+    PutCheck check;
+  } cases[] = {
+      {true, 200, "\"b\"", 300, true, "\"a\"", PutCheck::kConfirmed},
+      {true, 200, "\"b\"", 300, false, "", PutCheck::kConfirmed},    // the room's first file
+      {true, 200, "\"b\"", -1, true, "\"a\"", PutCheck::kConfirmed},  // no length given
+      {true, 200, "", 300, true, "", PutCheck::kConfirmed},            // no tags at all
+      // A 2xx to the PUT, and yet the old file or none at all.
+      {true, 200, "\"a\"", 300, true, "\"a\"", PutCheck::kNotStored},
+      {true, 404, "", -1, false, "", PutCheck::kNotStored},
+      {true, 200, "\"b\"", 200, true, "\"a\"", PutCheck::kNotStored},  // another length
+      // Nothing said: the next save searches the room first.
+      {false, 0, "", -1, true, "\"a\"", PutCheck::kUnknown},
+      {true, 503, "", -1, true, "\"a\"", PutCheck::kUnknown},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checkPut(c.answered, c.status, c.tagAfter, c.sizeAfter, c.existed, c.tagBefore, 300),
+              c.check)
+        << c.status << " " << c.tagAfter << " " << c.sizeAfter;
+}
+
 TEST(RoomAddress, ConditionsOfAPut) {
   const std::string token = "<opaquelocktoken:1>";
   const struct {

@@ -194,6 +194,9 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"trickle", Act::kList, "no answer in time from the room's server", 4.5, 7},
       {"changing", Act::kList, "the room's file kept changing while it was read", 0, 3},
       {"full", Act::kSurvey, "the room is full", 0, 3},
+      // A 204 to the PUT, and the file not stored: the survey is kept.
+      {"nostore", Act::kSurvey,
+       "the server said it stored the file, but the room's file is not the one sent", 0, 3},
       {"password", Act::kList, "the server wants a user name and password", 0, 3},
       {"password-wrong", Act::kList, "the server refused the user name or password", 0, 3, "vaara"},
       // A view shows what it shows of no answers, and stderr says why.

@@ -16,6 +16,16 @@ std::string roomAddressProblem(std::string_view url);
 // `url` without the user name and password that it may carry, fit to show.
 std::string withoutCredentials(std::string_view url);
 
+// Whether a user name and password may go to the room at `url`: over
+// https, over plain http only to this machine (localhost, 127.0.0.0/8,
+// [::1]) unless `plainHttp` says the player wants it anyway.
+bool credentialsMayGo(std::string_view url, bool plainHttp);
+
+// Writes the argument `arg` over in place as withoutCredentials shows it,
+// the rest of its bytes zero: once the command line is read, the process's
+// visible arguments (ps, /proc/PID/cmdline) hold no password.
+void hideCredentialsInPlace(char* arg);
+
 // A room as a player names it (--room): the page's link to a room,
 // http(s)://HOST/#huone=CODE (a path or a query may stand before the #), or
 // the room's folder itself.

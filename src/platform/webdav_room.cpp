@@ -356,6 +356,10 @@ class DavRoom final : public RoomFileSystem {
     const std::string where = shown_ + name + ": ";
     if (!r.answered)
       error_ = where + unansweredReason(r);
+    else if (r.status == 401 && r.credentialsWithheld)
+      error_ = where + message(
+                           "the server wants a password, which goes over plain http only with "
+                           "--plain-http-password");
     else if (r.status == 401 && r.credentialsSent)
       error_ = where + message("the server refused the user name or password");
     else if (r.status == 401)
@@ -380,7 +384,8 @@ class DavRoom final : public RoomFileSystem {
       case HttpFailure::kTimedOut:
         return message("no answer in time from the room's server");
       case HttpFailure::kCertificate:
-        return message("the server's certificate is not trusted");
+        return message(
+            "the server's certificate is not trusted (--room-ca FILE trusts the server's own)");
       case HttpFailure::kTooLarge:
         return fillIn(message("the room's file is larger than a room's limit of %s MiB"),
                       {std::to_string(bounds_.bodyLimit >> 20)});

@@ -267,8 +267,9 @@ class DavRoom final : public RoomFileSystem {
       case PutCheck::kNotStored:
         lastWrite_ = RoomWrite::kUnconfirmed;
         error_ = shown_ + to + ": " +
-                 message("the server said it stored the file, but the room's file is not the one "
-                         "sent");
+                 message(
+                     "the server said it stored the file, but the room's file is not the one "
+                     "sent");
         return false;
       case PutCheck::kUnknown:
         lastWrite_ = RoomWrite::kUncertain;

@@ -183,9 +183,9 @@ TEST(RoomAddress, APutIsConfirmedByTheFileTheServerShowsAfter) {
     PutCheck check;
   } cases[] = {
       {true, 200, "\"b\"", 300, true, "\"a\"", PutCheck::kConfirmed},
-      {true, 200, "\"b\"", 300, false, "", PutCheck::kConfirmed},    // the room's first file
+      {true, 200, "\"b\"", 300, false, "", PutCheck::kConfirmed},     // the room's first file
       {true, 200, "\"b\"", -1, true, "\"a\"", PutCheck::kConfirmed},  // no length given
-      {true, 200, "", 300, true, "", PutCheck::kConfirmed},            // no tags at all
+      {true, 200, "", 300, true, "", PutCheck::kConfirmed},           // no tags at all
       // A 2xx to the PUT, and yet the old file or none at all.
       {true, 200, "\"a\"", 300, true, "\"a\"", PutCheck::kNotStored},
       {true, 404, "", -1, false, "", PutCheck::kNotStored},

@@ -167,7 +167,7 @@ window.addEventListener("beforeunload", (e) => {
 const storage = { blocked: false, kept: undefined };
 function showStorageNote() {
   if (roomCode) return;
-  const note = texts.storageNote({ ...storage, language: pageLanguage });
+  const note = texts.storageNote(storage);
   $("note").hidden = note === null;
   if (note === null) return;
   $("note").textContent = note.text;
@@ -472,7 +472,7 @@ const kHintMs = 6000;
 let hintTimer = null;
 function showFullscreenHint(show) {
   clearTimeout(hintTimer);
-  $("fullscreen-hint").textContent = show ? texts.fullscreenHint(pageLanguage) : "";
+  $("fullscreen-hint").textContent = show ? texts.fullscreenHint : "";
   $("fullscreen-hint").hidden = !show;
   if (show) hintTimer = setTimeout(() => showFullscreenHint(false), kHintMs);
 }

@@ -73,31 +73,22 @@ export function offerOutcome(kind, name, got) {
 }
 
 // The line beside the buttons about where the answers are kept, outside a
-// room, in the page's `language`: none where the browser gives no storage at
-// all (its red line says so); a warning where it answered that it does not
-// promise to keep them (`kept` false: a private window's storage ends with
-// the window).
-export function storageNote({ blocked, kept, language = "fi" }) {
+// room: none where the browser gives no storage at all (its red line says
+// so); a warning where it answered that it does not promise to keep them
+// (`kept` false: a private window's storage ends with the window).
+export function storageNote({ blocked, kept }) {
   if (blocked) return null;
-  const en = language === "en";
   if (kept === false) {
     return {
-      text: en
-        ? "The answers are kept only in this browser, which does not promise to keep them: in a private " +
-          "window they vanish when the window is closed."
-        : "Vastaukset säilyvät vain tässä selaimessa, eikä se lupaa säilyttää niitä: yksityisessä ikkunassa " +
-          "ne katoavat, kun ikkuna suljetaan.",
+      text:
+        "Vastaukset säilyvät vain tässä selaimessa, eikä se lupaa säilyttää niitä: yksityisessä ikkunassa " +
+        "ne katoavat, kun ikkuna suljetaan.",
       warning: true,
     };
   }
-  return {
-    text: en ? "The answers are kept only in this browser." : "Vastaukset säilyvät vain tässä selaimessa.",
-    warning: false,
-  };
+  return { text: "Vastaukset säilyvät vain tässä selaimessa.", warning: false };
 }
 
 // Said for a while in full screen where the browser keeps Esc to itself.
-export const fullscreenHint = (language) =>
-  language === "en"
-    ? "Esc, F11 or Alt+Enter returns to the window. In this browser Esc does not reach the game in full screen."
-    : "Esc, F11 tai Alt+Enter palauttaa ikkunan. Tässä selaimessa Esc ei koko näytöllä mene peliin.";
+export const fullscreenHint =
+  "Esc, F11 tai Alt+Enter palauttaa ikkunan. Tässä selaimessa Esc ei koko näytöllä mene peliin.";

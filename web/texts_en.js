@@ -67,5 +67,22 @@ export function offerOutcome(kind, name, got) {
   return `${name}: ${playersAnswers(got.count)} stored in this browser.${replaced}`;
 }
 
-// Lines that texts.js words in both languages itself, by the page's language.
-export { fullscreenHint, storageNote } from "./texts.js";
+// The line beside the buttons about where the answers are kept, outside a
+// room: none where the browser gives no storage at all; a warning where it
+// does not promise to keep them.
+export function storageNote({ blocked, kept }) {
+  if (blocked) return null;
+  if (kept === false) {
+    return {
+      text:
+        "The answers are kept only in this browser, which does not promise to keep them: in a private " +
+        "window they vanish when the window is closed.",
+      warning: true,
+    };
+  }
+  return { text: "The answers are kept only in this browser.", warning: false };
+}
+
+// Said for a while in full screen where the browser keeps Esc to itself.
+export const fullscreenHint =
+  "Esc, F11 or Alt+Enter returns to the window. In this browser Esc does not reach the game in full screen.";

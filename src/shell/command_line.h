@@ -41,6 +41,10 @@ struct CommandLine : AnswerToolRequest {
   // or the page's link to a room) instead of a folder of this machine; empty
   // without it.
   std::string roomUrl;
+  // A certificate file that the room's server is trusted by (its own).
+  std::string roomCa;
+  // The room's password goes over plain http to another machine too.
+  bool plainHttpPassword = false;
 };
 
 struct ParsedCommandLine {

@@ -159,7 +159,7 @@ bool Outbox::deliver(Entry& entry, std::string& why) {
     }
     if (appendRecord(files_, entry.record, &why)) return true;
     const RoomWrite how = room_.lastWrite();
-    if (how == RoomWrite::kUncertain) {
+    if (how == RoomWrite::kUncertain || how == RoomWrite::kUnconfirmed) {
       // The new file was the old one's records, this record and the
       // closing empty line.
       const uint64_t sent = room_.lastWriteBytes();

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,9 +45,19 @@ int finish(pid_t pid) {
 // The hostile server, started once for the whole program and stopped with it.
 class HostileServer {
  public:
-  HostileServer() {
+  // With `tls`, HTTPS with a self-signed certificate of its own (cert()).
+  explicit HostileServer(bool tls = false) : tls_(tls) {
     const std::string portFile = dir_.file("port");
-    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile + "'");
+    std::string extra;
+    if (tls) {
+      const std::string made =
+          "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+          "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+          dir_.file("key.pem") + "' -out '" + cert() + "' 2>/dev/null";
+      EXPECT_EQ(std::system(made.c_str()), 0);
+      extra = " --tls '" + cert() + "' '" + dir_.file("key.pem") + "'";
+    }
+    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile + "'" + extra);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!fileExists(portFile) && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -56,8 +68,10 @@ class HostileServer {
     finish(pid_);
   }
   std::string room(const std::string& behaviour) const {
-    return "http://127.0.0.1:" + port_ + "/huoneet/" + behaviour + "/";
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + port_ + "/huoneet/" +
+           behaviour + "/";
   }
+  std::string cert() const { return dir_.file("cert.pem"); }
   // The server's lines for the room `behaviour`: "METHOD AUTH SENT".
   std::vector<std::string> log(const std::string& behaviour) const {
     std::vector<std::string> lines;
@@ -74,6 +88,7 @@ class HostileServer {
 
  private:
   TempDir dir_;
+  bool tls_ = false;
   pid_t pid_ = -1;
   std::string port_;
 };
@@ -112,6 +127,9 @@ struct Row {
   double atLeast;    // seconds the program may take, at least and at most
   double atMost;
   const char* netrcPassword = nullptr;  // in ~/.netrc for the server, when given
+  // On the HTTPS server, trusted as named: by nothing, --room-ca, the
+  // environment of curl.
+  enum { kPlain, kUntrusted, kRoomCa, kSslCertFile, kCurlCaBundle } tls = kPlain;
 };
 
 struct Played {
@@ -130,29 +148,41 @@ struct Played {
 
 void start(Played& run, const Row& row, const HostileServer& server) {
   const std::string room = server.room(row.behaviour);
-  const std::string env = "cd '" + run.dir.path() + "' && HOME='" + run.dir.path() +
-                          "' XDG_DATA_HOME='" + run.dir.file("data") + "' ";
+  // Only the row's own certificates are trusted, whatever this machine's
+  // environment names.
+  std::string env = "cd '" + run.dir.path() +
+                    "' && exec env -u CURL_CA_BUNDLE -u SSL_CERT_FILE -u SSL_CERT_DIR HOME='" +
+                    run.dir.path() + "' XDG_DATA_HOME='" + run.dir.file("data") + "' ";
+  std::string extra;
+  if (row.tls == Row::kRoomCa) extra = " --room-ca '" + server.cert() + "'";
+  if (row.tls == Row::kSslCertFile) env += "SSL_CERT_FILE='" + server.cert() + "' ";
+  if (row.tls == Row::kCurlCaBundle) env += "CURL_CA_BUNDLE='" + server.cert() + "' ";
   if (row.netrcPassword)
     writeFile(run.dir.file(".netrc"),
               std::string("machine 127.0.0.1 login pelaaja password ") + row.netrcPassword + "\n");
   std::string cmd;
   if (row.act == Act::kList) {
-    cmd = env + "exec '" VISAMESTARI_GAME_BIN "' --room '" + room + "' --list";
+    cmd = env + "'" VISAMESTARI_GAME_BIN "' --room '" + room + "' --list" + extra;
   } else if (row.act == Act::kView) {
     writeFile(run.dir.file("script.txt"), kViewScript);
-    cmd = env + "exec '" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
+    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
   } else {
     run.mark = std::string("merkki-") + row.behaviour;
     writeFile(run.dir.file("script.txt"), surveyScript(run.mark));
-    cmd = env + "exec '" VISAMESTARI_REPLAY_BIN "' --room '" + room + "' script.txt";
+    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --room '" + room + "' script.txt";
   }
   run.start = Clock::now();
   run.pid = spawnShell(cmd + " >stdout 2>stderr </dev/null");
 }
 
+// What --list says of a room that the server says has no file yet: the
+// server was reached and trusted.
+constexpr const char* kReached = "no answers stored";
+
 // Every row at once: the slow ones take their bounds side by side.
 TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
   const HostileServer server;
+  const HostileServer tlsServer(true);
   const std::vector<Row> rows = {
       // A body of 10 GiB: refused at its header, nothing of it kept.
       {"huge", Act::kList, "larger than a room's limit of 64 MiB", 0, 3},
@@ -164,6 +194,9 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"trickle", Act::kList, "no answer in time from the room's server", 4.5, 7},
       {"changing", Act::kList, "the room's file kept changing while it was read", 0, 3},
       {"full", Act::kSurvey, "the room is full", 0, 3},
+      // A 204 to the PUT, and the file not stored: the survey is kept.
+      {"nostore", Act::kSurvey,
+       "the server said it stored the file, but the room's file is not the one sent", 0, 3},
       {"password", Act::kList, "the server wants a user name and password", 0, 3},
       {"password-wrong", Act::kList, "the server refused the user name or password", 0, 3, "vaara"},
       // A view shows what it shows of no answers, and stderr says why.
@@ -171,9 +204,16 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 3},
       {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 3},
       {"password-view", Act::kView, "the server wants a user name and password", 0, 3},
+      // A self-signed certificate: refused in plain words, unless trusted.
+      {"cert", Act::kList, "the server's certificate is not trusted", 0, 3, nullptr,
+       Row::kUntrusted},
+      {"cert-roomca", Act::kList, kReached, 0, 3, nullptr, Row::kRoomCa},
+      {"cert-sslfile", Act::kList, kReached, 0, 3, nullptr, Row::kSslCertFile},
+      {"cert-bundle", Act::kList, kReached, 0, 3, nullptr, Row::kCurlCaBundle},
   };
   std::vector<Played> runs(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) start(runs[i], rows[i], server);
+  for (size_t i = 0; i < rows.size(); ++i)
+    start(runs[i], rows[i], rows[i].tls == Row::kPlain ? server : tlsServer);
   // Each as it ends, whichever ends first.
   for (size_t left = runs.size(); left > 0;) {
     int status = 0;
@@ -191,12 +231,15 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     const Played& run = runs[i];
     SCOPED_TRACE(row.behaviour);
     const std::string errors = run.errors();
-    std::printf("%-12s %5.2f s  %s", row.behaviour, run.seconds, errors.c_str());
-    EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
-    // One line, naming the room without anything else of the server's.
-    EXPECT_NE(errors.find(server.room(row.behaviour)), std::string::npos) << errors;
+    std::printf("%-14s %5.2f s  %s", row.behaviour, run.seconds, errors.c_str());
     EXPECT_GE(run.seconds, row.atLeast);
     EXPECT_LE(run.seconds, row.atMost);
+    EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
+    // One line, naming the room.
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),
+              std::string::npos)
+        << errors;
     if (row.act == Act::kList) {
       EXPECT_NE(run.status, 0);
     } else if (row.act == Act::kView) {
@@ -215,6 +258,45 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     std::printf("%s: the server got %llu bytes sent\n", big, static_cast<unsigned long long>(sent));
     EXPECT_LT(sent, (uint64_t{64} << 20) + (uint64_t{16} << 20)) << big;
   }
+}
+
+// A password written into the address is off the process's arguments
+// while it runs (here while the server keeps its read waiting).
+TEST(RoomHostile, APasswordInTheAddressIsNotInTheProcesssArguments) {
+  const HostileServer server;
+  TempDir dir;
+  const std::string room = server.room("silent-args");
+  const std::string url = room.substr(0, 7) + "pelaaja:salainen@" + room.substr(7);
+  const pid_t pid = spawnShell("cd '" + dir.path() + "' && HOME='" + dir.path() + "' exec '" +
+                               VISAMESTARI_GAME_BIN "' --room '" + url + "' --list 2>stderr");
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (server.log("silent-args").empty() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(server.log("silent-args").empty());
+  std::string arguments = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+  EXPECT_NE(arguments.find(room), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find("salainen"), std::string::npos) << arguments;
+  kill(pid, SIGTERM);
+  finish(pid);
+  EXPECT_EQ(readFile(dir.file("stderr")).find("salainen"), std::string::npos);
+}
+
+// Over plain http a password goes to this machine alone, unless the player
+// asks for it: refused before anything is sent, with the way out named.
+TEST(RoomHostile, APasswordGoesOverPlainHttpOnlyToThisMachine) {
+  TempDir dir;
+  const std::string cmd = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' '" +
+                          VISAMESTARI_GAME_BIN
+                          "' --room 'http://pelaaja:salainen@rooms.invalid/h/' "
+                          "--list 2>stderr";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  const std::string errors = readFile(dir.file("stderr"));
+  EXPECT_NE(errors.find("a password goes over plain http only to this machine: use https, or "
+                        "--plain-http-password"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("salainen"), std::string::npos) << errors;
 }
 
 }  // namespace

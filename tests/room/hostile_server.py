@@ -121,9 +121,9 @@ def respond(conn, name, room, method, head, body):
     kind = name.split("-")[0]
     if kind == "silent":
         # Never a byte back, until the client gives up.
+        note(name, method, head, 0)
         while conn.recv(4096):
             pass
-        note(name, method, head, 0)
         return False
     if kind == "password" and header(head, "authorization") != "Basic " + GOOD:
         conn.sendall(answer(401, ['WWW-Authenticate: Basic realm="room"']))

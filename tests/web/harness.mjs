@@ -537,6 +537,36 @@ export async function takeSurvey(page, r, answers, tag = "q") {
   }
 }
 
+// The rows of a replay shot's text (in `dir`, where the replay ran), without
+// the blanks at either end and without the answer editor's mark (a light red
+// "_" that ends its row: no text to read); null for a row that shows more
+// than characters (a line, the stars, an arrow).
+export const shotRows = (dir, name) => {
+  const lines = fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n");
+  return lines.slice(0, 30).map((row, i) => {
+    if (row.includes("\uFFFD")) return null;
+    const end = row.replace(/ +$/, "").length - 1;
+    if (end >= 0 && row[end] === "_" && lines[31 + i][end] === "c") row = row.slice(0, end);
+    return row.replace(/^ +| +$/g, "");
+  });
+};
+
+// The rows of the screen reader's text of the page. One call: $$eval first
+// makes a handle of every row, which in Firefox costs a round trip each.
+export const pageRows = (page) =>
+  page.evaluate(() => Array.from(document.querySelectorAll("#screen-text > div"), (r) => r.textContent));
+
+// Asserts that the screen reader's text has every row of the replay's shot
+// `name` that shows only characters.
+export async function sameText(page, dir, name) {
+  const want = shotRows(dir, name),
+    got = await pageRows(page);
+  want.forEach((row, i) => {
+    if (row !== null) assert.equal(got[i], row, `screen ${name}: text row ${i + 1}`);
+  });
+  return got;
+}
+
 // The bytes of a file of the game's folder as the page holds it.
 export async function pageFile(page, name) {
   const bytes = await page.evaluate((n) => {

@@ -128,6 +128,13 @@ test("chromium: a browser that does not promise to keep the answers is warned of
     assert.equal(line.kept, false);
     assert.ok(line.warning, JSON.stringify(line));
     assert.match(line.text, /eikä se lupaa säilyttää niitä: yksityisessä ikkunassa ne katoavat/);
+    // In English too.
+    const english = await browser.newPage({ type: "window" });
+    await english.goto(`${url}?seed=1&kieli=en`);
+    assert.match(
+      (await storageLine(english)).text,
+      /^The answers are kept only in this browser, which does not promise/,
+    );
     // A browser that promises: the plain line.
     const kept = await browser.newPage({ type: "window" });
     await kept.evaluateOnNewDocument(() => {

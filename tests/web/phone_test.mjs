@@ -92,23 +92,7 @@ const questions = [
 ].map((m) => JSON.parse(m[1]));
 assert.equal(questions.length, 100);
 
-// The rows of a replay shot's text, without the blanks at either end and
-// without the answer editor's mark (a light red "_" that ends its row: no
-// text to read); null for a row that shows more than characters (a line, the
-// stars, an arrow).
-const shotRows = (dir, name) => {
-  const lines = fs.readFileSync(path.join(dir, "shots", `${name}.txt`), "utf8").split("\n");
-  return lines.slice(0, 30).map((row, i) => {
-    if (row.includes("\uFFFD")) return null;
-    const end = row.replace(/ +$/, "").length - 1;
-    if (end >= 0 && row[end] === "_" && lines[31 + i][end] === "c") row = row.slice(0, end);
-    return row.replace(/^ +| +$/g, "");
-  });
-};
-// One call: $$eval first makes a handle of every row, which in Firefox costs
-// a round trip each.
-const pageRows = (page) =>
-  page.evaluate(() => Array.from(document.querySelectorAll("#screen-text > div"), (r) => r.textContent));
+const { pageRows } = h;
 const waitForRow = (page, row, text) =>
   page.waitForFunction(
     (row, text) => document.querySelectorAll("#screen-text > div")[row].textContent === text,
@@ -184,12 +168,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
       // that shows only characters.
       const screen = async (name, boxes = []) => {
         assert.equal(await h.waitForScreen(page, r.shot(name), boxes), 0, `screen ${name}`);
-        const want = shotRows(dir, name),
-          got = await pageRows(page);
-        want.forEach((row, i) => {
-          if (row !== null) assert.equal(got[i], row, `screen ${name}: text row ${i + 1}`);
-        });
-        return got;
+        return h.sameText(page, dir, name);
       };
       await screen("title");
       // A tap on a screen that waits for any key is a key.

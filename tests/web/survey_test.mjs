@@ -37,6 +37,8 @@ for (const which of ["chromium", "webkit"].filter((b) => h.kBrowsers.includes(b)
       await h.throughIntro(page, r);
       await h.takeSurvey(page, r, a);
       assert.equal(await h.waitForScreen(page, r.shot("analysis")), 0, "analysis");
+      // What a screen reader reads is what the screens show.
+      await h.sameText(page, dir, "analysis");
       assert.deepEqual(await h.pageFile(page, "vastot.dat"), stored);
       await h.press(page, "Enter");
       assert.equal(await h.waitForScreen(page, r.shot("back")), 0, "menu after the analysis");
@@ -51,6 +53,7 @@ for (const which of ["chromium", "webkit"].filter((b) => h.kBrowsers.includes(b)
       assert.equal(await h.waitForScreen(page, r.shot("chooser"), h.kChooserArrows), 0, "chooser");
       await h.press(page, "Enter");
       assert.equal(await h.waitForScreen(page, r.shot("page1")), 0, "the player's answers");
+      await h.sameText(page, dir, "page1");
       // And by question: the name and the answer of question 1, then of 2.
       await h.press(page, "Escape");
       assert.equal(await h.waitForScreen(page, r.shot("chooser2"), h.kChooserArrows), 0, "chooser");
@@ -61,6 +64,7 @@ for (const which of ["chromium", "webkit"].filter((b) => h.kBrowsers.includes(b)
       assert.equal(await h.waitForScreen(page, r.shot("byquestion"), h.kQuestionArrows), 0, "answers by question");
       await h.press(page, "ArrowRight");
       assert.equal(await h.waitForScreen(page, r.shot("question2"), h.kQuestionArrows), 0, "the next question");
+      await h.sameText(page, dir, "question2");
       assert.deepEqual(errors, []);
     }));
 }

@@ -13,6 +13,15 @@ target_compile_definitions(window_game PRIVATE
 add_executable(window_itests ${CMAKE_CURRENT_LIST_DIR}/window_itest.cpp)
 target_link_libraries(window_itests PRIVATE window_game GTest::gtest_main)
 
+# The window in a room whose server never answers (the room tests' scripted
+# server).
+add_executable(window_room_itests ${CMAKE_CURRENT_LIST_DIR}/window_room_itest.cpp)
+target_link_libraries(window_room_itests PRIVATE window_game GTest::gtest_main)
+target_compile_definitions(window_room_itests PRIVATE
+  VISAMESTARI_ROOM_HOSTILE="${CMAKE_CURRENT_LIST_DIR}/../room/hostile_server.py")
+gtest_discover_tests(window_room_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120 LABELS "window;room")
+
 # Each step of these tests waits for what it needs, with a guard of its own;
 # the test's TIMEOUT only catches a hang that those miss. The longest (a dozen
 # games through a whole survey) takes 35-45 s on an idle machine and over

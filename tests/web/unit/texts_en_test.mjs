@@ -46,3 +46,15 @@ test("the English lines of refusals, the outbox, offers and their outcomes", () 
   ];
   for (const [got, want] of cases) assert.equal(got, want);
 });
+
+test("the English line about where the answers are kept, and the full-screen hint", () => {
+  assert.deepEqual(en.storageNote({ blocked: false, kept: true }), {
+    text: "The answers are kept only in this browser.",
+    warning: false,
+  });
+  const warned = en.storageNote({ blocked: false, kept: false });
+  assert.ok(warned.warning);
+  assert.match(warned.text, /does not promise to keep them: in a private window they vanish/);
+  assert.equal(en.storageNote({ blocked: true, kept: false }), null);
+  assert.match(en.fullscreenHint, /^Esc, F11 or Alt\+Enter returns to the window\./);
+});

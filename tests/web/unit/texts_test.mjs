@@ -109,12 +109,6 @@ test("the line about where the answers are kept: none without storage, a warning
       /^Vastaukset säilyvät vain tässä selaimessa, eikä se lupaa .* yksityisessä/,
       true,
     ],
-    [{ blocked: false, kept: true, language: "en" }, "The answers are kept only in this browser.", false],
-    [
-      { blocked: false, kept: false, language: "en" },
-      /^The answers are kept only in this browser, which .* private/,
-      true,
-    ],
     [{ blocked: true, kept: true }, null],
     [{ blocked: true, kept: false }, null],
   ];

@@ -18,15 +18,20 @@ const opt = h.options();
 const jsQR = createRequire(path.join(path.resolve(opt.modules), "x.js"))("jsqr");
 
 // What the view shows of the code, read by a scanner: the link it holds.
+// A shot may come before the browser has painted the code (WebKit's now
+// and then does): shots are taken until one reads, for a few seconds.
 async function scanned(page) {
-  const shot = h.readPng(Buffer.from(await page.screenshot()));
-  const rgba = new Uint8ClampedArray(shot.width * shot.height * 4);
-  for (let i = 0; i < shot.width * shot.height; ++i) {
-    rgba.set(shot.rgb.subarray(i * 3, i * 3 + 3), i * 4);
-    rgba[i * 4 + 3] = 255;
+  const until = Date.now() + 10000;
+  for (;;) {
+    const shot = h.readPng(Buffer.from(await page.screenshot()));
+    const rgba = new Uint8ClampedArray(shot.width * shot.height * 4);
+    for (let i = 0; i < shot.width * shot.height; ++i) {
+      rgba.set(shot.rgb.subarray(i * 3, i * 3 + 3), i * 4);
+      rgba[i * 4 + 3] = 255;
+    }
+    const found = jsQR(rgba, shot.width, shot.height, { inversionAttempts: "dontInvert" });
+    if (found || Date.now() > until) return found ? found.data : null;
   }
-  const found = jsQR(rgba, shot.width, shot.height, { inversionAttempts: "dontInvert" });
-  return found ? found.data : null;
 }
 
 // The code as it stands: its box in CSS pixels, the view's width, the link.

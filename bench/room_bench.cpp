@@ -1,5 +1,5 @@
 // A shared room beside a local file: the save and the browse keys against a
-// room of 10, 1,000 and 100,000 records on a private Apache httpd (started
+// room of 10, 1,000 and 10,000 records on a private Apache httpd (started
 // from deploy/apache on 127.0.0.1 when the benchmark first needs it, and
 // stopped at the end), each beside the same work on a local answer file of
 // the same records. The keys are those of the chooser at the last player
@@ -44,7 +44,7 @@ struct Server {
   vm::bench::TempFolder home;
   std::string port;
   Server() {
-    // A room of 100,000 of these records is 360 MB: a body limit to match.
+    // The server takes what a room's client ever sends (kRoomBodyLimit).
     const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' start '" + home.path +
                             "/server' '" VISAMESTARI_ROOM_CONF "' 1073741824";
     check(std::system(cmd.c_str()) == 0, "the room server did not start");
@@ -160,22 +160,24 @@ void BM_RoomSave(benchmark::State& state) {
   roomBesideLocal(state, save);
 }
 
+// The largest room the benchmarks use holds 10,000 records (36 MB): a room's
+// file is refused above kRoomBodyLimit (64 MiB).
 BENCHMARK(BM_RoomChooserKey)
     ->Arg(10)
     ->Arg(1000)
-    ->Arg(100000)
+    ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomQuestionKey)
     ->Arg(10)
     ->Arg(1000)
-    ->Arg(100000)
+    ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomSave)
     ->Arg(10)
     ->Arg(1000)
-    ->Arg(100000)
+    ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -141,7 +141,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
     };
     // The plain page alone, in a window of its own as the game is, before
     // the game and after it: the browser's own work left over from what
-    // came before only adds, so the lower of the two is the floor.
+    // came before only adds, so the lower of the two figures is the floor.
     const plainAlone = async () => {
       const still = await browser.newPage({ type: "window" });
       await still.setViewport({ width: 1280, height: 1000 });
@@ -201,7 +201,10 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
     await page.close();
     floors.push(await plainAlone());
     await plain.close();
-    const floor = floors[0].pct + floors[0].wakes < floors[1].pct + floors[1].wakes ? floors[0] : floors[1];
+    const floor = {
+      pct: Math.min(...floors.map((f) => f.pct)),
+      wakes: Math.min(...floors.map((f) => f.wakes)),
+    };
     for (const f of figures.filter((f) => !f.what.startsWith("plain")))
       console.log(
         `${which}: ${f.what.padEnd(22)} ${(f.pct / floor.pct).toFixed(2)} x the plain page's processor time, ` +

@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/posix/terminal.h"
 #include "platform/qrencode/qr_encoder.h"
+#include "platform/room_address.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
 #include "shell/run_program.h"
@@ -39,12 +40,15 @@ int main(int argc, char** argv) {
   if (const std::optional<int> end = vm::startCommand(
           argc, argv, vm::besideProgram("locale", VISAMESTARI_LOCALE_FROM_PROGRAM), options))
     return *end;
+  // The address's password is in `options` now, and no longer on view.
+  for (int i = 1; i < argc; ++i) vm::hideCredentialsInPlace(argv[i]);
   vm::StartMachine machine = vm::desktopMachine();
   machine.joinRoom = [&options](const std::string& address, std::string& error) {
     vm::DavRoomOptions room;
     room.address = address;
     room.answerFile = vm::kAnswerFileName;
     room.caFile = options.roomCa;
+    room.plainHttpPassword = options.plainHttpPassword;
     room.ask = vm::askRoomCredentialsOnTerminal;
     return vm::makeDavRoom(room, error);
   };

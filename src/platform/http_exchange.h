@@ -50,6 +50,9 @@ struct HttpAnswer {
   std::string error;  // what went wrong on the way, when not answered
   HttpFailure failure = HttpFailure::kNone;
   bool credentialsSent = false;  // the request carried a user name and password
+  // The server wanted a password that was not sent: it would have gone over
+  // plain http to another machine.
+  bool credentialsWithheld = false;
   // The final answer's headers, names in lower case, values trimmed.
   std::vector<std::pair<std::string, std::string>> headers;
 

@@ -1,5 +1,7 @@
 #include "platform/room_address.h"
 
+#include <algorithm>
+
 namespace vm {
 
 namespace {
@@ -66,11 +68,57 @@ std::string withoutCredentials(std::string_view url) {
   const size_t hostEnd = url.find('/', hostStart);
   const std::string_view authority =
       url.substr(hostStart, hostEnd == std::string_view::npos ? url.npos : hostEnd - hostStart);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) {
+    // A password written with a '/' of its own ends the authority early:
+    // "NAME:PA/SS@HOST". A ':' followed by anything but a port's digits
+    // up to that '/' is such a password; an '@' in a path alone is not.
+    const size_t lastAt = url.rfind('@');
+    const size_t colon = authority.find(':');
+    if (lastAt == std::string_view::npos || lastAt < hostStart || colon == std::string_view::npos)
+      return std::string(url);
+    const std::string_view port = authority.substr(colon + 1);
+    const bool digits = !port.empty() && port.find_first_not_of("0123456789") == port.npos;
+    if (digits) return std::string(url);
+    at = lastAt - hostStart;
+  }
   std::string shown(url.substr(0, hostStart));
   shown += url.substr(hostStart + at + 1);
   return shown;
+}
+
+bool credentialsMayGo(std::string_view url, bool plainHttp) {
+  if (startsWith(url, "https://")) return true;
+  if (!startsWith(url, "http://")) return false;
+  if (plainHttp) return true;
+  const std::string shown = withoutCredentials(url);
+  std::string_view host = std::string_view(shown).substr(7);
+  host = host.substr(0, host.find('/'));
+  if (startsWith(host, "[")) {
+    const std::string_view port = host.substr(std::min(host.size(), host.find(']') + 1));
+    return startsWith(host, "[::1]") && (port.empty() || port[0] == ':');
+  }
+  host = host.substr(0, host.find(':'));
+  if (host == "localhost") return true;
+  // 127.0.0.0/8, written as four numbers.
+  if (!startsWith(host, "127.")) return false;
+  int parts = 0;
+  for (size_t at = 0; at <= host.size(); ++parts) {
+    size_t end = host.find('.', at);
+    if (end == std::string_view::npos) end = host.size();
+    const std::string_view part = host.substr(at, end - at);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != part.npos)
+      return false;
+    at = end + 1;
+  }
+  return parts == 4;
+}
+
+void hideCredentialsInPlace(char* arg) {
+  const std::string_view was(arg);
+  const std::string shown = withoutCredentials(was);
+  if (shown == was) return;
+  std::fill(std::copy(shown.begin(), shown.end(), arg), arg + was.size(), '\0');
 }
 
 RoomLink roomOfLink(std::string_view url) {
@@ -130,6 +178,16 @@ RoomWrite putOutcome(bool reached, bool answered, long status) {
   // stored; a refusal of the request itself (4xx) comes before.
   if (status >= 500) return RoomWrite::kUncertain;
   return RoomWrite::kFailed;
+}
+
+PutCheck checkPut(bool answered, long status, const std::string& tagAfter, int64_t sizeAfter,
+                  bool existed, const std::string& tagBefore, uint64_t sent) {
+  if (!answered) return PutCheck::kUnknown;
+  if (status == 404) return PutCheck::kNotStored;
+  if (status != 200) return PutCheck::kUnknown;
+  if (existed && !tagBefore.empty() && tagAfter == tagBefore) return PutCheck::kNotStored;
+  if (sizeAfter >= 0 && static_cast<uint64_t>(sizeAfter) != sent) return PutCheck::kNotStored;
+  return PutCheck::kConfirmed;
 }
 
 std::vector<std::string> putHeaders(const std::string& token, bool exists, const std::string& tag) {

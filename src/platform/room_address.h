@@ -16,6 +16,16 @@ std::string roomAddressProblem(std::string_view url);
 // `url` without the user name and password that it may carry, fit to show.
 std::string withoutCredentials(std::string_view url);
 
+// Whether a user name and password may go to the room at `url`: over
+// https, over plain http only to this machine (localhost, 127.0.0.0/8,
+// [::1]) unless `plainHttp` says the player wants it anyway.
+bool credentialsMayGo(std::string_view url, bool plainHttp);
+
+// Writes the argument `arg` over in place as withoutCredentials shows it,
+// the rest of its bytes zero: once the command line is read, the process's
+// visible arguments (ps, /proc/PID/cmdline) hold no password.
+void hideCredentialsInPlace(char* arg);
+
 // A room as a player names it (--room): the page's link to a room,
 // http(s)://HOST/#huone=CODE (a path or a query may stand before the #), or
 // the room's folder itself.
@@ -37,6 +47,16 @@ RoomLink roomOfLink(std::string_view url);
 // under it, ended: `reached` when a connection to the server was made,
 // `answered` when a whole answer came back with `status`.
 RoomWrite putOutcome(bool reached, bool answered, long status);
+
+// What the room's file shows after a PUT that the server said it stored,
+// still under the lock: a HEAD's answer (`answered`, `status`, the tag and
+// the length it gives, the length unknown when negative) beside the file
+// read before (`existed`, `tagBefore`) and the `sent` bytes. A file that is
+// missing, has the old tag or another length was not stored, whatever the
+// PUT's answer said; an unanswered HEAD leaves it unknown.
+enum class PutCheck { kConfirmed, kNotStored, kUnknown };
+PutCheck checkPut(bool answered, long status, const std::string& tagAfter, int64_t sizeAfter,
+                  bool existed, const std::string& tagBefore, uint64_t sent);
 
 // The conditions of a PUT made under the room's lock `token` over the file
 // read under it: one that `exists` with entity tag `tag` (empty when the

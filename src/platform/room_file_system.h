@@ -18,7 +18,10 @@ enum class RoomWrite {
   kConflict,   // refused because another program holds the file's lock:
                // worth another try
   kUncertain,  // the file was sent, but no answer said whether it was stored
-  kFailed,     // not stored (refused, or it never reached the server)
+  // The server said it stored the file, but the room's file it shows after
+  // is not the one sent: maybe stored, not worth another try at once.
+  kUnconfirmed,
+  kFailed,  // not stored (refused, or it never reached the server)
 };
 
 class RoomFileSystem : public FileSystem {

@@ -250,10 +250,33 @@ class DavRoom final : public RoomFileSystem {
       failed(to, r);
       return false;
     }
-    // Still under the lock, the file is the one just sent: its tag makes
-    // it the copy that the next read revalidates.
+    // Still under the lock, the file is the one just sent, unless the
+    // server only said so: its tag makes it the copy that the next read
+    // revalidates.
     const HttpAnswer h = send("HEAD", to, {});
-    held->tag = h.answered && h.status == 200 ? h.header("etag") : std::string();
+    const std::string length = h.header("content-length");
+    int64_t size = -1;
+    if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
+        length.size() < 19)
+      size = std::stoll(length);
+    const std::string tag = h.answered && h.status == 200 ? h.header("etag") : std::string();
+    switch (checkPut(h.answered, h.status, tag, size, base->second.exists, base->second.tag,
+                     held->size)) {
+      case PutCheck::kConfirmed:
+        break;
+      case PutCheck::kNotStored:
+        lastWrite_ = RoomWrite::kUnconfirmed;
+        error_ = shown_ + to + ": " +
+                 message(
+                     "the server said it stored the file, but the room's file is not the one "
+                     "sent");
+        return false;
+      case PutCheck::kUnknown:
+        lastWrite_ = RoomWrite::kUncertain;
+        failed(to, h);
+        return false;
+    }
+    held->tag = tag;
     copies_[to] = held;
     noteBase(to, held.get());
     return true;
@@ -356,6 +379,10 @@ class DavRoom final : public RoomFileSystem {
     const std::string where = shown_ + name + ": ";
     if (!r.answered)
       error_ = where + unansweredReason(r);
+    else if (r.status == 401 && r.credentialsWithheld)
+      error_ = where + message(
+                           "the server wants a password, which goes over plain http only with "
+                           "--plain-http-password");
     else if (r.status == 401 && r.credentialsSent)
       error_ = where + message("the server refused the user name or password");
     else if (r.status == 401)

@@ -188,6 +188,12 @@ const Option kOptions[] = {
        o.roomCa = std::string(value);
        return std::string();
      }},
+    {"--plain-http-password", "", nullptr,
+     messageId("send the room's password over plain http too"),
+     [](CommandLine& o, std::string_view, MoreArguments&) {
+       o.plainHttpPassword = true;
+       return std::string();
+     }},
     {"--show-link", "", nullptr, messageId("show the room's link as a QR code (with --room)"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        return setTool(o, StartAction::kShowLink, "--show-link");
@@ -272,6 +278,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     r.error = message("option '--room' cannot go with --data-dir or --user-data");
   else if (!o.roomCa.empty() && o.roomUrl.empty())
     r.error = message("option '--room-ca' works only with --room");
+  else if (o.plainHttpPassword && o.roomUrl.empty())
+    r.error = message("option '--plain-http-password' works only with --room");
   else if (o.action == StartAction::kShowLink && o.roomUrl.empty())
     r.error = message("option '--show-link' works only with --room");
   return r;

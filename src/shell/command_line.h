@@ -43,6 +43,8 @@ struct CommandLine : AnswerToolRequest {
   std::string roomUrl;
   // A certificate file that the room's server is trusted by (its own).
   std::string roomCa;
+  // The room's password goes over plain http to another machine too.
+  bool plainHttpPassword = false;
 };
 
 struct ParsedCommandLine {

@@ -30,6 +30,33 @@ TEST(RoomAddress, WhatCanBeARoom) {
         << c.url << ": " << roomAddressProblem(c.url);
 }
 
+TEST(RoomAddress, CredentialsGoOverPlainHttpOnlyToThisMachineUnlessAsked) {
+  const struct {
+    const char* url;
+    bool plainHttp;
+    bool mayGo;
+  } cases[] = {
+      {"https://rooms.example/h/", false, true},
+      {"https://p:s@rooms.example:8443/h/", false, true},
+      {"http://rooms.example/h/", false, false},
+      {"http://rooms.example/h/", true, true},
+      {"http://p:s@rooms.example/h/", false, false},
+      {"http://127.0.0.1:8080/h/", false, true},
+      {"http://127.1.2.3/h/", false, true},
+      {"http://localhost:1/h/", false, true},
+      {"http://[::1]:8080/h/", false, true},
+      // Names and addresses that only look like this machine's.
+      {"http://127.0.0.1.rooms.example/h/", false, false},
+      {"http://127.0.0.1@rooms.example/h/", false, false},
+      {"http://localhost.rooms.example/h/", false, false},
+      {"http://[::1].rooms.example/h/", false, false},
+      {"http://[::2]/h/", false, false},
+      {"ftp://127.0.0.1/h/", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(credentialsMayGo(c.url, c.plainHttp), c.mayGo) << c.url << " " << c.plainHttp;
+}
+
 TEST(RoomAddress, ShownWithoutCredentials) {
   const struct {
     const char* url;
@@ -41,9 +68,25 @@ TEST(RoomAddress, ShownWithoutCredentials) {
       {"http://a:b@c@rooms.example/h/", "http://rooms.example/h/"},
       // An @ in the path is no user name.
       {"https://rooms.example/h/x@y/", "https://rooms.example/h/x@y/"},
+      {"https://rooms.example:8443/h/x@y/", "https://rooms.example:8443/h/x@y/"},
+      // A password with a '/' (or more) of its own, not written as %2F.
+      {"http://pelaaja:sala/inen@127.0.0.1:1/h/", "http://127.0.0.1:1/h/"},
+      {"https://p:a/b/c@rooms.example/h/", "https://rooms.example/h/"},
+      // Nothing of the password is shown, though the path then goes too.
+      {"https://p:a/b/c@rooms.example/h/x@y/", "https://y/"},
       {"not an address", "not an address"},
   };
-  for (const auto& c : cases) EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
+    // In place, as the process's arguments are hidden: the same text, then
+    // zero bytes to the old end.
+    std::string arg = std::string("--room=") + c.url;
+    const size_t size = arg.size();
+    vm::hideCredentialsInPlace(arg.data());
+    EXPECT_EQ(std::string(arg.c_str()), std::string("--room=") + c.shown) << c.url;
+    EXPECT_EQ(arg.size(), size);
+    EXPECT_EQ(arg.find_first_not_of('\0', std::string(arg.c_str()).size()), std::string::npos);
+  }
 }
 
 TEST(RoomAddress, ThePagesLinkOrTheFolder) {
@@ -127,6 +170,34 @@ TEST(RoomAddress, HowAPutEnded) {
   for (const auto& c : cases)
     EXPECT_EQ(putOutcome(c.reached, c.answered, c.status), c.outcome)
         << c.reached << c.answered << " " << c.status;
+}
+
+TEST(RoomAddress, APutIsConfirmedByTheFileTheServerShowsAfter) {
+  const struct {
+    bool answered;
+    long status;
+    const char* tagAfter;
+    int64_t sizeAfter;
+    bool existed;
+    const char* tagBefore;
+    PutCheck check;
+  } cases[] = {
+      {true, 200, "\"b\"", 300, true, "\"a\"", PutCheck::kConfirmed},
+      {true, 200, "\"b\"", 300, false, "", PutCheck::kConfirmed},     // the room's first file
+      {true, 200, "\"b\"", -1, true, "\"a\"", PutCheck::kConfirmed},  // no length given
+      {true, 200, "", 300, true, "", PutCheck::kConfirmed},           // no tags at all
+      // A 2xx to the PUT, and yet the old file or none at all.
+      {true, 200, "\"a\"", 300, true, "\"a\"", PutCheck::kNotStored},
+      {true, 404, "", -1, false, "", PutCheck::kNotStored},
+      {true, 200, "\"b\"", 200, true, "\"a\"", PutCheck::kNotStored},  // another length
+      // Nothing said: the next save searches the room first.
+      {false, 0, "", -1, true, "\"a\"", PutCheck::kUnknown},
+      {true, 503, "", -1, true, "\"a\"", PutCheck::kUnknown},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checkPut(c.answered, c.status, c.tagAfter, c.sizeAfter, c.existed, c.tagBefore, 300),
+              c.check)
+        << c.status << " " << c.tagAfter << " " << c.sizeAfter;
 }
 
 TEST(RoomAddress, ConditionsOfAPut) {

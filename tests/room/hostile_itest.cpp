@@ -194,6 +194,9 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"trickle", Act::kList, "no answer in time from the room's server", 4.5, 7},
       {"changing", Act::kList, "the room's file kept changing while it was read", 0, 3},
       {"full", Act::kSurvey, "the room is full", 0, 3},
+      // A 204 to the PUT, and the file not stored: the survey is kept.
+      {"nostore", Act::kSurvey,
+       "the server said it stored the file, but the room's file is not the one sent", 0, 3},
       {"password", Act::kList, "the server wants a user name and password", 0, 3},
       {"password-wrong", Act::kList, "the server refused the user name or password", 0, 3, "vaara"},
       // A view shows what it shows of no answers, and stderr says why.
@@ -255,6 +258,45 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     std::printf("%s: the server got %llu bytes sent\n", big, static_cast<unsigned long long>(sent));
     EXPECT_LT(sent, (uint64_t{64} << 20) + (uint64_t{16} << 20)) << big;
   }
+}
+
+// A password written into the address is off the process's arguments
+// while it runs (here while the server keeps its read waiting).
+TEST(RoomHostile, APasswordInTheAddressIsNotInTheProcesssArguments) {
+  const HostileServer server;
+  TempDir dir;
+  const std::string room = server.room("silent-args");
+  const std::string url = room.substr(0, 7) + "pelaaja:salainen@" + room.substr(7);
+  const pid_t pid = spawnShell("cd '" + dir.path() + "' && HOME='" + dir.path() + "' exec '" +
+                               VISAMESTARI_GAME_BIN "' --room '" + url + "' --list 2>stderr");
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (server.log("silent-args").empty() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(server.log("silent-args").empty());
+  std::string arguments = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+  EXPECT_NE(arguments.find(room), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find("salainen"), std::string::npos) << arguments;
+  kill(pid, SIGTERM);
+  finish(pid);
+  EXPECT_EQ(readFile(dir.file("stderr")).find("salainen"), std::string::npos);
+}
+
+// Over plain http a password goes to this machine alone, unless the player
+// asks for it: refused before anything is sent, with the way out named.
+TEST(RoomHostile, APasswordGoesOverPlainHttpOnlyToThisMachine) {
+  TempDir dir;
+  const std::string cmd = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' '" +
+                          VISAMESTARI_GAME_BIN
+                          "' --room 'http://pelaaja:salainen@rooms.invalid/h/' "
+                          "--list 2>stderr";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  const std::string errors = readFile(dir.file("stderr"));
+  EXPECT_NE(errors.find("a password goes over plain http only to this machine: use https, or "
+                        "--plain-http-password"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("salainen"), std::string::npos) << errors;
 }
 
 }  // namespace

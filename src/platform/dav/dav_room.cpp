@@ -140,6 +140,7 @@ class CurlTransport final : public HttpTransport {
  public:
   CurlTransport(const DavRoomOptions& options, CURL* curl)
       : options_(options), shown_(withoutCredentials(options.address)), curl_(curl) {
+    mayAuthenticate_ = credentialsMayGo(options.address, options.plainHttpPassword);
     caFile_ = options.caFile;
     if (caFile_.empty()) caFile_ = environment("CURL_CA_BUNDLE");
     if (caFile_.empty()) caFile_ = environment("SSL_CERT_FILE");
@@ -156,7 +157,9 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(curl_, CURLOPT_URL, q.url.c_str());
       curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(curl_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+      curl_easy_setopt(
+          curl_, CURLOPT_NETRC,
+          static_cast<long>(mayAuthenticate_ ? CURL_NETRC_OPTIONAL : CURL_NETRC_IGNORED));
       if (!caFile_.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str());
       if (!caFolder_.empty()) curl_easy_setopt(curl_, CURLOPT_CAPATH, caFolder_.c_str());
       curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -224,6 +227,10 @@ class CurlTransport final : public HttpTransport {
       }
       if (a.answered) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &a.status);
       a.credentialsSent = x.credentialsSent;
+      if (a.answered && a.status == 401 && !mayAuthenticate_) {
+        a.credentialsWithheld = true;
+        break;
+      }
       // A password asked when ~/.netrc had none that the server took, and
       // asked again when the server refused it, up to kAsks times in all.
       if (a.answered && a.status == 401 && asked_ < kAsks && options_.ask) {
@@ -272,6 +279,7 @@ class CurlTransport final : public HttpTransport {
   }
 
   DavRoomOptions options_;
+  bool mayAuthenticate_ = false;
   std::string caFile_;
   std::string caFolder_;
   std::function<bool()> tick_;
@@ -288,6 +296,13 @@ class CurlTransport final : public HttpTransport {
 std::unique_ptr<RoomFileSystem> makeDavRoom(const DavRoomOptions& options, std::string& error) {
   error = roomAddressProblem(options.address);
   if (!error.empty()) return nullptr;
+  if (withoutCredentials(options.address) != options.address &&
+      !credentialsMayGo(options.address, options.plainHttpPassword)) {
+    error = message(
+        "a password goes over plain http only to this machine: use https, or "
+        "--plain-http-password");
+    return nullptr;
+  }
   static std::once_flag once;
   static CURLcode init = CURLE_OK;
   std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });

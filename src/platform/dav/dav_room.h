@@ -34,6 +34,8 @@ struct DavRoomOptions {
   // else the file that CURL_CA_BUNDLE or SSL_CERT_FILE names, or the
   // folder of SSL_CERT_DIR, as curl takes them; else the system's.
   std::string caFile;
+  // A user name and password go over plain http to another machine too.
+  bool plainHttpPassword = false;
   // How long a request may go without a byte moving before it is given up.
   long stallSeconds = 20;
   // The most a request may take, and the largest file taken from the room.

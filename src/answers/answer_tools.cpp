@@ -305,6 +305,14 @@ std::string offerFault(const OfferCheck& c) {
 // The offered file whole, and no more than the largest one taken: a larger
 // one is refused without being read to its end.
 bool readOffered(const std::string& path, std::string& bytes, std::string& error) {
+  // A pipe with no writer would hold the open for ever, a device is read
+  // without end: only a file is offered.
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    error = path + ": " + message("not a file (a pipe, a socket, a device or a folder)");
+    return false;
+  }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!in) {
     error = path + ": " + std::strerror(errno);

@@ -95,23 +95,46 @@ bool Outbox::readEntries(std::vector<Entry>& entries, std::string& why) {
     for (Text& line : e.record)
       if (st == LineReader::Status::kLine) st = reader.readLine(line);
     if (st != LineReader::Status::kLine) {
-      // Rewriting a damaged outbox would drop what is in it.
-      why = kOutboxFileName + ": " +
-            std::string(message("the outbox is damaged; it is left as it is"));
+      // Rewriting a damaged outbox would drop what is in it: it is set
+      // aside whole.
+      why = kOutboxFileName + ": " + std::string(message("the outbox is damaged"));
       return false;
     }
     if (after != "-") {
       uint64_t at = 0;
       const auto [p, ec] = std::from_chars(after.data(), after.data() + after.size(), at);
       if (ec != std::errc() || p != after.data() + after.size()) {
-        why = kOutboxFileName + ": " +
-              std::string(message("the outbox is damaged; it is left as it is"));
+        why = kOutboxFileName + ": " + std::string(message("the outbox is damaged"));
         return false;
       }
       e.after = at;
     }
     entries.push_back(std::move(e));
   }
+}
+
+bool Outbox::setAside(std::string& why) {
+  for (int n = 1; n <= 999; ++n) {
+    const std::string name = "outbox.damaged-" + std::to_string(n) + ".dat";
+    OpenResult opened;
+    if (device_.openRead(name, opened) || opened != OpenResult::kMissing) continue;
+    if (!device_.replace(kOutboxFileName, name)) {
+      why = device_.lastError();
+      return false;
+    }
+    device_.syncDirectory();
+    if (report_)
+      report_(fillIn(message("%s; it is kept as %s and a new outbox begins"),
+                     {why, device_.shownName(name)}));
+    return true;
+  }
+  return false;
+}
+
+bool Outbox::readOrSetAside(std::vector<Entry>& entries, std::string& why) {
+  if (readEntries(entries, why)) return true;
+  entries.clear();
+  return setAside(why);
 }
 
 bool Outbox::writeEntries(const std::vector<Entry>& entries, std::string& why) {
@@ -227,7 +250,7 @@ void Outbox::send() {
   if (!lock) return;
   takeOverLocks();
   std::vector<Entry> entries;
-  if (!readEntries(entries, why)) {
+  if (!readOrSetAside(entries, why)) {
     if (report_) report_(why);
     return;
   }
@@ -277,7 +300,7 @@ bool Outbox::save(const AnswerRecord& record, std::string* why) {
   if (lock) keepUnreleasedLocks();
   if (delivered) return true;
   std::vector<Entry> entries;
-  if (lock && readEntries(entries, kept)) {
+  if (lock && readOrSetAside(entries, kept)) {
     entries.push_back(entry);
     if (writeEntries(entries, kept)) {
       tellWaiting(

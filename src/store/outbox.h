@@ -67,6 +67,11 @@ class Outbox {
 
   bool deliver(Entry& entry, std::string& why);
   bool readEntries(std::vector<Entry>& entries, std::string& why);
+  // An outbox that cannot be read (damaged, or a link to elsewhere) is
+  // kept under a name of its own, said once, and a new one begins: what it
+  // held is never written over, and the next survey still has a place.
+  bool setAside(std::string& why);
+  bool readOrSetAside(std::vector<Entry>& entries, std::string& why);
   bool writeEntries(const std::vector<Entry>& entries, std::string& why);
   std::unique_ptr<FileLock> lockOutbox(std::string& why);
   void tellWaiting(size_t count, const std::string& why);

@@ -615,7 +615,12 @@ TEST(AnswerTools, ImportRefusesWhatTheGameCouldNotHaveWritten) {
       {"empty", "", "touch muut.dat", "it holds no record"},
       {"too large", "", "truncate -s 65M muut.dat", "it is larger than 64 MiB"},
       {"missing", "", "true", "nothing imported: cannot read muut.dat: No such file"},
-      {"a folder", "", "mkdir muut.dat", "nothing imported: cannot read muut.dat: "},
+      {"a folder", "", "mkdir muut.dat", "nothing imported: cannot read muut.dat: not a file"},
+      // Refused at once: nothing waits for a writer or reads without end.
+      {"a pipe with no writer", "", "mkfifo muut.dat",
+       "nothing imported: cannot read muut.dat: not a file (a pipe, a socket, a device or a "
+       "folder)"},
+      {"a device", "", "ln -s /dev/zero muut.dat", "cannot read muut.dat: not a file"},
   };
   const std::string stored = test::taggedFileBytes("p", 2);
   for (const auto& c : cases) {

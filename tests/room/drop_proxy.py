@@ -9,11 +9,11 @@ answer back, except that for every second PUT it reads the server's answer
 without a byte of it, and adds a line to PORT_FILE.dropped. It writes its
 own port to PORT_FILE once it listens,
 and ends when its parent (the test) ends or on SIGTERM."""
-import os
-import signal
 import socket
 import sys
 import threading
+
+import scripted_peer
 
 lock = threading.Lock()
 puts = 0
@@ -86,24 +86,7 @@ def main():
     global dropped_file
     port_file, upstream_port = sys.argv[1], int(sys.argv[2])
     dropped_file = port_file + ".dropped"
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    server = socket.socket()
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", 0))
-    server.listen(64)
-    parent = os.getppid()
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.getsockname()[1]))
-    os.rename(port_file + ".tmp", port_file)
-    server.settimeout(1.0)
-    while True:
-        if os.getppid() != parent:
-            return
-        try:
-            client, _ = server.accept()
-        except socket.timeout:
-            continue
-        threading.Thread(target=serve, args=(client, upstream_port), daemon=True).start()
+    scripted_peer.serve_forever(port_file, lambda conn: serve(conn, upstream_port))
 
 
 main()

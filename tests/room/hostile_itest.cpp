@@ -4,7 +4,6 @@
 // or in the outbox.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,31 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "room/shell_process.h"
 #include "support/replay_harness.h"
-
-extern char** environ;
 
 namespace {
 
 using vm::test::fileExists;
+using vm::test::finish;
 using vm::test::readFile;
+using vm::test::spawnShell;
 using vm::test::TempDir;
 using vm::test::writeFile;
 using Clock = std::chrono::steady_clock;
-
-pid_t spawnShell(const std::string& cmd) {
-  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return -1;
-  return pid;
-}
-
-int finish(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The hostile server, started once for the whole program and stopped with it.
 class HostileServer {

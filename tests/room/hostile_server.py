@@ -12,13 +12,13 @@ carried credentials (an Authorization header), and the bytes of body the
 server got to send. It writes its own port to PORT_FILE once it listens,
 and ends when its parent (the test) ends or on SIGTERM."""
 import base64
-import os
-import signal
 import socket
 import ssl
 import sys
 import threading
 import time
+
+import scripted_peer
 
 lock = threading.Lock()
 rooms = {}
@@ -195,31 +195,7 @@ def main():
     if len(sys.argv) == 5 and sys.argv[2] == "--tls":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[3], sys.argv[4])
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    server = socket.socket()
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", 0))
-    server.listen(64)
-    parent = os.getppid()
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.getsockname()[1]))
-    os.rename(port_file + ".tmp", port_file)
-    server.settimeout(1.0)
-    while True:
-        if os.getppid() != parent:
-            return
-        try:
-            conn, _ = server.accept()
-        except socket.timeout:
-            continue
-        conn.settimeout(None)
-        if context:
-            try:
-                conn = context.wrap_socket(conn, server_side=True)
-            except (OSError, ssl.SSLError):
-                conn.close()
-                continue
-        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+    scripted_peer.serve_forever(port_file, serve, context)
 
 
 main()

@@ -25,6 +25,7 @@
 #include "platform/cp850.h"
 #include "platform/dav/dav_room.h"
 #include "platform/posix/posix_file_system.h"
+#include "room/shell_process.h"
 #include "store/answer_store.h"
 #include "support/replay_harness.h"
 #include "support/store_contract.h"
@@ -33,8 +34,10 @@ extern char** environ;
 
 namespace {
 
+using vm::test::finish;
 using vm::test::readFile;
 using vm::test::ReplayResult;
+using vm::test::spawnShell;
 using vm::test::TempDir;
 using vm::test::writeFile;
 using Clock = std::chrono::steady_clock;
@@ -140,20 +143,9 @@ pid_t startPlayer(const Player& player, const std::string& room, const std::stri
                   const std::string& extra = "") {
   const std::string scriptFile = player.dir.file("script.txt");
   writeFile(scriptFile, script);
-  const std::string cmd = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
-                          player.dir.file("data") + "' exec '" VISAMESTARI_REPLAY_BIN "' " + extra +
-                          " --room '" + room + "' '" + scriptFile + "' 2>>stderr";
-  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return -1;
-  return pid;
-}
-
-int finish(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return spawnShell("cd '" + player.dir.path() + "' && XDG_DATA_HOME='" + player.dir.file("data") +
+                    "' exec '" VISAMESTARI_REPLAY_BIN "' " + extra + " --room '" + room + "' '" +
+                    scriptFile + "' 2>>stderr");
 }
 
 // The records of an answer file as the game writes it (records of 100

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -139,6 +140,39 @@ TEST(Outbox, AWaitingSurveyIsToldAndKeptAcrossRuns) {
   next.send();
   EXPECT_EQ(next.waiting(), 0u);
   EXPECT_EQ(countOf(room.server.files[kAnswerFileName], recordOf("eka")), 1u);
+}
+
+// A damaged outbox, the room down: the next survey is kept in a new one,
+// and the damaged one is kept whole under a name of its own, told once.
+TEST(Outbox, ADamagedOutboxIsSetAsideAndTheNextSurveyKept) {
+  ScriptedRoom room;
+  room.down = true;
+  MemoryFileSystem device;
+  const std::string garbage = "http://room.test/h/\r\n-\r\nonly three\r\nlines";
+  device.files[kOutboxFileName] = garbage;
+  std::vector<std::string> told;
+  Outbox outbox(room, room, device, [&](const std::string& line) { told.push_back(line); });
+  std::string why;
+  EXPECT_TRUE(outbox.save(recordOf("eka"), &why)) << why;
+  EXPECT_TRUE(outbox.save(recordOf("toka"), &why)) << why;
+  EXPECT_EQ(device.files["outbox.damaged-1.dat"], garbage);
+  EXPECT_EQ(outbox.waiting(), 2u);
+  EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                          [](const std::string& l) {
+                            return l.find("kept as outbox.damaged-1.dat") != std::string::npos;
+                          }),
+            1)
+      << (told.empty() ? "" : told.front());
+  // Damaged again: the first copy stays, the second gets a name of its own.
+  device.files[kOutboxFileName] = "x";
+  EXPECT_TRUE(outbox.save(recordOf("kolmas"), &why)) << why;
+  EXPECT_EQ(device.files["outbox.damaged-1.dat"], garbage);
+  EXPECT_EQ(device.files["outbox.damaged-2.dat"], "x");
+  // Once the room is back, what the new outbox holds arrives.
+  room.down = false;
+  outbox.send();
+  EXPECT_EQ(countOf(room.server.files[kAnswerFileName], recordOf("kolmas")), 1u);
+  EXPECT_EQ(outbox.waiting(), 0u);
 }
 
 TEST(Outbox, AFileThatIsNoAnswerFileIsNeverWrittenOver) {

@@ -3,17 +3,14 @@
 // while a request hangs, and its close button ends the game at once.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "room/shell_process.h"
 #include "support/replay_harness.h"
 #include "window/x11_game.h"
-
-extern char** environ;
 
 namespace vm::test {
 namespace {
@@ -25,17 +22,14 @@ using SteadyClock = std::chrono::steady_clock;
 class SilentServer {
  public:
   SilentServer() {
-    const std::string cmd = "exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile() + "'";
-    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-    posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile() + "'");
     for (const auto end = SteadyClock::now() + 20s;
          !fileExists(portFile()) && SteadyClock::now() < end;)
       std::this_thread::sleep_for(10ms);
   }
   ~SilentServer() {
     if (pid_ > 0) kill(pid_, SIGTERM);
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
+    finish(pid_);
   }
   std::string room() const {
     return "http://127.0.0.1:" + readFile(portFile()) + "/huoneet/silent-window/";

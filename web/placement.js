@@ -14,28 +14,60 @@ export function placePicture({ width, height, view, dpr, plan, limits }) {
     const whole = plan(Math.floor(width * dpr), Math.floor(view * dpr));
     if (whole.width >= limits.width) shown = whole;
   }
+  // Chromium and WebKit lay a page out in 64ths of a CSS pixel: at a device
+  // pixel ratio that is not whole, a box of any number of device pixels
+  // falls a part of one short, and the browser's filtering then mixes the
+  // middles of some rows and columns. Only boxes of whole steps of device
+  // pixels (5 at 1.25, 3 at 1.5) are placed exactly: the picture takes the
+  // largest such box of its sides in the planned one, centred there.
+  const step = layoutStep(dpr);
+  let placed = shown;
+  if (step > 1) {
+    const inSteps = (v) => Math.floor(v / step) * step;
+    const h = inSteps(shown.height);
+    const w = Math.min(inSteps(shown.width), Math.round((h * limits.width) / limits.height / step) * step);
+    placed = {
+      ...shown,
+      x: Math.round((shown.x + (shown.width - w) / 2) / step) * step,
+      y: Math.round((shown.y + (shown.height - h) / 2) / step) * step,
+      width: w,
+      height: h,
+      linear: shown.linear || w !== shown.width || h !== shown.height,
+    };
+  }
   // The browser's last step filters linearly over half a pixel of the
   // enlarged picture: enlarged enough, that stays away from the middle of
   // every picture pixel, which keeps its exact colour.
-  const ratio = shown.width / limits.width;
+  const ratio = placed.width / limits.width;
   const factor =
-    shown.linear && ratio > 1
-      ? Math.min(limits.largestPrescale, Math.max(shown.prescale, Math.floor(ratio / (ratio - 1)) + 1))
-      : shown.prescale;
+    placed.linear && ratio > 1
+      ? Math.min(limits.largestPrescale, Math.max(placed.prescale, Math.floor(ratio / (ratio - 1)) + 1))
+      : placed.prescale;
   // On whole device pixels, so that the browser shifts nothing by a part of
   // one.
   const portrait = width < height;
-  const stageHeight = portrait ? shown.height : Math.max(shown.height, Math.floor(height * dpr));
+  const stageHeight = portrait ? placed.height : Math.max(placed.height, Math.floor(height * dpr));
   return {
-    plan: shown,
+    plan: placed,
     factor,
     stageHeight: stageHeight / dpr,
-    left: shown.x / dpr,
-    top: (portrait ? 0 : shown.y) / dpr,
-    width: shown.width / dpr,
-    height: shown.height / dpr,
-    smooth: shown.linear,
+    left: placed.x / dpr,
+    top: (portrait ? 0 : placed.y) / dpr,
+    width: placed.width / dpr,
+    height: placed.height / dpr,
+    smooth: placed.linear,
   };
+}
+
+// The fewest device pixels that make a whole number of 64ths of a CSS pixel
+// at `dpr` device pixels each: 1 at a whole ratio, 5 at 1.25, 3 at 1.5; 1
+// where it would take more than 8 (the picture is then placed as planned).
+export function layoutStep(dpr) {
+  for (let step = 1; step <= 8; ++step) {
+    const units = (step * 64) / dpr;
+    if (Math.abs(units - Math.round(units)) < 1e-6) return step;
+  }
+  return 1;
 }
 
 // On a touch screen held upright, what the page's bars leave the picture of

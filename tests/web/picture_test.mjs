@@ -1,8 +1,8 @@
 // The picture is sharp at every size: placed as the window version places
 // it, every picture pixel keeps its share of the screen, and the middle of
-// each shows its exact palette colour (none dropped, none mixed). A device
-// pixel ratio that is not whole is measured only. Where the page's bars would shrink
-// it below its own size, they go below it.
+// each shows its exact palette colour (none dropped, none mixed), also at a
+// device pixel ratio that is not whole (125 %, 150 %). Where the page's bars
+// would shrink it below its own size, they go below it.
 import assert from "node:assert/strict";
 import test from "node:test";
 
@@ -11,7 +11,7 @@ import * as h from "./harness.mjs";
 const opt = h.options();
 
 for (const which of h.kBrowsers) {
-  test(`${which}: the middle of every picture pixel has its colour at every size`, (t) =>
+  test(`${which}: the middle of every picture pixel has its colour at every size`, () =>
     h.withBrowser(opt, which, `picture-${which}`, async ({ dir, browser, url }) => {
       const r = h.replay(opt.replay, dir, h.kIntroScript);
       assert.equal(r.status, 3, r.stderr);
@@ -25,6 +25,8 @@ for (const which of h.kBrowsers) {
         [1280, 720, 1],
         [1920, 1080, 1],
         [1280, 720, 1.25],
+        [1093, 614, 1.25], // 1366 x 768 at 125 %
+        [1280, 720, 1.5],
       ];
       for (const [width, height, scale] of sizes.filter((s) => which !== "webkit" || s[2] === 1)) {
         // The placement follows the new size on the page's next turn: a plan
@@ -59,10 +61,7 @@ for (const which of h.kBrowsers) {
             if (c !== h.kPalette[want[y * 640 + x]]) ++bad;
           }
         }
-        // At a device pixel ratio that is not whole the browser's own
-        // resampling still mixes some middles: told, not yet held to.
-        if (scale !== 1) t.diagnostic(`${width} x ${height} at ${scale}: ${bad} of 307200 middles off`);
-        else assert.equal(bad, 0, `${width} x ${height} at ${scale}: ${W} x ${H} device pixels`);
+        assert.equal(bad, 0, `${width} x ${height} at ${scale}: ${W} x ${H} device pixels`);
         assert.ok(W >= 640 && H >= 480, `${width} x ${height}: no row or column dropped`);
       }
       assert.deepEqual(errors, []);

@@ -2,10 +2,12 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { pictureSpot, placePicture, roughBox, touchBars } from "../../../web/placement.js";
+import { layoutStep, pictureSpot, placePicture, roughBox, touchBars } from "../../../web/placement.js";
 
 // Limits unlike the game's own picture, so that no size can be fixed.
 const limits = { width: 200, height: 100, largestPrescale: 5 };
+// The game's own, where a case needs its sides.
+const game = { width: 640, height: 480, largestPrescale: 8 };
 
 // A program whose plan for each area asked is given by `plans` ("WxH" to a
 // plan), which records the areas asked.
@@ -37,22 +39,50 @@ test("the plan's box is laid out in CSS pixels, in device pixels as the program 
       asked: ["250x400"],
       box: { factor: 1, stageHeight: 100, left: 25, top: 0, width: 200, height: 100, smooth: false },
     },
-    // A part of a device pixel is left out of the area asked.
+    // A part of a device pixel is left out of the area asked; at 1.5 the
+    // picture takes whole steps of 3 device pixels, centred in the plan.
     {
       area: { width: 333.7, height: 222.4, view: 300, dpr: 1.5 },
       plans: { "500x333": plan(0, 0, 500, 250, 2, true) },
       asked: ["500x333"],
-      box: { factor: 2, stageHeight: 222, left: 0, top: 0, width: 500 / 1.5, height: 250 / 1.5, smooth: true },
+      shown: plan(0, 0, 498, 249, 2, true),
+      box: { factor: 2, stageHeight: 222, left: 0, top: 0, width: 332, height: 166, smooth: true },
+    },
+    // 1366 x 768 at 1.25, with a footer: the planned 857 x 643 is no whole
+    // number of 64ths of a CSS pixel; 855 x 640 from (255, 0) is, and is
+    // smoothed though planned as it was.
+    {
+      area: { width: 1092.8, height: 514.4, view: 614.4, dpr: 1.25 },
+      plans: { "1366x643": plan(254, 0, 857, 643, 1, false) },
+      asked: ["1366x643"],
+      shown: plan(255, 0, 855, 640, 1, true),
+      sides: game,
+      box: { factor: 4, stageHeight: 514.4, left: 204, top: 0, width: 684, height: 512, smooth: true },
     },
   ];
-  for (const { area, plans, asked, box } of cases) {
+  for (const { area, plans, asked, shown, sides, box } of cases) {
     const p = planner(plans);
-    const got = placePicture({ ...area, plan: p.plan, limits });
+    const got = placePicture({ ...area, plan: p.plan, limits: sides || limits });
     assert.deepEqual(p.asked, asked);
-    const { plan: shown, ...rest } = got;
-    assert.equal(shown, plans[asked.at(-1)]);
+    const { plan: placed, ...rest } = got;
+    assert.deepEqual(placed, shown || plans[asked.at(-1)]);
     assert.deepEqual(rest, box, JSON.stringify(area));
   }
+});
+
+test("boxes in whole 64ths of a CSS pixel: the step of device pixels at each ratio", () => {
+  const cases = [
+    [1, 1],
+    [2, 1],
+    [3, 3],
+    [1.25, 5],
+    [1.5, 3],
+    [1.75, 7],
+    [4 / 3, 1],
+    [2.5, 5],
+    [1.1, 1], // 11 device pixels: more than the picture should move
+  ];
+  for (const [dpr, step] of cases) assert.equal(layoutStep(dpr), step, `at ${dpr}`);
 });
 
 test("below the picture's own size the bars go below it, if the whole view then holds it", () => {

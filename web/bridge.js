@@ -225,7 +225,7 @@ export function startProgram(createGame, page, env) {
     roomDone: () => (answer = null),
 
     print(at, why, cap) {
-      const done = printView(text(at));
+      const done = printView(text(at), page.printReasons);
       if (done === true) return 1;
       game.stringToUTF8(done, why, cap);
       return 0;

@@ -657,6 +657,7 @@ function firstFrame() {
 
 // The page's side of the bridge (bridge.js lists each call).
 const page = {
+  printReasons: texts.printReasons,
   ready(calls) {
     program = calls;
     makeTextRows(program.limits().rows);

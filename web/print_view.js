@@ -1,14 +1,14 @@
 // The print-out in a print view of its own: a pop-up window holding the
 // lines in a monospace font, whose printing is asked for. True once asked;
-// else why it cannot be.
-export function printView(text) {
+// else why it cannot be, worded by `reasons` (the page's language).
+export function printView(text, reasons) {
   let view = null;
   try {
     view = window.open("", "_blank", "popup,width=720,height=560");
   } catch (e) {
-    return `tulostusnäkymää ei voitu avata: ${e}`;
+    return reasons.cannotOpen(e);
   }
-  if (!view) return "selain esti tulostusnäkymän (ponnahdusikkunan)";
+  if (!view) return reasons.blocked;
   try {
     const doc = view.document;
     doc.title = "Visamestari";
@@ -19,7 +19,7 @@ export function printView(text) {
     doc.body.appendChild(pre);
     if (typeof view.print !== "function") {
       view.close();
-      return "tämä selain ei osaa tulostaa";
+      return reasons.noPrint;
     }
     view.focus();
     // The print view asks for the dialog on its own turn, so the game's page
@@ -28,6 +28,6 @@ export function printView(text) {
     return true;
   } catch (e) {
     view.close();
-    return `tulostusnäkymä ei toiminut: ${e}`;
+    return reasons.failed(e);
   }
 }

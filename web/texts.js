@@ -92,3 +92,11 @@ export function storageNote({ blocked, kept }) {
 // Said for a while in full screen where the browser keeps Esc to itself.
 export const fullscreenHint =
   "Esc, F11 tai Alt+Enter palauttaa ikkunan. Tässä selaimessa Esc ei koko näytöllä mene peliin.";
+
+// Why the print view gave no print-out, after "analyysia ei tulostettu:".
+export const printReasons = {
+  cannotOpen: (e) => `tulostusnäkymää ei voitu avata: ${e}`,
+  blocked: "selain esti tulostusnäkymän (ponnahdusikkunan)",
+  noPrint: "tämä selain ei osaa tulostaa",
+  failed: (e) => `tulostusnäkymä ei toiminut: ${e}`,
+};

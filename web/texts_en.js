@@ -86,3 +86,11 @@ export function storageNote({ blocked, kept }) {
 // Said for a while in full screen where the browser keeps Esc to itself.
 export const fullscreenHint =
   "Esc, F11 or Alt+Enter returns to the window. In this browser Esc does not reach the game in full screen.";
+
+// Why the print view gave no print-out, after "the analysis was not printed:".
+export const printReasons = {
+  cannotOpen: (e) => `the print view cannot be opened: ${e}`,
+  blocked: "the browser blocked the print view (a pop-up)",
+  noPrint: "this browser cannot print",
+  failed: (e) => `the print view failed: ${e}`,
+};

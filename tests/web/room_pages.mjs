@@ -8,6 +8,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import * as h from "./harness.mjs";
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kFixture = path.join(here, "..", "room", "httpd-fixture");
 const kConf = path.join(here, "..", "..", "deploy", "apache");
@@ -21,6 +23,26 @@ export function roomServer(command, dir, site) {
   });
   assert.equal(r.status, 0, `httpd-fixture ${command}: ${r.stderr}`);
   return command === "start" ? `http://127.0.0.1:${fs.readFileSync(path.join(dir, "port"), "utf8").trim()}` : null;
+}
+
+// Runs `body({ browser, origin, serverDir })` with a room server of its own
+// (in a scratch folder named by `tag`) and the browser `which`: both are
+// stopped, and the folder removed, at its end.
+export async function withRoomServer(opt, which, tag, body) {
+  const dir = h.tempDir(tag);
+  const serverDir = path.join(dir, "httpd");
+  const origin = roomServer("start", serverDir, opt.site);
+  try {
+    const { browser, close } = await h.launch(opt.modules, which);
+    try {
+      await body({ browser, origin, serverDir });
+    } finally {
+      await close();
+    }
+  } finally {
+    roomServer("stop", serverDir);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // The room's answer file as the server holds it now ("" when there is none).

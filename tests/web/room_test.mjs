@@ -14,12 +14,8 @@ import * as r from "./room_pages.mjs";
 const opt = h.options();
 
 for (const which of h.kBrowsers) {
-  test(`a room from the page in ${which}`, async () => {
-    const dir = h.tempDir(`room-${which}`);
-    const serverDir = path.join(dir, "httpd");
-    const origin = r.roomServer("start", serverDir, opt.site);
-    const { browser, close } = await h.launch(opt.modules, which);
-    try {
+  test(`a room from the page in ${which}`, () =>
+    r.withRoomServer(opt, which, `room-${which}`, async ({ browser, origin, serverDir }) => {
       // Without a room the page speaks of this browser alone.
       const { page, errors } = await r.openRoomPage(browser, `${origin}/?seed=1`);
       const texts = () =>
@@ -83,10 +79,5 @@ for (const which of h.kBrowsers) {
         [],
       );
       assert.deepEqual(joined.errors, []);
-    } finally {
-      await close();
-      r.roomServer("stop", serverDir);
-      fs.rmSync(dir, { recursive: true, force: true });
-    }
-  });
+    }));
 }

@@ -5,7 +5,6 @@
 // desktop's size and on a phone held upright and on its side; the link can
 // be copied, and the share sheet is offered where the browser has one.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import test from "node:test";
@@ -49,12 +48,8 @@ const shown = (page) =>
   });
 
 for (const which of h.kBrowsers) {
-  test(`a room's link as a code to scan in ${which}`, async (t) => {
-    const dir = h.tempDir(`share-${which}`);
-    const serverDir = path.join(dir, "httpd");
-    const origin = r.roomServer("start", serverDir, opt.site);
-    const { browser, close } = await h.launch(opt.modules, which);
-    try {
+  test(`a room's link as a code to scan in ${which}`, (t) =>
+    r.withRoomServer(opt, which, `share-${which}`, async ({ browser, origin }) => {
       const { page, errors } = await r.openRoomPage(browser, `${origin}/?seed=1`);
       assert.equal(await page.evaluate(() => document.getElementById("show-code").hidden), true, "no room, no code");
       await page.setViewport({ width: 1280, height: 800 });
@@ -176,10 +171,5 @@ for (const which of h.kBrowsers) {
         timeout: 10000,
       });
       assert.deepEqual(errors, []);
-    } finally {
-      await close();
-      r.roomServer("stop", serverDir);
-      fs.rmSync(dir, { recursive: true, force: true });
-    }
-  });
+    }));
 }

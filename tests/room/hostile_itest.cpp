@@ -53,9 +53,12 @@ class HostileServer {
     if (pid_ > 0) kill(pid_, SIGTERM);
     finish(pid_);
   }
+  // The room of `behaviour` on this server; "refused" is one on a port
+  // where nothing listens.
   std::string room(const std::string& behaviour) const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + port_ + "/huoneet/" +
-           behaviour + "/";
+    const std::string port = behaviour == "refused" ? "1" : port_;
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + port + "/huoneet/" + behaviour +
+           "/";
   }
   std::string cert() const { return dir_.file("cert.pem"); }
   // The server's lines for the room `behaviour`: "METHOD AUTH SENT".
@@ -171,6 +174,8 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
   const HostileServer tlsServer(true);
   const std::vector<Row> rows = {
       // A body of 10 GiB: refused at its header, nothing of it kept.
+      {"refused", Act::kList, "no network: the room's server cannot be reached", 0, 3},
+      {"failing", Act::kSurvey, "server error: the server answered 503", 0, 3},
       {"huge", Act::kList, "larger than a room's limit of 64 MiB", 0, 3},
       // A body with no length that never ends: refused at the limit.
       {"chunked", Act::kList, "larger than a room's limit of 64 MiB", 0, 4},

@@ -3,7 +3,7 @@
 #   scripts/setup.sh [--tests] [--web] [--target T]... [BUILD_DIR [cmake options...]]
 # The packages are those of scripts/play-packages.txt, with --tests those of
 # scripts/test-packages.txt as well, with --web those of the browser build
-# (scripts/web-packages.txt). With BUILD_DIR "-" it only installs;
+# (scripts/web-packages.txt) and npm. With BUILD_DIR "-" it only installs;
 # with --target it builds only those targets. With --tests it also installs
 # the JavaScript checks (eslint, prettier) from npm into node_modules/, as
 # package-lock.json pins them. One line per step; make's
@@ -19,10 +19,11 @@ cd "$here"
 lists=(scripts/play-packages.txt)
 targets=()
 js_tools=0
+needs_npm=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --tests) lists+=(scripts/test-packages.txt); js_tools=1; shift ;;
-    --web) lists+=(scripts/web-packages.txt); shift ;;
+    --tests) lists+=(scripts/test-packages.txt); js_tools=1; needs_npm=1; shift ;;
+    --web) lists+=(scripts/web-packages.txt); needs_npm=1; shift ;;
     --target) targets+=("$2"); shift 2 ;;
     *) break ;;
   esac
@@ -38,8 +39,10 @@ for list in "${lists[@]}"; do
   done <"$list"
 done
 # npm comes with Debian's package of that name or inside another Node.js
-# (which conflicts with Debian's): only a missing command is installed.
-if [ "$js_tools" = 1 ] && ! command -v npm >/dev/null; then packages+=(npm); fi
+# (which conflicts with Debian's): only a missing command is installed. The
+# JavaScript checks and the page's own packages (the browser build) come
+# through it.
+if [ "$needs_npm" = 1 ] && ! command -v npm >/dev/null; then packages+=(npm); fi
 
 install_missing() {
   [ "${VISAMESTARI_NO_INSTALL:-0}" = 1 ] && return 0

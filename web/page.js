@@ -7,9 +7,11 @@ import { startProgram } from "./bridge.js";
 import * as language from "./language.js";
 import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
+import { codeSide, moduleEdges } from "./room_share.js";
 import { fieldEdit } from "./text_field.js";
 import * as textsFi from "./texts.js";
 import * as textsEn from "./texts_en.js";
+import { encode } from "./vendor/uqr.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -322,6 +324,8 @@ for (const b of document.querySelectorAll("#keybar button")) {
 // The game's control of the keyboard: a control of the page that Tab reached
 // keeps its keys (Enter and space press it, Tab goes on).
 function controlHasFocus() {
+  // The room's link over the picture keeps every key.
+  if (!$("share").hidden) return true;
   const at = document.activeElement;
   return !(!at || at === document.body || at === document.documentElement || at.id === "screen" || at.id === "typing");
 }
@@ -506,6 +510,90 @@ if (roomCode) {
   note.appendChild(link);
 }
 
+// The room's link to pass on, over the picture: a QR code to scan from
+// across the room (drawn by uqr, at error correction level M, with its quiet
+// zone of four modules), the link to copy, and the browser's share sheet
+// where it has one. "Uusi huone" shows it once the new room's page has
+// loaded; "Näytä huoneen QR-koodi" whenever asked.
+const share = $("share");
+const kShareOnLoad = "visamestari-share";
+
+function drawRoomCode(link) {
+  const code = encode(link, { ecc: "M", border: 4 });
+  const canvas = $("share-code");
+  const dpr = window.devicePixelRatio || 1;
+  const pixels = Math.round(codeSide(document.documentElement.clientWidth, window.innerHeight) * dpr);
+  canvas.width = pixels;
+  canvas.height = pixels;
+  canvas.style.width = canvas.style.height = `${pixels / dpr}px`;
+  const c = canvas.getContext("2d", { alpha: false });
+  c.fillStyle = "#fff";
+  c.fillRect(0, 0, pixels, pixels);
+  c.fillStyle = "#000";
+  const edges = moduleEdges(code.size, pixels);
+  for (let y = 0; y < code.size; ++y) {
+    for (let x = 0; x < code.size; ++x) {
+      if (code.data[y][x]) c.fillRect(edges[x], edges[y], edges[x + 1] - edges[x], edges[y + 1] - edges[y]);
+    }
+  }
+}
+
+function showShare() {
+  const link = roomLink(location, roomCode);
+  $("share-link").textContent = link;
+  $("share-status").textContent = "";
+  $("share-send").hidden = typeof navigator.share !== "function";
+  share.hidden = false;
+  drawRoomCode(link);
+  $("share-copy").focus({ preventScroll: true });
+}
+
+function hideShare() {
+  share.hidden = true;
+  screen.focus({ preventScroll: true });
+}
+
+async function copyLink() {
+  const link = $("share-link").textContent;
+  try {
+    await navigator.clipboard.writeText(link);
+    $("share-status").textContent = tr("Linkki on kopioitu.", "The link is copied.");
+  } catch {
+    // No clipboard for this page (not a secure one, or refused): the link
+    // is selected for the player's own copy.
+    const range = document.createRange();
+    range.selectNodeContents($("share-link"));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    $("share-status").textContent = tr("Kopioi valittu linkki (Ctrl+C).", "Copy the selected link (Ctrl+C).");
+  }
+}
+
+if (roomCode) {
+  $("show-code").hidden = false;
+  onClick("show-code", showShare);
+  onClick("share-close", hideShare);
+  onClick("share-copy", copyLink);
+  onClick("share-send", () =>
+    navigator.share({ title: "Visamestari", url: $("share-link").textContent }).catch(() => {}),
+  );
+  document.addEventListener("keydown", (e) => {
+    if (e.key === "Escape" && !share.hidden) {
+      e.preventDefault();
+      hideShare();
+    }
+  });
+  window.addEventListener("resize", () => {
+    if (!share.hidden) drawRoomCode($("share-link").textContent);
+  });
+  let made = null;
+  try {
+    made = sessionStorage.getItem(kShareOnLoad);
+    sessionStorage.removeItem(kShareOnLoad);
+  } catch {}
+  if (made === roomCode) showShare();
+}
+
 // Another room's link in this tab: the game starts again in that room.
 window.addEventListener("hashchange", () => {
   if (codeOf(location.hash) !== roomCode) location.reload();
@@ -523,6 +611,9 @@ onClick("new-room", async () => {
     button.disabled = false;
     return;
   }
+  try {
+    sessionStorage.setItem(kShareOnLoad, code);
+  } catch {}
   location.hash = `huone=${code}`;
 });
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs the browser tests' npm packages (puppeteer-core and
-# selenium-webdriver, as locked) into
+# Installs the browser tests' npm packages (puppeteer-core,
+# selenium-webdriver and jsQR, as locked) into
 # the given folder of the build, unless they are there already, and checks
 # that the page to test has been built.
 #   install.sh DEST SITE

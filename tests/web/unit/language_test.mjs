@@ -43,7 +43,7 @@ test("every English text has its Finnish element in the page, and goes where it 
   const html = readFileSync(new URL("../../../web/index.html", import.meta.url), "utf8");
   for (const name of Object.keys(language.kEnglish)) {
     const [id, attribute] = name.split("@");
-    const element = html.match(new RegExp(`<[a-z]+ [^>]*id="${id}"[^>]*>`, "s"));
+    const element = html.match(new RegExp(`<[a-z][a-z0-9]* [^>]*id="${id}"[^>]*>`, "s"));
     assert.ok(element, `no element ${id}`);
     if (attribute) assert.match(element[0], new RegExp(`${attribute}="[^"]+"`), name);
   }

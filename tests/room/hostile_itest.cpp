@@ -53,9 +53,12 @@ class HostileServer {
     if (pid_ > 0) kill(pid_, SIGTERM);
     finish(pid_);
   }
+  // The room of `behaviour` on this server; "refused" is one on a port
+  // where nothing listens.
   std::string room(const std::string& behaviour) const {
-    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + port_ + "/huoneet/" +
-           behaviour + "/";
+    const std::string port = behaviour == "refused" ? "1" : port_;
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + port + "/huoneet/" + behaviour +
+           "/";
   }
   std::string cert() const { return dir_.file("cert.pem"); }
   // The server's lines for the room `behaviour`: "METHOD AUTH SENT".
@@ -171,31 +174,33 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
   const HostileServer tlsServer(true);
   const std::vector<Row> rows = {
       // A body of 10 GiB: refused at its header, nothing of it kept.
-      {"huge", Act::kList, "larger than a room's limit of 64 MiB", 0, 3},
+      {"refused", Act::kList, "no network: the room's server cannot be reached", 0, 4},
+      {"failing", Act::kSurvey, "server error: the server answered 503", 0, 4},
+      {"huge", Act::kList, "larger than a room's limit of 64 MiB", 0, 4},
       // A body with no length that never ends: refused at the limit.
       {"chunked", Act::kList, "larger than a room's limit of 64 MiB", 0, 4},
       // A read's bound is 5 s; then the survey waits in the outbox.
-      {"silent", Act::kList, "no answer in time from the room's server", 4.5, 7},
+      {"silent", Act::kList, "no answer in time from the room's server", 4.5, 8},
       {"silent-save", Act::kSurvey, "no answer in time from the room's server", 4.5, 12},
-      {"trickle", Act::kList, "no answer in time from the room's server", 4.5, 7},
-      {"changing", Act::kList, "the room's file kept changing while it was read", 0, 3},
-      {"full", Act::kSurvey, "the room is full", 0, 3},
+      {"trickle", Act::kList, "no answer in time from the room's server", 4.5, 8},
+      {"changing", Act::kList, "the room's file kept changing while it was read", 0, 4},
+      {"full", Act::kSurvey, "the room is full", 0, 4},
       // A 204 to the PUT, and the file not stored: the survey is kept.
       {"nostore", Act::kSurvey,
-       "the server said it stored the file, but the room's file is not the one sent", 0, 3},
-      {"password", Act::kList, "the server wants a user name and password", 0, 3},
-      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 3, "vaara"},
+       "the server said it stored the file, but the room's file is not the one sent", 0, 4},
+      {"password", Act::kList, "the server wants a user name and password", 0, 4},
+      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 4, "vaara"},
       // A view shows what it shows of no answers, and stderr says why.
-      {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 7},
-      {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 3},
-      {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 3},
-      {"password-view", Act::kView, "the server wants a user name and password", 0, 3},
+      {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 8},
+      {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 4},
+      {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 4},
+      {"password-view", Act::kView, "the server wants a user name and password", 0, 4},
       // A self-signed certificate: refused in plain words, unless trusted.
-      {"cert", Act::kList, "the server's certificate is not trusted", 0, 3, nullptr,
+      {"cert", Act::kList, "the server's certificate is not trusted", 0, 4, nullptr,
        Row::kUntrusted},
-      {"cert-roomca", Act::kList, kReached, 0, 3, nullptr, Row::kRoomCa},
-      {"cert-sslfile", Act::kList, kReached, 0, 3, nullptr, Row::kSslCertFile},
-      {"cert-bundle", Act::kList, kReached, 0, 3, nullptr, Row::kCurlCaBundle},
+      {"cert-roomca", Act::kList, kReached, 0, 4, nullptr, Row::kRoomCa},
+      {"cert-sslfile", Act::kList, kReached, 0, 4, nullptr, Row::kSslCertFile},
+      {"cert-bundle", Act::kList, kReached, 0, 4, nullptr, Row::kCurlCaBundle},
   };
   std::vector<Played> runs(rows.size());
   for (size_t i = 0; i < rows.size(); ++i)

@@ -4,7 +4,7 @@
     hostile_server.py PORT_FILE [--tls CERT KEY]
 
 The first part of a request's path below /huoneet/ names how the server
-behaves for that room (the table below); every other room is a plain one.
+behaves for that room (as respond() reads it); every other room is a plain one.
 Each room keeps its file in memory and answers LOCK, UNLOCK, GET, HEAD and
 PUT as a WebDAV server does, unless its behaviour says otherwise. For each
 request a line goes to PORT_FILE.log: the room, the method, whether it
@@ -125,6 +125,10 @@ def respond(conn, name, room, method, head, body):
         while conn.recv(4096):
             pass
         return False
+    if kind == "failing":
+        conn.sendall(answer(503))
+        note(name, method, head, 0)
+        return True
     if kind == "password" and header(head, "authorization") != "Basic " + GOOD:
         conn.sendall(answer(401, ['WWW-Authenticate: Basic realm="room"']))
         note(name, method, head, 0)

@@ -119,7 +119,7 @@ async function upload(file) {
     return;
   }
   offered = { name: file.name, bytes, records: c.records };
-  $("offer-text").textContent = texts.offerLine(file.name, c.records);
+  $("offer-text").textContent = texts.offerLine(file.name, c.records, Boolean(roomCode));
   say("");
   showOffer(true);
 }
@@ -133,7 +133,7 @@ async function takeOffer(kind) {
     return;
   }
   const got = kind === "cancel" ? null : await program.request(kind, o.bytes);
-  say(texts.offerOutcome(kind, o.name, got));
+  say(texts.offerOutcome(kind, o.name, got, Boolean(roomCode)));
 }
 
 // The buttons never take the keyboard from the game (nor a touch screen's

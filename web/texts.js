@@ -40,15 +40,20 @@ export function waitingLine(waiting) {
 // "2 jo tallennettua pelaajaa".
 const storedPlayers = (n) => (n === 1 ? "1 jo tallennettu pelaaja" : `${n} jo tallennettua pelaajaa`);
 
-// The question put to the player about an upload that passed its check.
-export const offerLine = (name, records) =>
-  `${name}: ${records} pelaajan vastaukset. Lisätäänkö ne tähän selaimeen tallennettujen perään, ` +
+// Where an upload's answers go: in a room to the room that every player
+// shares, else to this browser's own storage (both illative).
+const into = (inRoom) => (inRoom ? "huoneeseen" : "tähän selaimeen");
+
+// The question put to the player about an upload that passed its check;
+// `inRoom` when the page plays in a shared room.
+export const offerLine = (name, records, inRoom = false) =>
+  `${name}: ${records} pelaajan vastaukset. Lisätäänkö ne ${into(inRoom)} tallennettujen perään, ` +
   "vai korvataanko tallennetut niillä?";
 
 // What came of the upload `name` that the player chose to `kind` ("add",
 // "replace" or "cancel"): `got` is the program's answer, { outcome, count,
-// other, why }, none for "cancel".
-export function offerOutcome(kind, name, got) {
+// other, why }, none for "cancel"; `inRoom` as for offerLine.
+export function offerOutcome(kind, name, got, inRoom = false) {
   if (kind === "cancel") return `${name}: tallennetut vastaukset pysyvät ennallaan.`;
   if (got.outcome === "refused") return `${name} ei kelpaa. Tallennetut vastaukset pysyvät ennallaan.`;
   if (got.outcome === "damaged") {
@@ -62,14 +67,14 @@ export function offerOutcome(kind, name, got) {
   // stays singular after a numeral.
   if (kind === "add") {
     const left = got.other > 0 ? ` ${storedPlayers(got.other)} jätettiin pois.` : "";
-    if (got.count === 0) return `${name}: tähän selaimeen ei lisätty uusia vastauksia.${left}`;
-    return `${name}: ${got.count} pelaajan vastaukset lisätty tähän selaimeen.${left}`;
+    if (got.count === 0) return `${name}: ${into(inRoom)} ei lisätty uusia vastauksia.${left}`;
+    return `${name}: ${got.count} pelaajan vastaukset lisätty ${into(inRoom)}.${left}`;
   }
   // The upload takes the place of all that was stored, so the line says
   // what it replaced.
   const replaced = got.other > 0 ? ` Ne korvasivat aiemmin tallennetut ${got.other} pelaajan vastaukset.` : "";
-  if (got.count === 0) return `${name}: tähän selaimeen ei tallennettu vastauksia.${replaced}`;
-  return `${name}: ${got.count} pelaajan vastaukset tallennettu tähän selaimeen.${replaced}`;
+  if (got.count === 0) return `${name}: ${into(inRoom)} ei tallennettu vastauksia.${replaced}`;
+  return `${name}: ${got.count} pelaajan vastaukset tallennettu ${into(inRoom)}.${replaced}`;
 }
 
 // The line beside the buttons about where the answers are kept, outside a

@@ -38,15 +38,19 @@ export function waitingLine(waiting) {
   return `${waiting} surveys are waiting to be sent to the room. They are sent when the room answers again.`;
 }
 
-// The question put to the player about an upload that passed its check.
-export const offerLine = (name, records) =>
-  `${name}: ${playersAnswers(records)}. Add them after the ones stored in this browser, ` +
+// Where an upload's answers go: the shared room, or this browser's storage.
+const place = (inRoom) => (inRoom ? "the room" : "this browser");
+
+// The question put to the player about an upload that passed its check;
+// `inRoom` when the page plays in a shared room.
+export const offerLine = (name, records, inRoom = false) =>
+  `${name}: ${playersAnswers(records)}. Add them after the ones stored in ${place(inRoom)}, ` +
   "or replace the stored ones with them?";
 
 // What came of the upload `name` that the player chose to `kind` ("add",
 // "replace" or "cancel"): `got` is the program's answer, { outcome, count,
-// other, why }, none for "cancel".
-export function offerOutcome(kind, name, got) {
+// other, why }, none for "cancel"; `inRoom` as for offerLine.
+export function offerOutcome(kind, name, got, inRoom = false) {
   if (kind === "cancel") return `${name}: the stored answers stay as they were.`;
   if (got.outcome === "refused") return `${name} cannot be used. The stored answers stay as they were.`;
   if (got.outcome === "damaged") {
@@ -59,12 +63,12 @@ export function offerOutcome(kind, name, got) {
   if (kind === "add") {
     const were = got.other === 1 ? "was" : "were";
     const left = got.other > 0 ? ` ${players(got.other)} already stored ${were} left out.` : "";
-    if (got.count === 0) return `${name}: no new answers added to this browser.${left}`;
-    return `${name}: ${playersAnswers(got.count)} added to this browser.${left}`;
+    if (got.count === 0) return `${name}: no new answers added to ${place(inRoom)}.${left}`;
+    return `${name}: ${playersAnswers(got.count)} added to ${place(inRoom)}.${left}`;
   }
   const replaced = got.other > 0 ? ` They replaced the stored answers of ${players(got.other)}.` : "";
-  if (got.count === 0) return `${name}: no answers stored in this browser.${replaced}`;
-  return `${name}: ${playersAnswers(got.count)} stored in this browser.${replaced}`;
+  if (got.count === 0) return `${name}: no answers stored in ${place(inRoom)}.${replaced}`;
+  return `${name}: ${playersAnswers(got.count)} stored in ${place(inRoom)}.${replaced}`;
 }
 
 // The line beside the buttons about where the answers are kept, outside a

@@ -47,6 +47,40 @@ test("the English lines of refusals, the outbox, offers and their outcomes", () 
   for (const [got, want] of cases) assert.equal(got, want);
 });
 
+test("in a room the English lines of an upload name the room, not this browser", () => {
+  const cases = [
+    [
+      en.offerLine("a.dat", 2, true),
+      "a.dat: 2 players' answers. Add them after the ones stored in the room, or replace the stored ones with them?",
+    ],
+    [
+      en.offerOutcome("add", "a.dat", { outcome: "done", count: 0, other: 2 }, true),
+      "a.dat: no new answers added to the room. 2 players already stored were left out.",
+    ],
+    [
+      en.offerOutcome("add", "a.dat", { outcome: "done", count: 1, other: 0 }, true),
+      "a.dat: 1 player's answers added to the room.",
+    ],
+    [
+      en.offerOutcome("add", "a.dat", { outcome: "done", count: 2, other: 1 }, true),
+      "a.dat: 2 players' answers added to the room. 1 player already stored was left out.",
+    ],
+    [
+      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 0, other: 0 }, true),
+      "a.dat: no answers stored in the room.",
+    ],
+    [
+      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 1, other: 2 }, true),
+      "a.dat: 1 player's answers stored in the room. They replaced the stored answers of 2 players.",
+    ],
+    [
+      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 2, other: 0 }, true),
+      "a.dat: 2 players' answers stored in the room.",
+    ],
+  ];
+  for (const [got, want] of cases) assert.equal(got, want);
+});
+
 test("the English line about where the answers are kept, and the full-screen hint", () => {
   assert.deepEqual(en.storageNote({ blocked: false, kept: true }), {
     text: "The answers are kept only in this browser.",

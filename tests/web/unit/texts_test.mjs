@@ -99,6 +99,31 @@ test("what came of an upload the player chose to add, put in place or cancel", (
     assert.equal(offerOutcome(kind, "a.dat", got), line, `${kind} ${JSON.stringify(got)}`);
 });
 
+// In a room the answers go to the room every player shares, not to this
+// browser: each line that names the place, at 0, 1 and 2 players.
+test("in a room an upload's lines name the room as where the answers go", () => {
+  const offer = "Lisätäänkö ne huoneeseen tallennettujen perään, vai korvataanko tallennetut niillä?";
+  assert.equal(offerLine("a.dat", 1, true), `a.dat: 1 pelaajan vastaukset. ${offer}`);
+  assert.equal(offerLine("a.dat", 2, true), `a.dat: 2 pelaajan vastaukset. ${offer}`);
+  const cases = [
+    ["add", 0, 2, "a.dat: huoneeseen ei lisätty uusia vastauksia. 2 jo tallennettua pelaajaa jätettiin pois."],
+    ["add", 1, 0, "a.dat: 1 pelaajan vastaukset lisätty huoneeseen."],
+    ["add", 2, 1, "a.dat: 2 pelaajan vastaukset lisätty huoneeseen. 1 jo tallennettu pelaaja jätettiin pois."],
+    ["replace", 0, 0, "a.dat: huoneeseen ei tallennettu vastauksia."],
+    [
+      "replace",
+      1,
+      2,
+      "a.dat: 1 pelaajan vastaukset tallennettu huoneeseen. Ne korvasivat aiemmin tallennetut 2 pelaajan vastaukset.",
+    ],
+    ["replace", 2, 0, "a.dat: 2 pelaajan vastaukset tallennettu huoneeseen."],
+  ];
+  for (const [kind, count, other, line] of cases)
+    assert.equal(offerOutcome(kind, "a.dat", { outcome: "done", count, other }, true), line, `${kind} ${count}`);
+  // What does not name a place reads the same in a room.
+  assert.equal(offerOutcome("cancel", "a.dat", undefined, true), "a.dat: tallennetut vastaukset pysyvät ennallaan.");
+});
+
 test("the line about where the answers are kept: none without storage, a warning where it may not last", () => {
   const kept = "Vastaukset säilyvät vain tässä selaimessa.";
   const cases = [

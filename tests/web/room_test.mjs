@@ -55,6 +55,19 @@ for (const which of h.kBrowsers) {
       await r.playSurvey(joined.page, "liittyi", "yhdessa");
       const saveMs = await r.waitForMark(origin, code, "yhdessa");
       console.log(`${which}: a survey reached the room ${saveMs} ms after its last answer`);
+      // An upload in the room is offered to the room, not to this browser;
+      // cancelled, it leaves the room's file as it was.
+      const before = await r.roomFile(origin, code);
+      const upload = path.join(serverDir, "upload.dat");
+      fs.writeFileSync(upload, Buffer.from(before, "latin1"));
+      await (await joined.page.$("#upload-file")).uploadFile(upload);
+      await joined.page.waitForFunction(() => !document.getElementById("offer").hidden, { polling: 50 });
+      assert.match(
+        await joined.page.$eval("#offer-text", (e) => e.textContent),
+        /^upload\.dat: 1 pelaajan vastaukset\. Lisätäänkö ne huoneeseen tallennettujen perään/,
+      );
+      await joined.page.click("#offer-cancel");
+      assert.equal(await r.roomFile(origin, code), before);
       await joined.page.close();
 
       // The server stops: the survey waits in the outbox, and the page says so.

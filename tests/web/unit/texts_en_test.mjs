@@ -48,37 +48,20 @@ test("the English lines of refusals, the outbox, offers and their outcomes", () 
 });
 
 test("in a room the English lines of an upload name the room, not this browser", () => {
+  assert.equal(
+    en.offerLine("a.dat", 2, true),
+    "a.dat: 2 players' answers. Add them after the ones stored in the room, or replace the stored ones with them?",
+  );
   const cases = [
-    [
-      en.offerLine("a.dat", 2, true),
-      "a.dat: 2 players' answers. Add them after the ones stored in the room, or replace the stored ones with them?",
-    ],
-    [
-      en.offerOutcome("add", "a.dat", { outcome: "done", count: 0, other: 2 }, true),
-      "a.dat: no new answers added to the room. 2 players already stored were left out.",
-    ],
-    [
-      en.offerOutcome("add", "a.dat", { outcome: "done", count: 1, other: 0 }, true),
-      "a.dat: 1 player's answers added to the room.",
-    ],
-    [
-      en.offerOutcome("add", "a.dat", { outcome: "done", count: 2, other: 1 }, true),
-      "a.dat: 2 players' answers added to the room. 1 player already stored was left out.",
-    ],
-    [
-      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 0, other: 0 }, true),
-      "a.dat: no answers stored in the room.",
-    ],
-    [
-      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 1, other: 2 }, true),
-      "a.dat: 1 player's answers stored in the room. They replaced the stored answers of 2 players.",
-    ],
-    [
-      en.offerOutcome("replace", "a.dat", { outcome: "done", count: 2, other: 0 }, true),
-      "a.dat: 2 players' answers stored in the room.",
-    ],
+    ["add", 0, 2, "a.dat: no new answers added to the room. 2 players already stored were left out."],
+    ["add", 1, 0, "a.dat: 1 player's answers added to the room."],
+    ["add", 2, 1, "a.dat: 2 players' answers added to the room. 1 player already stored was left out."],
+    ["replace", 0, 0, "a.dat: no answers stored in the room."],
+    ["replace", 1, 2, "a.dat: 1 player's answers stored in the room. They replaced the stored answers of 2 players."],
+    ["replace", 2, 0, "a.dat: 2 players' answers stored in the room."],
   ];
-  for (const [got, want] of cases) assert.equal(got, want);
+  for (const [kind, count, other, line] of cases)
+    assert.equal(en.offerOutcome(kind, "a.dat", { outcome: "done", count, other }, true), line, `${kind} ${count}`);
 });
 
 test("the English line about where the answers are kept, and the full-screen hint", () => {

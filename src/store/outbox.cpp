@@ -76,8 +76,12 @@ std::unique_ptr<FileLock> Outbox::lockOutbox(std::string& why) {
 
 // An entry of the outbox file: the room's address, "-" or where the record
 // would begin in the room's file, then the record's 100 lines.
-bool Outbox::readEntries(std::vector<Entry>& entries, std::string& why) {
-  entries.clear();
+std::string Outbox::entryBytes(const Entry& e) {
+  return e.room + "\r\n" + (e.after ? std::to_string(*e.after) : std::string("-")) + "\r\n" +
+         recordBytes(e.record);
+}
+
+bool Outbox::readEntries(const EachEntry& each, std::string& why) {
   OpenResult opened;
   auto in = device_.openRead(kOutboxFileName, opened);
   if (!in) {
@@ -86,30 +90,43 @@ bool Outbox::readEntries(std::vector<Entry>& entries, std::string& why) {
     return false;
   }
   LineReader reader(*in);
+  const std::string damaged =
+      kOutboxFileName + ": " + std::string(message("the outbox is damaged"));
+  // No line this program writes comes near it; a longer one is damage, and
+  // is never held whole.
+  constexpr size_t kLongestLine = 64 * 1024;
+  auto readLine = [&](Text& line) {
+    const auto st = reader.readLine(line, kLongestLine + 1);
+    return st == LineReader::Status::kLine && line.size() > kLongestLine
+               ? LineReader::Status::kError
+               : st;
+  };
+  Entry e;
+  Text after;
   for (;;) {
-    Entry e;
-    Text after;
-    auto st = reader.readLine(e.room);
+    const uint64_t start = reader.offset();
+    e.after.reset();
+    auto st = readLine(e.room);
     if (st == LineReader::Status::kEnd) return true;
-    if (st == LineReader::Status::kLine) st = reader.readLine(after);
+    if (st == LineReader::Status::kLine) st = readLine(after);
     for (Text& line : e.record)
-      if (st == LineReader::Status::kLine) st = reader.readLine(line);
+      if (st == LineReader::Status::kLine) st = readLine(line);
     if (st != LineReader::Status::kLine) {
       // Rewriting a damaged outbox would drop what is in it: it is set
       // aside whole.
-      why = kOutboxFileName + ": " + std::string(message("the outbox is damaged"));
+      why = damaged;
       return false;
     }
     if (after != "-") {
       uint64_t at = 0;
       const auto [p, ec] = std::from_chars(after.data(), after.data() + after.size(), at);
       if (ec != std::errc() || p != after.data() + after.size()) {
-        why = kOutboxFileName + ": " + std::string(message("the outbox is damaged"));
+        why = damaged;
         return false;
       }
       e.after = at;
     }
-    entries.push_back(std::move(e));
+    if (!each(e, start)) return false;
   }
 }
 
@@ -131,26 +148,50 @@ bool Outbox::setAside(std::string& why) {
   return false;
 }
 
-bool Outbox::readOrSetAside(std::vector<Entry>& entries, std::string& why) {
-  if (readEntries(entries, why)) return true;
-  entries.clear();
+bool Outbox::readOrSetAside(size_t& count, std::string& why) {
+  count = 0;
+  const std::string room = room_.shownAddress();
+  if (readEntries(
+          [&](Entry& e, uint64_t) {
+            count += e.room == room ? 1 : 0;
+            return true;
+          },
+          why))
+    return true;
+  count = 0;
   return setAside(why);
 }
 
-bool Outbox::writeEntries(const std::vector<Entry>& entries, std::string& why) {
-  auto out = device_.createFresh(kOutboxTempName, kOutboxFileName);
-  if (!out) {
+bool Outbox::copyOutbox(OutputFile& out, uint64_t bytes, bool& endsLine, std::string& why) {
+  endsLine = true;
+  OpenResult opened;
+  auto in = device_.openRead(kOutboxFileName, opened);
+  if (!in) {
+    if (opened == OpenResult::kMissing) return true;
     why = device_.lastError();
     return false;
   }
-  std::string text;
-  for (const Entry& e : entries) {
-    text += e.room + "\r\n";
-    text += (e.after ? std::to_string(*e.after) : std::string("-")) + "\r\n";
-    text += recordBytes(e.record);
+  std::vector<char> buf(LineReader::kDefaultBuffer);
+  while (bytes > 0) {
+    const long n = in->read(buf.data(), static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes)));
+    if (n < 0) {
+      why = device_.lastError();
+      return false;
+    }
+    if (n == 0) break;
+    if (!out.write(buf.data(), static_cast<size_t>(n))) {
+      why = device_.lastError();
+      return false;
+    }
+    endsLine = buf[static_cast<size_t>(n) - 1] == '\n';
+    bytes -= static_cast<uint64_t>(n);
   }
-  const bool ok = out->write(text.data(), text.size()) && out->sync() && out->close() &&
-                  device_.replace(kOutboxTempName, kOutboxFileName);
+  return true;
+}
+
+// Puts the written outbox in the old one's place; a failed one is removed.
+bool Outbox::finishOutbox(std::unique_ptr<OutputFile> out, std::string& why) {
+  const bool ok = out->sync() && out->close() && device_.replace(kOutboxTempName, kOutboxFileName);
   if (!ok) {
     why = device_.lastError();
     if (out->isAt(kOutboxTempName)) device_.remove(kOutboxTempName);
@@ -249,45 +290,78 @@ void Outbox::send() {
   const auto lock = lockOutbox(why);
   if (!lock) return;
   takeOverLocks();
-  std::vector<Entry> entries;
-  if (!readOrSetAside(entries, why)) {
+  size_t count = 0;
+  if (!readOrSetAside(count, why)) {
     if (report_) report_(why);
     return;
   }
   const std::string room = room_.shownAddress();
-  std::vector<Entry> still;
-  bool changed = false;
+  // The new outbox is begun at the first entry that changes: the ones
+  // before it are copied as they stand, each after it is written as it is
+  // read.
+  std::unique_ptr<OutputFile> out;
+  std::string kept;
+  auto begin = [&](uint64_t start) {
+    if (out) return true;
+    out = device_.createFresh(kOutboxTempName, kOutboxFileName);
+    if (!out) {
+      kept = device_.lastError();
+      return false;
+    }
+    bool endsLine = true;
+    return copyOutbox(*out, start, endsLine, kept);
+  };
+  auto keep = [&](const Entry& e) {
+    if (!out) return true;
+    const std::string bytes = entryBytes(e);
+    if (out->write(bytes.data(), bytes.size())) return true;
+    kept = device_.lastError();
+    return false;
+  };
+  size_t waitingHere = 0;
   bool reachable = true;
-  for (Entry& e : entries) {
-    if (e.room != room || !reachable) {
-      still.push_back(std::move(e));
-      continue;
+  const bool read = readEntries(
+      [&](Entry& e, uint64_t start) {
+        if (e.room != room || !reachable) {
+          waitingHere += e.room == room ? 1 : 0;
+          return keep(e);
+        }
+        const std::optional<uint64_t> before = e.after;
+        if (deliver(e, why)) return begin(start);
+        // A room that cannot be reached is not asked again for the rest.
+        if (room_.lastWrite() != RoomWrite::kStored) reachable = false;
+        ++waitingHere;
+        if (e.after != before && !begin(start)) return false;
+        return keep(e);
+      },
+      kept);
+  if (out) {
+    if (!read) {
+      if (out->isAt(kOutboxTempName)) device_.remove(kOutboxTempName);
+      if (report_) report_(kept);
+    } else if (!finishOutbox(std::move(out), kept) && report_) {
+      report_(kept);
     }
-    const std::optional<uint64_t> before = e.after;
-    if (deliver(e, why)) {
-      changed = true;
-      continue;
-    }
-    // A room that cannot be reached is not asked again for the rest.
-    if (room_.lastWrite() != RoomWrite::kStored) reachable = false;
-    changed = changed || e.after != before;
-    still.push_back(std::move(e));
+  } else if (!read && report_) {
+    report_(kept);
   }
-  if (changed && !writeEntries(still, why) && report_) report_(why);
   keepUnreleasedLocks();
-  const size_t waitingHere = static_cast<size_t>(
-      std::count_if(still.begin(), still.end(), [&](const Entry& e) { return e.room == room; }));
   tellWaiting(waitingHere, why);
 }
 
 size_t Outbox::waiting() {
   std::string why;
   const auto lock = lockOutbox(why);
-  std::vector<Entry> entries;
-  if (!lock || !readEntries(entries, why)) return 0;
   const std::string room = room_.shownAddress();
-  return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                           [&](const Entry& e) { return e.room == room; }));
+  size_t count = 0;
+  if (!lock || !readEntries(
+                   [&](Entry& e, uint64_t) {
+                     count += e.room == room ? 1 : 0;
+                     return true;
+                   },
+                   why))
+    return 0;
+  return count;
 }
 
 bool Outbox::save(const AnswerRecord& record, std::string* why) {
@@ -299,14 +373,20 @@ bool Outbox::save(const AnswerRecord& record, std::string* why) {
   const auto lock = lockOutbox(kept);
   if (lock) keepUnreleasedLocks();
   if (delivered) return true;
-  std::vector<Entry> entries;
-  if (lock && readOrSetAside(entries, kept)) {
-    entries.push_back(entry);
-    if (writeEntries(entries, kept)) {
-      tellWaiting(
-          static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                            [&](const Entry& e) { return e.room == entry.room; })),
-          reason);
+  size_t count = 0;
+  if (lock && readOrSetAside(count, kept)) {
+    // What waited is copied as it stands and the survey put after it.
+    auto out = device_.createFresh(kOutboxTempName, kOutboxFileName);
+    bool endsLine = true;
+    const std::string bytes = entryBytes(entry);
+    if (!out) {
+      kept = device_.lastError();
+    } else if (!copyOutbox(*out, UINT64_MAX, endsLine, kept) ||
+               !(endsLine || out->write("\r\n", 2)) || !out->write(bytes.data(), bytes.size())) {
+      if (kept.empty()) kept = device_.lastError();
+      if (out->isAt(kOutboxTempName)) device_.remove(kOutboxTempName);
+    } else if (finishOutbox(std::move(out), kept)) {
+      tellWaiting(count + 1, reason);
       return true;
     }
   }

@@ -8,6 +8,7 @@
 // from there on.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,14 +66,24 @@ class Outbox {
     AnswerRecord record;
   };
 
+  // Each entry in turn with the byte of the file where it begins; only one
+  // is held at a time, so a long outbox costs no more memory than a short
+  // one. Stops when `each` returns false (false, with `why` as it set it).
+  using EachEntry = std::function<bool(Entry&, uint64_t start)>;
+
+  static std::string entryBytes(const Entry& e);
   bool deliver(Entry& entry, std::string& why);
-  bool readEntries(std::vector<Entry>& entries, std::string& why);
+  bool readEntries(const EachEntry& each, std::string& why);
   // An outbox that cannot be read (damaged, or a link to elsewhere) is
   // kept under a name of its own, said once, and a new one begins: what it
   // held is never written over, and the next survey still has a place.
+  // `count` is how many entries of this room it holds after.
   bool setAside(std::string& why);
-  bool readOrSetAside(std::vector<Entry>& entries, std::string& why);
-  bool writeEntries(const std::vector<Entry>& entries, std::string& why);
+  bool readOrSetAside(size_t& count, std::string& why);
+  // The outbox's first `bytes` bytes (all of it when there are fewer) into
+  // `out`, as they are; `endsLine` whether what was copied ends a line.
+  bool copyOutbox(OutputFile& out, uint64_t bytes, bool& endsLine, std::string& why);
+  bool finishOutbox(std::unique_ptr<OutputFile> out, std::string& why);
   std::unique_ptr<FileLock> lockOutbox(std::string& why);
   void tellWaiting(size_t count, const std::string& why);
   // Hands the room the locks an earlier run left, or keeps those that this

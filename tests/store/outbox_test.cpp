@@ -82,6 +82,11 @@ size_t countOf(const std::string& file, const AnswerRecord& record) {
   return n;
 }
 
+// An outbox entry as the outbox file holds it.
+std::string entryOf(const std::string& room, const std::string& after, const AnswerRecord& r) {
+  return room + "\r\n" + after + "\r\n" + recordBytes(r);
+}
+
 // Two surveys saved, then the room's outbox sent once the server is back:
 // however each write ended, each survey is in the room exactly once.
 TEST(Outbox, EverySurveyArrivesOnceHoweverItsWritesEnded) {
@@ -168,11 +173,46 @@ TEST(Outbox, ADamagedOutboxIsSetAsideAndTheNextSurveyKept) {
   EXPECT_TRUE(outbox.save(recordOf("kolmas"), &why)) << why;
   EXPECT_EQ(device.files["outbox.damaged-1.dat"], garbage);
   EXPECT_EQ(device.files["outbox.damaged-2.dat"], "x");
+  // A line longer than any the outbox is written with is damage too.
+  const std::string endless = entryOf(std::string(1 << 20, 'x'), "-", recordOf("pitka"));
+  device.files[kOutboxFileName] = endless;
+  EXPECT_EQ(outbox.waiting(), 0u);
+  EXPECT_TRUE(outbox.save(recordOf("kolmas"), &why)) << why;
+  EXPECT_EQ(device.files["outbox.damaged-3.dat"], endless);
   // Once the room is back, what the new outbox holds arrives.
   room.down = false;
   outbox.send();
   EXPECT_EQ(countOf(room.server.files[kAnswerFileName], recordOf("kolmas")), 1u);
   EXPECT_EQ(outbox.waiting(), 0u);
+}
+
+// The outbox is read and rewritten an entry at a time: other rooms' entries
+// on either side of the one sent stay as they were, and a survey kept after
+// a last line without its line end starts a line of its own.
+TEST(Outbox, OtherRoomsEntriesStayWhileThisRoomsAreSentAndKept) {
+  const std::string other = "http://other.test/h/";
+  const std::string before = entryOf(other, "-", recordOf("muu1"));
+  const std::string after = entryOf(other, "7", recordOf("muu2"));
+  ScriptedRoom room;
+  MemoryFileSystem device;
+  device.files[kOutboxFileName] =
+      before + entryOf(room.shownAddress(), "-", recordOf("eka")) + after;
+  Outbox outbox(room, room, device, nullptr);
+  EXPECT_EQ(outbox.waiting(), 1u);
+  outbox.send();
+  EXPECT_EQ(countOf(room.server.files[kAnswerFileName], recordOf("eka")), 1u);
+  EXPECT_EQ(device.files[kOutboxFileName], before + after);
+  EXPECT_EQ(outbox.waiting(), 0u);
+
+  std::string cut = before + after;
+  cut.resize(cut.size() - 2);
+  device.files[kOutboxFileName] = cut;
+  room.down = true;
+  std::string why;
+  EXPECT_TRUE(outbox.save(recordOf("toka"), &why)) << why;
+  EXPECT_EQ(device.files[kOutboxFileName],
+            before + after + entryOf(room.shownAddress(), "-", recordOf("toka")));
+  EXPECT_EQ(outbox.waiting(), 1u);
 }
 
 TEST(Outbox, AFileThatIsNoAnswerFileIsNeverWrittenOver) {

@@ -208,7 +208,17 @@ export async function launch(modules, which = "chromium", { chromiumArgs = [], f
   }
   browser.vmName = which;
   const close = async () => {
-    await browser.close();
+    // A browser whose process ends while it closes may never answer the
+    // close itself (Firefox over BiDi, seen once): the end of its process is
+    // the end of the close.
+    const proc = browser.process();
+    const ended =
+      proc && proc.exitCode === null && proc.signalCode === null
+        ? new Promise((resolve) => proc.once("exit", resolve))
+        : Promise.resolve();
+    const closing = browser.close();
+    closing.catch(() => {});
+    await Promise.race([closing, ended]);
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return { browser, close };

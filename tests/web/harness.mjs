@@ -208,17 +208,16 @@ export async function launch(modules, which = "chromium", { chromiumArgs = [], f
   }
   browser.vmName = which;
   const close = async () => {
-    // A browser whose process ends while it closes may never answer the
-    // close itself (Firefox over BiDi, seen once): the end of its process is
-    // the end of the close.
+    // Firefox still writes into its profile after it has answered the
+    // close (seen: ENOTEMPTY on the removal), so the profile goes once the
+    // browser's process has ended.
     const proc = browser.process();
     const ended =
       proc && proc.exitCode === null && proc.signalCode === null
         ? new Promise((resolve) => proc.once("exit", resolve))
         : Promise.resolve();
-    const closing = browser.close();
-    closing.catch(() => {});
-    await Promise.race([closing, ended]);
+    await browser.close();
+    await ended;
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return { browser, close };

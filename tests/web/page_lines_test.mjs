@@ -159,7 +159,10 @@ test("firefox: a private window warns that its answers vanish with it", async ()
     assert.deepEqual([line.kept, line.warning], [false, true], JSON.stringify(line));
     assert.match(line.text, /yksityisessä ikkunassa ne katoavat, kun ikkuna suljetaan/);
   } finally {
-    await close();
-    await server.close();
+    try {
+      await close();
+    } finally {
+      await server.close();
+    }
   }
 });

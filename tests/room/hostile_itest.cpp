@@ -24,6 +24,7 @@ using vm::test::fileExists;
 using vm::test::finish;
 using vm::test::readFile;
 using vm::test::spawnShell;
+using vm::test::startScriptedServer;
 using vm::test::TempDir;
 using vm::test::writeFile;
 using Clock = std::chrono::steady_clock;
@@ -43,10 +44,7 @@ class HostileServer {
       EXPECT_EQ(std::system(made.c_str()), 0);
       extra = " --tls '" + cert() + "' '" + dir_.file("key.pem") + "'";
     }
-    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile + "'" + extra);
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!fileExists(portFile) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_ = startScriptedServer(VISAMESTARI_ROOM_HOSTILE, portFile, extra);
     port_ = readFile(portFile);
   }
   ~HostileServer() {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +28,6 @@
 #include "store/answer_store.h"
 #include "support/replay_harness.h"
 #include "support/store_contract.h"
-
-extern char** environ;
 
 namespace {
 
@@ -251,9 +248,8 @@ void startTabs(Tabs& tabs, const std::string& room) {
                           "' --surveys " + std::to_string(kTabSurveys) +
                           " --first 9 --modules '" VISAMESTARI_WEB_MODULES "' --ready '" +
                           tabs.ready() + "' >'" + tabs.dir.file("output") + "' 2>&1";
-  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-  ASSERT_EQ(posix_spawn(&tabs.pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
-            0);
+  tabs.pid = spawnShell(cmd);
+  ASSERT_GT(tabs.pid, 0);
 }
 
 TEST(RoomPlayers, EightSaveTwentyEachAtOnceWhileTheFileIsRead) {
@@ -389,14 +385,9 @@ TEST(RoomFaults, AnswersLostAfterTheServerStoredTheFile) {
   const std::string room = newRoom("lost");
   TempDir proxyDir;
   const std::string portFile = proxyDir.file("port");
-  const std::string cmd =
-      "exec python3 '" VISAMESTARI_ROOM_PROXY "' '" + portFile + "' " + serverPort();
-  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-  pid_t proxy = -1;
-  ASSERT_EQ(posix_spawn(&proxy, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  const auto guard = Clock::now() + std::chrono::seconds(20);
-  while (!vm::test::fileExists(portFile) && Clock::now() < guard)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t proxy =
+      vm::test::startScriptedServer(VISAMESTARI_ROOM_PROXY, portFile, " " + serverPort());
+  ASSERT_GT(proxy, 0);
   ASSERT_TRUE(vm::test::fileExists(portFile)) << "the proxy did not start";
   std::string proxied = room;
   proxied.replace(proxied.find(serverPort()), serverPort().size(), readFile(portFile));
@@ -675,8 +666,7 @@ class ThreeServers {
     writeFile(dir_.file("haproxy.cfg"), out);
     const std::string cmd = "PATH=$PATH:/usr/sbin exec haproxy -db -f '" +
                             dir_.file("haproxy.cfg") + "' >'" + dir_.file("haproxy.log") + "' 2>&1";
-    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-    posix_spawn(&haproxy_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+    haproxy_ = spawnShell(cmd);
   }
   ~ThreeServers() {
     if (haproxy_ > 0) {

@@ -53,6 +53,9 @@ struct HttpAnswer {
   // The server wanted a password that was not sent: it would have gone over
   // plain http to another machine.
   bool credentialsWithheld = false;
+  // The room is on a port of its machine other than its scheme's own, and
+  // no ~/.netrc entry was looked up for it (the player did not name it).
+  bool netrcWithheld = false;
   // The final answer's headers, names in lower case, values trimmed.
   std::vector<std::pair<std::string, std::string>> headers;
 

@@ -404,6 +404,11 @@ class DavRoom final : public RoomFileSystem {
                            "--plain-http-password");
     else if (r.status == 401 && r.credentialsSent)
       error_ = where + message("the server refused the user name or password");
+    else if (r.status == 401 && r.netrcWithheld)
+      error_ =
+          where + fillIn(message("the server wants a user name and password (a ~/.netrc "
+                                 "entry serves port %s only with --netrc-port %s)"),
+                         {std::to_string(roomPort(address_)), std::to_string(roomPort(address_))});
     else if (r.status == 401)
       error_ = where + message("the server wants a user name and password (~/.netrc)");
     else if (r.status == 423)

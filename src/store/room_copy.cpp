@@ -20,14 +20,15 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-// The whole records of `in` (the store's count), and the bytes up to the
-// end of the last of them; false when it cannot be read.
-bool measure(InputFile& in, uint64_t& records, uint64_t& recordBytes) {
+// The whole records of `in` (the store's count), the bytes up to the end
+// of the last of them, and all its bytes; false when it cannot be read.
+bool measure(InputFile& in, uint64_t& records, uint64_t& recordBytes, uint64_t* total = nullptr) {
   if (!in.seek(0)) return false;
   uint64_t lines = 0;
   {
     LineReader reader(in);
     if (reader.countLines(lines) == LineReader::Status::kError) return false;
+    if (total) *total = reader.offset();
   }
   records = (lines + 1) / kLinesPerRecord;
   recordBytes = 0;
@@ -102,16 +103,22 @@ void RoomCopy::seen(InputFile* file, bool ours) {
   std::unique_ptr<InputFile> last = device_.openRead(copyName_, opened);
   uint64_t seenRecords = 0;
   uint64_t seenBytes = 0;
+  uint64_t seenTotal = 0;
   // A copy that cannot be read is no record of what was seen.
-  if (last && !measure(*last, seenRecords, seenBytes)) seenRecords = 0;
+  if (last && !measure(*last, seenRecords, seenBytes, &seenTotal)) seenRecords = 0;
+  // The file of the last look again (each run's first read brings the
+  // room's file whole): the copy stands as it is.
+  if (file && last && seenRecords > 0 && sameStart(*last, *file, seenTotal)) {
+    char more = 0;
+    if (file->read(&more, 1) == 0) return;
+  }
   const bool begins = file && last && seenRecords > 0 && sameStart(*last, *file, seenBytes);
   if (judgeRoomCopy(seenRecords, file != nullptr, begins, ours) == RoomCopyChange::kLost) {
     last.reset();
-    const std::string lost =
-        fillIn(message("%s: the room has lost answers that this device saw (players then %s, "
-                       "now %s)"),
-               {room_ + kAnswerFileName, std::to_string(seenRecords),
-                std::to_string(recordsOf(file))});
+    const std::string lost = fillIn(
+        message("%s: the room has lost answers that this device saw (players then %s, "
+                "now %s)"),
+        {room_ + kAnswerFileName, std::to_string(seenRecords), std::to_string(recordsOf(file))});
     std::string kept;
     if (!keeps_) {
       if (report_) report_(lost);
@@ -153,8 +160,7 @@ bool RoomCopy::keepLost(std::string& kept) {
 // put in place in one rename, so two games of this device never mix theirs.
 bool RoomCopy::write(InputFile* file) {
   if (!file->seek(0)) return false;
-  const std::string temp =
-      stem_ + ".tmp-" + std::to_string(std::random_device{}() & 0xffffffu);
+  const std::string temp = stem_ + ".tmp-" + std::to_string(std::random_device{}() & 0xffffffu);
   std::unique_ptr<OutputFile> out = device_.createFresh(temp, "");
   if (!out) return false;
   auto buf = std::make_unique<char[]>(kChunk);

@@ -67,8 +67,10 @@ TEST(RoomCopy, EachFileTheRoomShowsIsJudgedAgainstTheLastOne) {
       {"shrunk", {{two}, {one}}, {"room/vastot.dat: the room has lost answers"}, {two}},
       {"written over", {{two}, {records(2, "b")}}, {"room/vastot.dat: the room"}, {two}},
       {"gone", {{two}, {std::nullopt}}, {"room/vastot.dat: the room has lost"}, {two}},
-      {"lost twice: two copies", {{two}, {one}, {records(1, "b")}},
-       {"room/vastot.dat", "room/vastot.dat"}, {two, one}},
+      {"lost twice: two copies",
+       {{two}, {one}, {records(1, "b")}},
+       {"room/vastot.dat", "room/vastot.dat"},
+       {two, one}},
       {"garbage seen: nothing to lose", {{"junk\r\n"}, {""}}, {}, {}},
       {"a removal of this program's own", {{two}, {one, true}, {one}}, {}, {}},
       {"first sight of a room", {{std::nullopt}, {two}}, {}, {}},
@@ -97,8 +99,7 @@ TEST(RoomCopy, EachFileTheRoomShowsIsJudgedAgainstTheLastOne) {
     }
     for (size_t k = 0; k < c.kept.size(); ++k)
       EXPECT_EQ(device.files[copy.keptName(static_cast<int>(k) + 1)], c.kept[k]) << c.what;
-    EXPECT_EQ(device.files.count(copy.keptName(static_cast<int>(c.kept.size()) + 1)), 0u)
-        << c.what;
+    EXPECT_EQ(device.files.count(copy.keptName(static_cast<int>(c.kept.size()) + 1)), 0u) << c.what;
     // The last file seen is the copy the next look compares with.
     const Seen& last = c.files.back();
     if (last.file)

@@ -338,6 +338,7 @@ class DavRoom final : public RoomFileSystem {
   }
 
   void onCopyChanged(CopyChanged changed) override { changed_ = std::move(changed); }
+  void readsGiveWay(std::function<bool()> giveUp) override { giveWay_ = std::move(giveUp); }
 
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
@@ -469,6 +470,9 @@ class DavRoom final : public RoomFileSystem {
     q.url = address_ + name;
     q.headers = std::move(headers);
     q.deadline = depth_ > 0 ? bounds_.saveDeadline : bounds_.readDeadline;
+    // Under the lock a request is never given up for a key: the save's
+    // steps belong together.
+    if (depth_ == 0) q.giveUp = giveWay_;
     q.bodyLimit = bounds_.bodyLimit;
     if (upload) {
       q.headers.push_back("Content-Type: application/octet-stream");
@@ -522,6 +526,7 @@ class DavRoom final : public RoomFileSystem {
   std::string token_;
   int depth_ = 0;
   std::vector<std::string> staleTokens_;
+  std::function<bool()> giveWay_;
   RoomWrite lastWrite_ = RoomWrite::kNone;
   uint64_t lastBytes_ = 0;
   std::string error_;

@@ -121,6 +121,7 @@ AddResult LocalAnswerStore::addOffered(std::string_view bytes) {
 RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
                                  Outbox::Report report, Waiting waiting, Outbox::Report failed)
     : LocalAnswerStore(files),
+      room_(room),
       report_(std::move(report)),
       waiting_(std::move(waiting)),
       failed_(std::move(failed)),
@@ -137,11 +138,13 @@ void RoomAnswerStore::tellWaiting() {
 }
 
 void RoomAnswerStore::send() {
+  const RoomOperationScope sending(room_, RoomOperation::kRead);
   outbox_.send();
   tellWaiting();
 }
 
 RecordCount RoomAnswerStore::open() {
+  const RoomOperationScope opening(room_, RoomOperation::kRead);
   send();
   const RecordCount counted = count();
   if (counted.result == StoreOutcome::kFailed && failed_)
@@ -150,6 +153,7 @@ RecordCount RoomAnswerStore::open() {
 }
 
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {
+  const RoomOperationScope saving(room_, RoomOperation::kChange);
   const bool kept = outbox_.save(record, why);
   tellWaiting();
   return kept;

@@ -58,6 +58,11 @@ class RoomFileSystem : public FileSystem {
   // is sent (each fails as one the server did not answer in time).
   virtual void beginOperation(RoomOperation kind) { (void)kind; }
   virtual void endOperation() {}
+
+  // While set, a request outside the room's lock (a view's read) asks
+  // `giveUp` as often as the tick comes, and true from it gives the request
+  // up as one the server never answered; nullptr gives none up.
+  virtual void readsGiveWay(std::function<bool()> giveUp) { (void)giveUp; }
 };
 
 // An operation of `room` for as long as this lives.

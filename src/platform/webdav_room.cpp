@@ -343,6 +343,8 @@ class DavRoom final : public RoomFileSystem {
     transport_->whileWaiting(std::move(tick));
   }
 
+  void readsGiveWay(std::function<bool()> giveUp) override { giveWay_ = std::move(giveUp); }
+
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }
@@ -494,6 +496,9 @@ class DavRoom final : public RoomFileSystem {
       }
       q.deadline = std::min(q.deadline, *left);
     }
+    // Under the lock a request is never given up for a key: the save's
+    // steps belong together.
+    if (depth_ == 0) q.giveUp = giveWay_;
     q.bodyLimit = bounds_.bodyLimit;
     if (upload) {
       q.headers.push_back("Content-Type: application/octet-stream");
@@ -546,6 +551,7 @@ class DavRoom final : public RoomFileSystem {
   std::vector<std::string> staleTokens_;
   // Where each operation under way ends, the innermost last.
   std::vector<std::chrono::steady_clock::time_point> operationEnds_;
+  std::function<bool()> giveWay_;
   RoomWrite lastWrite_ = RoomWrite::kNone;
   uint64_t lastBytes_ = 0;
   std::string error_;

@@ -152,6 +152,15 @@ RecordCount RoomAnswerStore::open() {
   return counted;
 }
 
+RecordCount RoomAnswerStore::recount(const std::function<bool()>& giveUp) {
+  room_.readsGiveWay(giveUp);
+  struct Restore {
+    RoomFileSystem& room;
+    ~Restore() { room.readsGiveWay(nullptr); }
+  } restore{room_};
+  return count();
+}
+
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {
   const RoomOperationScope saving(room_, RoomOperation::kChange);
   const bool kept = outbox_.save(record, why);

@@ -45,6 +45,10 @@ class RoomFileSystem : public FileSystem {
   // milliseconds (the window stays live); false from it gives the request
   // up, as one the server never answered.
   virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
+  // While set, a request outside the room's lock (a view's read) asks
+  // `giveUp` as often as the tick comes, and true from it gives the request
+  // up as one the server never answered; nullptr gives none up.
+  virtual void readsGiveWay(std::function<bool()> giveUp) { (void)giveUp; }
 };
 
 }  // namespace vm

@@ -330,6 +330,8 @@ class DavRoom final : public RoomFileSystem {
     transport_->whileWaiting(std::move(tick));
   }
 
+  void readsGiveWay(std::function<bool()> giveUp) override { giveWay_ = std::move(giveUp); }
+
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }
@@ -385,6 +387,11 @@ class DavRoom final : public RoomFileSystem {
                            "--plain-http-password");
     else if (r.status == 401 && r.credentialsSent)
       error_ = where + message("the server refused the user name or password");
+    else if (r.status == 401 && r.netrcWithheld)
+      error_ =
+          where + fillIn(message("the server wants a user name and password (a ~/.netrc "
+                                 "entry serves port %s only with --netrc-port %s)"),
+                         {std::to_string(roomPort(address_)), std::to_string(roomPort(address_))});
     else if (r.status == 401)
       error_ = where + message("the server wants a user name and password (~/.netrc)");
     else if (r.status == 423)
@@ -445,6 +452,9 @@ class DavRoom final : public RoomFileSystem {
     q.url = address_ + name;
     q.headers = std::move(headers);
     q.deadline = depth_ > 0 ? bounds_.saveDeadline : bounds_.readDeadline;
+    // Under the lock a request is never given up for a key: the save's
+    // steps belong together.
+    if (depth_ == 0) q.giveUp = giveWay_;
     q.bodyLimit = bounds_.bodyLimit;
     if (upload) {
       q.headers.push_back("Content-Type: application/octet-stream");
@@ -495,6 +505,7 @@ class DavRoom final : public RoomFileSystem {
   std::string token_;
   int depth_ = 0;
   std::vector<std::string> staleTokens_;
+  std::function<bool()> giveWay_;
   RoomWrite lastWrite_ = RoomWrite::kNone;
   uint64_t lastBytes_ = 0;
   std::string error_;

@@ -121,6 +121,7 @@ AddResult LocalAnswerStore::addOffered(std::string_view bytes) {
 RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
                                  Outbox::Report report, Waiting waiting, Outbox::Report failed)
     : LocalAnswerStore(files),
+      room_(room),
       report_(std::move(report)),
       waiting_(std::move(waiting)),
       failed_(std::move(failed)),
@@ -147,6 +148,15 @@ RecordCount RoomAnswerStore::open() {
   if (counted.result == StoreOutcome::kFailed && failed_)
     failed_(fillIn(message("the room's answers cannot be read: %s"), {files().lastError()}));
   return counted;
+}
+
+RecordCount RoomAnswerStore::recount(const std::function<bool()>& giveUp) {
+  room_.readsGiveWay(giveUp);
+  struct Restore {
+    RoomFileSystem& room;
+    ~Restore() { room.readsGiveWay(nullptr); }
+  } restore{room_};
+  return count();
 }
 
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {

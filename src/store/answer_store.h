@@ -58,6 +58,17 @@ class AnswerStore {
                                     std::string* why = nullptr) = 0;
   virtual AddResult addOffered(std::string_view bytes) = 0;
 
+  // Whether others change the answers while a view is open (a shared
+  // room), so that an open view counts them again now and then.
+  virtual bool changesElsewhere() { return false; }
+  // Counts again, as count() does. Where that asks a server, `giveUp` is
+  // asked every few milliseconds meanwhile, and true from it gives the
+  // request up (a key came): the count then fails and the copy held stays.
+  virtual RecordCount recount(const std::function<bool()>& giveUp) {
+    (void)giveUp;
+    return count();
+  }
+
   // The files that hold the answer file (messages name it through them).
   virtual FileSystem& files() = 0;
   // What the store knows of where the records start.
@@ -114,6 +125,8 @@ class RoomAnswerStore final : public LocalAnswerStore {
 
   RecordCount open() override;
   bool save(const AnswerRecord& record, std::string* why = nullptr) override;
+  bool changesElsewhere() override { return true; }
+  RecordCount recount(const std::function<bool()>& giveUp) override;
 
   // Sends what waits for this room, oldest first.
   void send();
@@ -123,6 +136,7 @@ class RoomAnswerStore final : public LocalAnswerStore {
  private:
   void tellWaiting();
 
+  RoomFileSystem& room_;
   Outbox::Report report_;
   Waiting waiting_;
   Outbox::Report failed_;

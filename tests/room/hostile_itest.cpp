@@ -59,6 +59,7 @@ class HostileServer {
            "/";
   }
   std::string cert() const { return dir_.file("cert.pem"); }
+  const std::string& port() const { return port_; }
   // The server's lines for the room `behaviour`: "METHOD AUTH SENT".
   std::vector<std::string> log(const std::string& behaviour) const {
     std::vector<std::string> lines;
@@ -117,6 +118,9 @@ struct Row {
   // On the HTTPS server, trusted as named: by nothing, --room-ca, the
   // environment of curl.
   enum { kPlain, kUntrusted, kRoomCa, kSslCertFile, kCurlCaBundle } tls = kPlain;
+  // The port named by --netrc-port: none, the room's own, another server's
+  // on the same machine.
+  enum { kNoPort, kOwnPort, kOtherPort } netrcPort = kNoPort;
 };
 
 struct Played {
@@ -133,7 +137,7 @@ struct Played {
   }
 };
 
-void start(Played& run, const Row& row, const HostileServer& server) {
+void start(Played& run, const Row& row, const HostileServer& server, const HostileServer& other) {
   const std::string room = server.room(row.behaviour);
   // Only the row's own certificates are trusted, whatever this machine's
   // environment names.
@@ -142,6 +146,8 @@ void start(Played& run, const Row& row, const HostileServer& server) {
                     run.dir.path() + "' XDG_DATA_HOME='" + run.dir.file("data") + "' ";
   std::string extra;
   if (row.tls == Row::kRoomCa) extra = " --room-ca '" + server.cert() + "'";
+  if (row.netrcPort != Row::kNoPort)
+    extra += " --netrc-port " + (row.netrcPort == Row::kOwnPort ? server : other).port();
   if (row.tls == Row::kSslCertFile) env += "SSL_CERT_FILE='" + server.cert() + "' ";
   if (row.tls == Row::kCurlCaBundle) env += "CURL_CA_BUNDLE='" + server.cert() + "' ";
   if (row.netrcPassword)
@@ -187,7 +193,14 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"nostore", Act::kSurvey,
        "the server said it stored the file, but the room's file is not the one sent", 0, 4},
       {"password", Act::kList, "the server wants a user name and password", 0, 4},
-      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 4, "vaara"},
+      // A ~/.netrc entry names a machine only: on a port of its own the room
+      // gets it when the player names that port, and no other port ever does.
+      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 4, "vaara",
+       Row::kPlain, Row::kOwnPort},
+      {"password-netrc", Act::kList, "~/.netrc entry serves port", 0, 4, "oikea"},
+      {"password-elsewhere", Act::kList, "~/.netrc entry serves port", 0, 4, "oikea", Row::kPlain,
+       Row::kOtherPort},
+      {"password-named", Act::kList, kReached, 0, 4, "oikea", Row::kPlain, Row::kOwnPort},
       // A view shows what it shows of no answers, and stderr says why.
       {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 8},
       {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 4},
@@ -202,7 +215,8 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
   };
   std::vector<Played> runs(rows.size());
   for (size_t i = 0; i < rows.size(); ++i)
-    start(runs[i], rows[i], rows[i].tls == Row::kPlain ? server : tlsServer);
+    start(runs[i], rows[i], rows[i].tls == Row::kPlain ? server : tlsServer,
+          rows[i].tls == Row::kPlain ? tlsServer : server);
   // Each as it ends, whichever ends first.
   for (size_t left = runs.size(); left > 0;) {
     int status = 0;
@@ -224,6 +238,13 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     EXPECT_GE(run.seconds, row.atLeast);
     EXPECT_LE(run.seconds, row.atMost);
     EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
+    if (row.netrcPassword) {
+      // The password of ~/.netrc went with every request, or with none.
+      const std::vector<std::string> asked = server.log(row.behaviour);
+      EXPECT_FALSE(asked.empty());
+      for (const std::string& line : asked)
+        EXPECT_EQ(line.find(" auth ") != std::string::npos, row.netrcPort == Row::kOwnPort) << line;
+    }
     // One line, naming the room.
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_NE(errors.find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),

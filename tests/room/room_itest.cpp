@@ -465,6 +465,120 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   EXPECT_GE(validated, 8) << lines;
 }
 
+// A member of a room on a device of its own, saving as the game saves:
+// through the room's store and its outbox.
+struct Member {
+  explicit Member(const std::string& room) {
+    vm::DavRoomOptions options;
+    options.address = room;
+    options.answerFile = vm::kAnswerFileName;
+    std::string error;
+    files = vm::makeDavRoom(options, error);
+    EXPECT_TRUE(files) << error;
+    device = vm::makePosixFileSystem(dir.path());
+    store = std::make_unique<vm::RoomAnswerStore>(*files, *files, *device, nullptr);
+  }
+  // Player p's survey k, as surveyKeys types it.
+  bool save(int player, int k) {
+    vm::AnswerRecord record;
+    record[0] = "p" + std::to_string(player);
+    record[1] = mark(player, k);
+    for (size_t q = 2; q < record.size(); ++q) record[q] = "vastaus " + std::to_string(q + 1);
+    std::string why;
+    const bool saved = store->save(record, &why);
+    EXPECT_TRUE(saved) << why;
+    return saved && store->waiting() == 0;
+  }
+  TempDir dir;
+  std::unique_ptr<vm::RoomFileSystem> files;
+  std::unique_ptr<vm::FileSystem> device;
+  std::unique_ptr<vm::RoomAnswerStore> store;
+};
+
+// The lines the server logged (method, path, status, body bytes) for `path`
+// from byte `from` of its log on, once it has logged the release of a lock
+// there: the server logs a request after its answer has gone.
+std::vector<std::string> loggedSave(const std::string& log, size_t from, const std::string& path) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::vector<std::string> lines;
+    const std::string text = readFile(log).substr(from);
+    bool released = false;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.find(" " + path + " ") == std::string::npos) continue;
+      lines.push_back(line);
+      released = released || line.rfind("UNLOCK ", 0) == 0;
+    }
+    if (released || Clock::now() > deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The reads of `path` between a lock taken and its release, as "STATUS
+// BYTES" each.
+std::vector<std::string> readsUnderTheLock(const std::vector<std::string>& lines,
+                                           const std::string& path) {
+  std::vector<std::string> reads;
+  bool locked = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("LOCK " + path + " 200 ", 0) == 0) locked = true;
+    if (line.rfind("UNLOCK ", 0) == 0) locked = false;
+    if (locked && line.rfind("GET " + path + " ", 0) == 0)
+      reads.push_back(line.substr(path.size() + 5));
+  }
+  return reads;
+}
+
+// A save under the room's lock reads the room's file only to learn whether
+// it changed: the copy of a member who has the room's last state is
+// revalidated (a 304, no body), also right after the member's own save,
+// whose tag is still weak; after another member's save the file comes whole
+// and the save goes after that member's survey.
+TEST(RoomSaves, AnUnchangedRoomIsRevalidatedUnderTheLockAndAChangedOneFetched) {
+  const std::string room = newRoom("saves");
+  const std::string path = room.substr(room.find("/huoneet/")) + "vastot.dat";
+  const std::string log = std::string(VISAMESTARI_ROOM_DIR) + "/logs/access.log";
+  Member first(room), second(room);
+  ASSERT_TRUE(first.save(1, 1));
+  // A view, which revalidates the copy that the save left.
+  ASSERT_EQ(first.store->open().recordCount, 1u);
+  // The file's size where the server keeps it: a request of the test's own
+  // might be logged among the save's.
+  const std::string served =
+      std::string(VISAMESTARI_ROOM_DIR) + "/rooms" + path.substr(std::string("/huoneet").size());
+  const auto fileSize = [&] { return std::to_string(std::filesystem::file_size(served)); };
+  struct Step {
+    Member& member;
+    int player, survey;
+    bool changedByAnother;  // since this member last read the room
+  };
+  const Step steps[] = {
+      {first, 1, 2, false},  // after the view
+      {first, 1, 3, false},  // right after its own save
+      {second, 2, 1, true},  // a member who has never read the room
+      {first, 1, 4, true},   // after the second member's save
+      {first, 1, 5, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(mark(step.player, step.survey));
+    const std::string before = fileSize();
+    const size_t from = readFile(log).size();
+    ASSERT_TRUE(step.member.save(step.player, step.survey));
+    const std::vector<std::string> lines = loggedSave(log, from, path);
+    std::string shown;
+    for (const std::string& line : lines) shown += line + "\n";
+    EXPECT_EQ(readsUnderTheLock(lines, path),
+              std::vector<std::string>{step.changedByAnother ? "200 " + before : "304 0"})
+        << shown;
+  }
+  const std::vector<std::string> order = expectEverySurveyOnce(room, {5, 1});
+  EXPECT_EQ(order, (std::vector<std::string>{mark(1, 1), mark(1, 2), mark(1, 3), mark(2, 1),
+                                             mark(1, 4), mark(1, 5)}));
+}
+
 // A lock on a room's file as the game takes one; its token ("" when refused)
 // and the status.
 std::pair<long, std::string> lockRoom(const std::string& room) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "platform/messages.h"
@@ -184,8 +185,11 @@ class DavRoom final : public RoomFileSystem {
       }
       if (r.status == 404) {
         spare_ = std::move(fresh);
+        const bool wasThere = cached || !missingSeen_.contains(name);
         cached.reset();
+        missingSeen_.insert(name);
         noteBase(name, nullptr);
+        if (wasThere) tellChanged(name, nullptr, false);
         result = OpenResult::kMissing;
         return nullptr;
       }
@@ -194,7 +198,7 @@ class DavRoom final : public RoomFileSystem {
         spare_ = std::move(fresh);
         // The server may by now give the strong form of the tag.
         if (!tag.empty()) candidate->tag = tag;
-        return opened(name, candidate, result);
+        return opened(name, candidate, result, candidate != cached);
       }
       if (r.status != 200) {
         failed(name, r);
@@ -202,7 +206,7 @@ class DavRoom final : public RoomFileSystem {
       }
       fresh->tag = tag;
       candidate = fresh;
-      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result);
+      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result, true);
     }
     error_ = shown_ + name + ": the room's file kept changing while it was read";
     return nullptr;
@@ -278,7 +282,10 @@ class DavRoom final : public RoomFileSystem {
     }
     held->tag = tag;
     copies_[to] = held;
+    missingSeen_.erase(to);
     noteBase(to, held.get());
+    RoomInput written(held);
+    tellChanged(to, &written, true);
     return true;
   }
 
@@ -330,6 +337,7 @@ class DavRoom final : public RoomFileSystem {
     transport_->whileWaiting(std::move(tick));
   }
 
+  void onCopyChanged(CopyChanged changed) override { changed_ = std::move(changed); }
   void readsGiveWay(std::function<bool()> giveUp) override { giveWay_ = std::move(giveUp); }
 
   std::string lastError() const override { return error_; }
@@ -364,12 +372,22 @@ class DavRoom final : public RoomFileSystem {
 
   static constexpr int kReadTries = 8;
 
+  // `changed`: the copy is not the one held before.
   std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
-                                    OpenResult& result) {
+                                    OpenResult& result, bool changed) {
     copies_[name] = copy;
+    missingSeen_.erase(name);
     noteBase(name, copy.get());
+    if (changed) {
+      RoomInput shown(copy);
+      tellChanged(name, &shown, false);
+    }
     result = OpenResult::kOk;
     return std::make_unique<RoomInput>(std::move(copy));
+  }
+
+  void tellChanged(const std::string& name, InputFile* copy, bool ours) {
+    if (changed_) changed_(name, copy, ours);
   }
 
   void noteBase(const std::string& name, const Held* copy) {
@@ -499,6 +517,9 @@ class DavRoom final : public RoomFileSystem {
   WebDavBounds bounds_;
   std::mt19937 random_;
   std::map<std::string, std::shared_ptr<Held>> copies_;
+  // Files found missing since they were last there: told once.
+  std::set<std::string> missingSeen_;
+  CopyChanged changed_;
   std::shared_ptr<Held> spare_;  // an empty temporary file, for the next read
   std::map<std::string, std::shared_ptr<Held>> pending_;
   std::map<std::string, Base> bases_;

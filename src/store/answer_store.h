@@ -17,6 +17,7 @@
 #include "store/answer_file.h"
 #include "store/outbox.h"
 #include "store/record_index.h"
+#include "store/room_copy.h"
 
 namespace vm {
 
@@ -118,10 +119,13 @@ class RoomAnswerStore final : public LocalAnswerStore {
   // `files` are the room's files as the program uses them (they may wrap
   // `room`); `report` is told in one line that surveys wait, and why;
   // `failed`, that a view found the room unreadable, and why (the view
-  // itself shows what it shows of no answers).
+  // itself shows what it shows of no answers), and that the room lost
+  // answers this device saw. The device's last copy of the room is kept in
+  // `copies` (beside the outbox), or, without it, only for this run and
+  // never kept as a file.
   RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
-                  Outbox::Report report, Waiting waiting = nullptr,
-                  Outbox::Report failed = nullptr);
+                  Outbox::Report report, Waiting waiting = nullptr, Outbox::Report failed = nullptr,
+                  FileSystem* copies = nullptr);
 
   RecordCount open() override;
   bool save(const AnswerRecord& record, std::string* why = nullptr) override;
@@ -142,6 +146,10 @@ class RoomAnswerStore final : public LocalAnswerStore {
   Outbox::Report failed_;
   std::string lastWhy_;
   Outbox outbox_;
+  std::unique_ptr<FileSystem> inMemory_;
+  // Shared with the room's notice of a new copy, which may outlive the
+  // store.
+  std::shared_ptr<RoomCopy> copy_;
 };
 
 }  // namespace vm

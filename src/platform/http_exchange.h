@@ -30,6 +30,10 @@ struct HttpRequest {
   // The whole exchange, from the connection to the answer's last byte, is
   // given up after this long (0: the transport's own bound).
   std::chrono::milliseconds deadline{0};
+  // Asked as often as the transport's tick comes while the exchange goes on
+  // (see HttpTransport::whileWaiting): true gives it up (kStopped). Not set:
+  // the exchange runs to its answer or its deadline.
+  std::function<bool()> giveUp;
 };
 
 // Why an exchange was not answered, as far as the transport can tell.
@@ -39,7 +43,7 @@ enum class HttpFailure {
   kTimedOut,      // no whole answer within the deadline
   kCertificate,   // the server's certificate is not trusted
   kTooLarge,      // the answer's body is over the request's bodyLimit
-  kStopped,       // the program's end stopped it
+  kStopped,       // the program's end or the request's giveUp stopped it
   kOther,
 };
 

@@ -45,6 +45,18 @@ class RoomFileSystem : public FileSystem {
   // milliseconds (the window stays live); false from it gives the request
   // up, as one the server never answered.
   virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
+  // While set, a request outside the room's lock (a view's read) asks
+  // `giveUp` as often as the tick comes, and true from it gives the request
+  // up as one the server never answered; nullptr gives none up.
+  virtual void readsGiveWay(std::function<bool()> giveUp) { (void)giveUp; }
+
+  // Told each time this program's copy of the room's file `name` becomes
+  // another: one the server sent that is not the copy held before (the
+  // first of the run too), the file found missing where it was not before,
+  // or one this program wrote and the server confirmed (`ours`). `copy`
+  // reads it from its start; nullptr when the room has no such file.
+  using CopyChanged = std::function<void(const std::string& name, InputFile* copy, bool ours)>;
+  virtual void onCopyChanged(CopyChanged changed) { (void)changed; }
 };
 
 }  // namespace vm

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -188,8 +189,11 @@ class DavRoom final : public RoomFileSystem {
       }
       if (r.status == 404) {
         spare_ = std::move(fresh);
+        const bool wasThere = cached || !missingSeen_.contains(name);
         cached.reset();
+        missingSeen_.insert(name);
         noteBase(name, nullptr);
+        if (wasThere) tellChanged(name, nullptr, false);
         result = OpenResult::kMissing;
         return nullptr;
       }
@@ -198,7 +202,7 @@ class DavRoom final : public RoomFileSystem {
         spare_ = std::move(fresh);
         // The server may by now give the strong form of the tag.
         if (!tag.empty()) candidate->tag = tag;
-        return opened(name, candidate, result);
+        return opened(name, candidate, result, candidate != cached);
       }
       if (r.status != 200) {
         failed(name, r);
@@ -206,7 +210,7 @@ class DavRoom final : public RoomFileSystem {
       }
       fresh->tag = tag;
       candidate = fresh;
-      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result);
+      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result, true);
     }
     error_ = shown_ + name + ": the room's file kept changing while it was read";
     return nullptr;
@@ -282,7 +286,10 @@ class DavRoom final : public RoomFileSystem {
     }
     held->tag = tag;
     retire(std::exchange(copies_[to], held));
+    missingSeen_.erase(to);
     noteBase(to, held.get());
+    RoomInput written(held);
+    tellChanged(to, &written, true);
     return true;
   }
 
@@ -334,6 +341,9 @@ class DavRoom final : public RoomFileSystem {
     transport_->whileWaiting(std::move(tick));
   }
 
+  void onCopyChanged(CopyChanged changed) override { changed_ = std::move(changed); }
+  void readsGiveWay(std::function<bool()> giveUp) override { giveWay_ = std::move(giveUp); }
+
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }
@@ -366,10 +376,16 @@ class DavRoom final : public RoomFileSystem {
 
   static constexpr int kReadTries = 8;
 
+  // `changed`: the copy is not the one held before.
   std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
-                                    OpenResult& result) {
+                                    OpenResult& result, bool changed) {
     if (copies_[name] != copy) retire(std::exchange(copies_[name], copy));
+    missingSeen_.erase(name);
     noteBase(name, copy.get());
+    if (changed) {
+      RoomInput shown(copy);
+      tellChanged(name, &shown, false);
+    }
     result = OpenResult::kOk;
     return std::make_unique<RoomInput>(std::move(copy));
   }
@@ -392,6 +408,10 @@ class DavRoom final : public RoomFileSystem {
   void retire(std::shared_ptr<Held> old) {
     if (!bounds_.keepSpareFile || !old || old.use_count() != 1 || !old->file) return;
     if (!spare_ || spare_->extent < old->extent) spare_ = std::move(old);
+  }
+
+  void tellChanged(const std::string& name, InputFile* copy, bool ours) {
+    if (changed_) changed_(name, copy, ours);
   }
 
   void noteBase(const std::string& name, const Held* copy) {
@@ -474,6 +494,9 @@ class DavRoom final : public RoomFileSystem {
     q.url = address_ + name;
     q.headers = std::move(headers);
     q.deadline = depth_ > 0 ? bounds_.saveDeadline : bounds_.readDeadline;
+    // Under the lock a request is never given up for a key: the save's
+    // steps belong together.
+    if (depth_ == 0) q.giveUp = giveWay_;
     q.bodyLimit = bounds_.bodyLimit;
     if (upload) {
       q.headers.push_back("Content-Type: application/octet-stream");
@@ -518,6 +541,9 @@ class DavRoom final : public RoomFileSystem {
   WebDavBounds bounds_;
   std::mt19937 random_;
   std::map<std::string, std::shared_ptr<Held>> copies_;
+  // Files found missing since they were last there: told once.
+  std::set<std::string> missingSeen_;
+  CopyChanged changed_;
   // A temporary file whose bytes no longer count, for the next read or new
   // file (see retire).
   std::shared_ptr<Held> spare_;
@@ -526,6 +552,7 @@ class DavRoom final : public RoomFileSystem {
   std::string token_;
   int depth_ = 0;
   std::vector<std::string> staleTokens_;
+  std::function<bool()> giveWay_;
   RoomWrite lastWrite_ = RoomWrite::kNone;
   uint64_t lastBytes_ = 0;
   std::string error_;

@@ -706,6 +706,66 @@ TEST(RoomKeep, ARoomEmptiedByOneMemberIsPutBackWithWhatWasSavedSince) {
   expectEverySurveyOnce(room, {2, 1, 1});
 }
 
+// The file that the line of `errors` telling of a loss names as kept.
+std::string keptCopyOf(const std::string& errors) {
+  const std::string said = "is kept as ";
+  const size_t at = errors.rfind(said);
+  if (at == std::string::npos) return "";
+  const size_t from = at + said.size();
+  return errors.substr(from, errors.find(" (", from) - from);
+}
+
+TEST(RoomLoss, ARoomEmptiedBehindTheDeviceIsToldItsCopyKeptAndImportedBack) {
+  const std::string room = newRoom("lost");
+  Player player;
+  EXPECT_EQ(finish(startPlayer(player, room, playerScript(1, 2))), 0);
+  EXPECT_EQ(player.errors(), "");
+  // Another member empties the room; this device's next survey still goes
+  // into it, and the device says what the room lost and keeps its copy.
+  const std::string nothing;
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &nothing).status, 204);
+  const std::string third = vm::test::kIntroKeys + surveyKeys(1, 3) + "4{Enter}";
+  EXPECT_EQ(finish(startPlayer(player, room, third)), 0);
+  const std::string errors = player.errors();
+  EXPECT_NE(errors.find("the room has lost answers that this device saw (players then 2, now 0)"),
+            std::string::npos)
+      << errors;
+  const std::string kept = keptCopyOf(errors);
+  ASSERT_EQ(kept, player.dir.file("data/visamestari/") + kept.substr(kept.rfind('/') + 1));
+  std::map<std::string, int> marks;
+  EXPECT_TRUE(wholeAnswerFile(readFile(kept), &marks));
+  EXPECT_EQ(marks, (std::map<std::string, int>{{mark(1, 1), 1}, {mark(1, 2), 1}}));
+  EXPECT_EQ(player.waiting(), 0u);
+  std::map<std::string, int> inRoom;
+  EXPECT_TRUE(wholeAnswerFile(http("GET", room + "vastot.dat").body, &inRoom));
+  EXPECT_EQ(inRoom, (std::map<std::string, int>{{mark(1, 3), 1}}));
+  // The import the line points at puts them back, once, behind survey 3;
+  // this device's own write is no loss.
+  const std::string import = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
+                             player.dir.file("data") + "' '" VISAMESTARI_GAME_BIN "' --room '" +
+                             room + "' --import '" + kept + "' 2>>stderr >/dev/null";
+  ASSERT_EQ(std::system(import.c_str()), 0) << player.errors();
+  EXPECT_EQ(expectEverySurveyOnce(room, {3}),
+            (std::vector<std::string>{mark(1, 3), mark(1, 1), mark(1, 2)}));
+  EXPECT_EQ(player.errors(), errors);
+  // A second loss, seen by a view of the tools, keeps a copy of its own
+  // beside the first.
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &nothing).status, 204);
+  const std::string list = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
+                           player.dir.file("data") + "' '" VISAMESTARI_GAME_BIN "' --room '" +
+                           room + "' --list 2>>stderr >/dev/null";
+  EXPECT_EQ(std::system(list.c_str()), 0);
+  const std::string again = keptCopyOf(player.errors());
+  EXPECT_NE(again, kept);
+  EXPECT_NE(player.errors().find("(players then 3, now 0)"), std::string::npos) << player.errors();
+  marks.clear();
+  EXPECT_TRUE(wholeAnswerFile(readFile(kept), &marks));
+  EXPECT_EQ(marks.size(), 2u);
+  marks.clear();
+  EXPECT_TRUE(wholeAnswerFile(readFile(again), &marks));
+  EXPECT_EQ(marks.size(), 3u);
+}
+
 // Whether the room at `url` holds player p's surveys 1 to n, each once, and
 // nothing else.
 testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {

@@ -270,12 +270,14 @@ class CurlTransport final : public HttpTransport {
   static constexpr auto kTick = std::chrono::milliseconds(10);
 
   // The transfer, on a thread of its own while the caller's thread ticks
-  // (the window stays live); with no tick, on the caller's.
+  // (the window stays live) and asks whether to give it up; with neither,
+  // on the caller's.
   CURLcode perform(Exchange& x) {
-    if (!tick_) return curl_easy_perform(curl_);
+    const std::function<bool()>& giveUp = x.request->giveUp;
+    if (!tick_ && !giveUp) return curl_easy_perform(curl_);
     auto done = std::async(std::launch::async, [this] { return curl_easy_perform(curl_); });
     while (done.wait_for(kTick) != std::future_status::ready)
-      if (!x.stop && !tick_()) x.stop = true;
+      if (!x.stop && ((tick_ && !tick_()) || (giveUp && giveUp()))) x.stop = true;
     return done.get();
   }
 

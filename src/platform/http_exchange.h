@@ -83,6 +83,9 @@ class HttpTransport {
   // noticed); false from it stops the exchange. A transport whose waits
   // hand the turn on by themselves (the browser's) need not call it.
   virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
+  // The time that the room's operations are measured on: the machine's
+  // steady clock, unless the transport keeps one of its own (a test's).
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace vm

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -149,6 +150,7 @@ class DavRoom final : public RoomFileSystem {
         bounds_(bounds),
         random_(std::random_device{}()) {}
   ~DavRoom() override {
+    beginOperation(RoomOperation::kRead);
     for (const std::string& token : staleTokens_) unlockRequest(token);
   }
 
@@ -159,6 +161,9 @@ class DavRoom final : public RoomFileSystem {
   // the old one's size, under the old tag. Under the room's lock nothing
   // changes it, and the first answer stands.
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    // Under the lock the read is a part of the change.
+    std::optional<RoomOperationScope> read;
+    if (depth_ == 0) read.emplace(*this, RoomOperation::kRead);
     result = OpenResult::kFailed;
     std::shared_ptr<Held>& cached = copies_[name];
     std::shared_ptr<Held> candidate = cached;
@@ -304,6 +309,9 @@ class DavRoom final : public RoomFileSystem {
       ++depth_;
       return std::make_unique<RoomLock>(*this);
     }
+    // The change, from the wait for the lock to its release, is one
+    // operation; it ends with the release (or here, without the lock).
+    beginOperation(RoomOperation::kChange);
     releaseStale();
     auto rest = std::chrono::milliseconds(5);
     for (;;) {
@@ -320,15 +328,20 @@ class DavRoom final : public RoomFileSystem {
       }
       if (!(r.answered && r.status == 423)) {
         failed(answerFile_, r);
+        endOperation();
         return nullptr;
       }
-      if (!keepWaiting()) {
+      const std::optional<std::chrono::milliseconds> left = timeLeft();
+      if (!keepWaiting() || (left && *left <= std::chrono::milliseconds(0))) {
         error_ = answerFile_ + ": another player's save held the room's lock too long";
+        endOperation();
         return nullptr;
       }
       // Spread out, so that players who wait do not all ask at once.
       std::uniform_int_distribution<int> spread(0, static_cast<int>(rest.count()));
-      transport_->pause(rest + std::chrono::milliseconds(spread(random_)));
+      auto pause = rest + std::chrono::milliseconds(spread(random_));
+      if (left) pause = std::min(pause, *left);
+      transport_->pause(pause);
       rest = std::min(rest * 2, std::chrono::milliseconds(100));
     }
   }
@@ -350,6 +363,7 @@ class DavRoom final : public RoomFileSystem {
   std::string shownAddress() const override { return shown_; }
   std::vector<std::string> unreleasedLocks() const override { return staleTokens_; }
   void releaseLocks(const std::vector<std::string>& locks) override {
+    const RoomOperationScope release(*this, RoomOperation::kRead);
     for (const std::string& token : locks)
       if (std::find(staleTokens_.begin(), staleTokens_.end(), token) == staleTokens_.end())
         staleTokens_.push_back(token);
@@ -361,6 +375,17 @@ class DavRoom final : public RoomFileSystem {
     if (!unlockRequest(token_)) staleTokens_.push_back(token_);
     token_.clear();
     bases_.clear();
+    endOperation();
+  }
+
+  void beginOperation(RoomOperation kind) override {
+    auto end = transport_->now() +
+               (kind == RoomOperation::kChange ? bounds_.saveDeadline : bounds_.readDeadline);
+    if (!operationEnds_.empty()) end = std::min(end, operationEnds_.back());
+    operationEnds_.push_back(end);
+  }
+  void endOperation() override {
+    if (!operationEnds_.empty()) operationEnds_.pop_back();
   }
 
   const std::shared_ptr<Held>* pendingHeld(const std::string& name) const {
@@ -375,6 +400,14 @@ class DavRoom final : public RoomFileSystem {
   };
 
   static constexpr int kReadTries = 8;
+
+  // What is left of the operation under way; nullopt outside any.
+  std::optional<std::chrono::milliseconds> timeLeft() {
+    if (operationEnds_.empty()) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(operationEnds_.back() -
+                                                                            transport_->now());
+    return std::max(left, std::chrono::milliseconds(0));
+  }
 
   // `changed`: the copy is not the one held before.
   std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
@@ -494,6 +527,17 @@ class DavRoom final : public RoomFileSystem {
     q.url = address_ + name;
     q.headers = std::move(headers);
     q.deadline = depth_ > 0 ? bounds_.saveDeadline : bounds_.readDeadline;
+    // Each request has what is left of its operation, and none is begun
+    // once that is gone: the player waits for the operation, not for each.
+    if (const std::optional<std::chrono::milliseconds> left = timeLeft()) {
+      if (*left <= std::chrono::milliseconds(0)) {
+        HttpAnswer late;
+        late.failure = HttpFailure::kTimedOut;
+        late.error = message("no answer in time from the room's server");
+        return late;
+      }
+      q.deadline = std::min(q.deadline, *left);
+    }
     // Under the lock a request is never given up for a key: the save's
     // steps belong together.
     if (depth_ == 0) q.giveUp = giveWay_;
@@ -552,6 +596,8 @@ class DavRoom final : public RoomFileSystem {
   std::string token_;
   int depth_ = 0;
   std::vector<std::string> staleTokens_;
+  // Where each operation under way ends, the innermost last.
+  std::vector<std::chrono::steady_clock::time_point> operationEnds_;
   std::function<bool()> giveWay_;
   RoomWrite lastWrite_ = RoomWrite::kNone;
   uint64_t lastBytes_ = 0;

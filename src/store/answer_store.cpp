@@ -150,11 +150,13 @@ void RoomAnswerStore::tellWaiting() {
 }
 
 void RoomAnswerStore::send() {
+  const RoomOperationScope sending(room_, RoomOperation::kRead);
   outbox_.send();
   tellWaiting();
 }
 
 RecordCount RoomAnswerStore::open() {
+  const RoomOperationScope opening(room_, RoomOperation::kRead);
   send();
   const RecordCount counted = count();
   if (counted.result == StoreOutcome::kFailed && failed_)
@@ -172,6 +174,7 @@ RecordCount RoomAnswerStore::recount(const std::function<bool()>& giveUp) {
 }
 
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {
+  const RoomOperationScope saving(room_, RoomOperation::kChange);
   const bool kept = outbox_.save(record, why);
   tellWaiting();
   return kept;

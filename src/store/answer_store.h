@@ -127,12 +127,15 @@ class RoomAnswerStore final : public LocalAnswerStore {
                   Outbox::Report report, Waiting waiting = nullptr, Outbox::Report failed = nullptr,
                   FileSystem* copies = nullptr);
 
+  // The start of a view, with the sending of what waits, is one read of
+  // the room; a save, with the sending of what waited before it, one change:
+  // each within the room's bound of its kind as a whole.
   RecordCount open() override;
   bool save(const AnswerRecord& record, std::string* why = nullptr) override;
   bool changesElsewhere() override { return true; }
   RecordCount recount(const std::function<bool()>& giveUp) override;
 
-  // Sends what waits for this room, oldest first.
+  // Sends what waits for this room, oldest first, as one read of the room.
   void send();
   // The surveys that wait for this room.
   size_t waiting() { return outbox_.waiting(); }

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/webdav_room.h"
 #include "room/shell_process.h"
 #include "support/replay_harness.h"
 
@@ -91,10 +93,12 @@ uint64_t mostSent(const std::vector<std::string>& log) {
 }
 
 // A survey whose answer 2 is `mark`, then the menu's end.
+// The shots "before" and "after" stand around the save: the last question,
+// and the analysis that follows the save.
 std::string surveyScript(const std::string& mark) {
   std::string keys = vm::test::kIntroKeys + "{Enter}pelaaja{Enter}" + mark + "{Enter}";
-  for (int q = 3; q <= 100; ++q) keys += "vastaus{Enter}";
-  return keys + "{Enter}4{Enter}";
+  for (int q = 3; q < 100; ++q) keys += "vastaus{Enter}";
+  return keys + "{shot before}vastaus{Enter}{shot after}{Enter}4{Enter}";
 }
 
 enum class Act {
@@ -104,8 +108,16 @@ enum class Act {
 };
 
 // The view by player, which shows "Ei vastauksia!" at once when the room
-// cannot be read (shot), and the menu's end.
-const std::string kViewScript = vm::test::kIntroKeys + "2{Enter}{shot view}{Enter}4{Enter}";
+// cannot be read (shot "view"; "before" is the menu before it), and the
+// menu's end.
+const std::string kViewScript =
+    vm::test::kIntroKeys + "{shot before}2{Enter}{shot view}{Enter}4{Enter}";
+
+// The room's bounds as the game has them.
+const double kReadBound = std::chrono::duration<double>(vm::WebDavBounds{}.readDeadline).count();
+const double kSaveBound = std::chrono::duration<double>(vm::WebDavBounds{}.saveDeadline).count();
+// What a loaded machine may add to a bound.
+constexpr double kSlack = 3;
 
 // What the player does against which server, and what must come of it.
 struct Row {
@@ -121,7 +133,16 @@ struct Row {
   // The port named by --netrc-port: none, the room's own, another server's
   // on the same machine.
   enum { kNoPort, kOwnPort, kOtherPort } netrcPort = kNoPort;
+  // The bound of the operation that the player waits for, from the shot
+  // "before" to the next (0: not measured): it takes at least most of it
+  // and at most it with kSlack.
+  double operationBound = 0;
+  // A survey waits in the outbox for the room when the program starts.
+  bool surveyWaits = false;
 };
+
+// The survey that waits in the outbox of surveyWaits rows.
+const std::string kWaitingName = "odottaja";
 
 struct Played {
   TempDir dir;
@@ -131,6 +152,13 @@ struct Played {
   int status = -1;
   std::string mark;
   std::string errors() const { return readFile(dir.file("stderr")); }
+  // Seconds from shot "before" to shot `to`.
+  double between(const std::string& to) const {
+    const auto at = [&](const std::string& shot) {
+      return std::filesystem::last_write_time(dir.file("shots/" + shot + ".txt"));
+    };
+    return std::chrono::duration<double>(at(to) - at("before")).count();
+  }
   std::string outbox() const {
     const std::string path = dir.file("data/visamestari/outbox.dat");
     return fileExists(path) ? readFile(path) : std::string();
@@ -150,6 +178,12 @@ void start(Played& run, const Row& row, const HostileServer& server, const Hosti
     extra += " --netrc-port " + (row.netrcPort == Row::kOwnPort ? server : other).port();
   if (row.tls == Row::kSslCertFile) env += "SSL_CERT_FILE='" + server.cert() + "' ";
   if (row.tls == Row::kCurlCaBundle) env += "CURL_CA_BUNDLE='" + server.cert() + "' ";
+  if (row.surveyWaits) {
+    std::string entry = room + "\r\n-\r\n" + kWaitingName + "\r\n";
+    for (int q = 2; q <= 100; ++q) entry += "vastaus\r\n";
+    std::filesystem::create_directories(run.dir.file("data/visamestari"));
+    writeFile(run.dir.file("data/visamestari/outbox.dat"), entry);
+  }
   if (row.netrcPassword)
     writeFile(run.dir.file(".netrc"),
               std::string("machine 127.0.0.1 login pelaaja password ") + row.netrcPassword + "\n");
@@ -162,7 +196,7 @@ void start(Played& run, const Row& row, const HostileServer& server, const Hosti
   } else {
     run.mark = std::string("merkki-") + row.behaviour;
     writeFile(run.dir.file("script.txt"), surveyScript(run.mark));
-    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --room '" + room + "' script.txt";
+    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
   }
   run.start = Clock::now();
   run.pid = spawnShell(cmd + " >stdout 2>stderr </dev/null");
@@ -203,6 +237,16 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"password-named", Act::kList, kReached, 0, 4, "oikea", Row::kPlain, Row::kOwnPort},
       // A view shows what it shows of no answers, and stderr says why.
       {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 8},
+      // A survey waits and the server never answers: the start's sending and
+      // the view's start, with its sending and its read, take a read's bound
+      // each.
+      {"silent-waiting", Act::kView, "no answer in time from the room's server", 2 * kReadBound - 1,
+       2 * kReadBound + kSlack, nullptr, Row::kPlain, Row::kNoPort, kReadBound, true},
+      // Every answer 3.5 s late: one by one the save's requests would take
+      // 17.5 s; the save takes its bound, and the survey waits in the outbox
+      // (the lock's release, left, goes as the program ends).
+      {"slow-save", Act::kSurvey, "no answer in time from the room's server", kSaveBound - 1,
+       kSaveBound + kReadBound + kSlack, nullptr, Row::kPlain, Row::kNoPort, kSaveBound},
       {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 4},
       {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 4},
       {"password-view", Act::kView, "the server wants a user name and password", 0, 4},
@@ -237,6 +281,13 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     std::printf("%-14s %5.2f s  %s", row.behaviour, run.seconds, errors.c_str());
     EXPECT_GE(run.seconds, row.atLeast);
     EXPECT_LE(run.seconds, row.atMost);
+    if (row.operationBound > 0) {
+      const double took = run.between(row.act == Act::kView ? "view" : "after");
+      std::printf("%-14s %5.2f s  the operation, of a bound of %.0f s\n", row.behaviour, took,
+                  row.operationBound);
+      EXPECT_GE(took, row.operationBound - 1);
+      EXPECT_LE(took, row.operationBound + kSlack);
+    }
     EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
     if (row.netrcPassword) {
       // The password of ~/.netrc went with every request, or with none.
@@ -245,11 +296,19 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       for (const std::string& line : asked)
         EXPECT_EQ(line.find(" auth ") != std::string::npos, row.netrcPort == Row::kOwnPort) << line;
     }
-    // One line, naming the room.
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_NE(errors.find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),
-              std::string::npos)
-        << errors;
+    // One line, naming the room; where a survey waits, each time it is
+    // sent too.
+    if (!row.surveyWaits) {
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+    for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1)
+      EXPECT_NE(errors.substr(at, errors.find('\n', at) - at)
+                    .find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),
+                std::string::npos)
+          << errors;
+    if (row.surveyWaits) {
+      EXPECT_NE(run.outbox().find(kWaitingName), std::string::npos);
+    }
     if (row.act == Act::kList) {
       EXPECT_NE(run.status, 0);
     } else if (row.act == Act::kView) {

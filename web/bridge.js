@@ -29,7 +29,9 @@ import { printView } from "./print_view.js";
 //   controlHasFocus()        whether a control of the page has the keys
 //   toggleFullscreen()
 //   abort()                  the program stopped on a fault
-// `env` holds the program's environment variables.
+// and the page's words for the faults of its print view and its storage,
+// `page.printReasons` and `page.storageReasons` (texts.js). `env` holds the
+// program's environment variables.
 export function startProgram(createGame, page, env) {
   // The program's module: emscripten makes the object handed to it the
   // module itself, so its memory and exports appear on it.

@@ -7,18 +7,26 @@
 // question, with the record index warm: in the room each read also asks the
 // server whether the file changed (a 304 without a body). "local_us" is the
 // local file's time and "ratio" the room's over it. The save appends one
-// record, so the file grows by one record each iteration. Both go through
-// the files of a Program, the stack the game reads and saves through.
+// record, so the file grows by one record each iteration; it is measured
+// interleaved with the same save into the local file and with its floor, one
+// whole upload of the same bytes (a PUT through libcurl, nothing else), and
+// reports the medians. All go through the files of a Program, the stack the
+// game reads and saves through.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_files.h"
 #include "platform/dav/dav_room.h"
@@ -55,9 +63,9 @@ struct Server {
     const std::string cmd = "bash '" VISAMESTARI_ROOM_FIXTURE "' stop '" + home.path + "/server'";
     check(std::system(cmd.c_str()) == 0, "the room server did not stop");
   }
-  // A room of `records` records, its file written on the server's side.
-  std::string room(size_t records) {
-    const std::string name = "bench" + std::to_string(records);
+  // A room `name` of `records` records, its file written on the server's
+  // side.
+  std::string room(size_t records, const std::string& name) {
     const std::string folder = home.path + "/server/rooms/" + name;
     std::filesystem::create_directory(folder);
     vm::bench::TempFolder::writeRecordsTo(folder + "/" + vm::kAnswerFileName, records);
@@ -78,7 +86,8 @@ struct Places {
     local.writeRecords(vm::kAnswerFileName, records, false);
     localFiles = vm::makePosixFileSystem(local.path);
     vm::DavRoomOptions options;
-    options.address = server().room(records);
+    options.address = server().room(records, "bench" + std::to_string(records));
+    floorRoom = server().room(records, "floor" + std::to_string(records));
     options.answerFile = vm::kAnswerFileName;
     std::string error;
     roomFiles = vm::makeDavRoom(options, error);
@@ -90,6 +99,7 @@ struct Places {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   }
   vm::bench::TempFolder local;
+  std::string floorRoom;  // where the floor's uploads go
   std::unique_ptr<vm::FileSystem> localFiles;
   std::unique_ptr<vm::RoomFileSystem> roomFiles;
   // Both as the game reads and saves through them.
@@ -150,18 +160,101 @@ bool save(vm::AnswerStore& store, uint64_t records) {
   return store.save(record);
 }
 
+// One upload of the file at `path`, whole, into the room at `room` over one
+// connection kept open (as the room's own requests are): the least that a
+// save which sends the whole file costs. Its seconds.
+double upload(CURL* curl, const std::string& room, const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  check(in != nullptr, "the floor's file");
+  std::fseek(in, 0, SEEK_END);
+  const long size = std::ftell(in);
+  std::rewind(in);
+  const std::string url = room + vm::kAnswerFileName;
+  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_READDATA, in);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  const auto t0 = Clock::now();
+  const CURLcode code = curl_easy_perform(curl);
+  const auto t1 = Clock::now();
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(headers);
+  std::fclose(in);
+  check(code == CURLE_OK && (status == 201 || status == 204), "the floor's upload");
+  return seconds(t0, t1);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The save into the room, the save into the local file and the floor's
+// upload, one of each per iteration, each iteration begun by another of the
+// three; the iteration time is the room's. "room_ms", "local_ms" and
+// "put_ms" are the medians, "ratio" the room's over the local one and
+// "over_put" the room's over its floor.
+void BM_RoomSave(benchmark::State& state) {
+  const auto records = static_cast<uint64_t>(state.range(0));
+  Places& places = placesOf(records);
+  CURL* curl = curl_easy_init();
+  check(curl != nullptr, "curl");
+  const std::string localFile = places.local.file(vm::kAnswerFileName);
+  // The room's first save fetches the file (this device has no copy yet);
+  // every later one finds its copy current.
+  check(save(places.localProgram->store(), records), "local warm-up");
+  if (!save(places.roomProgram->store(), records))
+    check(false, places.roomFiles->lastError().c_str());
+  upload(curl, places.floorRoom, localFile);
+  std::array<std::vector<double>, 3> times;
+  const auto timed = [](auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    return seconds(t0, Clock::now());
+  };
+  int round = 0;
+  for (auto _ : state) {
+    double room = 0;
+    for (int k = 0; k < 3; ++k) {
+      switch ((round + k) % 3) {
+        case 0:
+          room = timed([&] { check(save(places.roomProgram->store(), records), "room"); });
+          times[0].push_back(room);
+          break;
+        case 1:
+          times[1].push_back(
+              timed([&] { check(save(places.localProgram->store(), records), "local"); }));
+          break;
+        default:
+          times[2].push_back(upload(curl, places.floorRoom, localFile));
+      }
+    }
+    ++round;
+    state.SetIterationTime(room);
+  }
+  curl_easy_cleanup(curl);
+  const double room = median(times[0]), local = median(times[1]), put = median(times[2]);
+  state.counters["room_ms"] = room * 1e3;
+  state.counters["local_ms"] = local * 1e3;
+  state.counters["put_ms"] = put * 1e3;
+  state.counters["ratio"] = room / local;
+  state.counters["over_put"] = room / put;
+}
+
 void BM_RoomChooserKey(benchmark::State& state) {
   roomBesideLocal(state, chooserKey);
 }
 void BM_RoomQuestionKey(benchmark::State& state) {
   roomBesideLocal(state, questionKey);
 }
-void BM_RoomSave(benchmark::State& state) {
-  roomBesideLocal(state, save);
-}
 
 // The largest room the benchmarks use holds 10,000 records (36 MB): a room's
-// file is refused above kRoomBodyLimit (64 MiB).
+// file is refused above kRoomBodyLimit (64 MiB), so 100,000 records (362 MB)
+// cannot be saved into a room at all.
 BENCHMARK(BM_RoomChooserKey)
     ->Arg(10)
     ->Arg(1000)
@@ -180,6 +273,6 @@ BENCHMARK(BM_RoomSave)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 
 }  // namespace

@@ -35,6 +35,7 @@ export function startProgram(createGame, page, env) {
   let game = null;
   let limits = null;
   let wake = null; // ends the program's wait for its turn
+  let giveWay = null; // gives up the room's request that a key ends
   const requests = []; // queued for the program's next turn
   let serving = null; // the request it took last
   let answer = null; // the room's last answer, until it is read
@@ -133,9 +134,15 @@ export function startProgram(createGame, page, env) {
         wake = done;
       });
     },
-    wake: () => wake && wake(),
+    // A key came: the program's wait ends, or a request that gives way to
+    // keys (a view's look at its room) is given up.
+    wake() {
+      if (wake) wake();
+      else if (giveWay) giveWay();
+    },
     ended: () => page.ended(),
     controlHasFocus: () => (page.controlHasFocus() ? 1 : 0),
+    hidden: () => (document.visibilityState === "hidden" ? 1 : 0),
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
     roomWaiting: (waiting, why) => page.roomWaiting(waiting, text(why)),
@@ -209,9 +216,15 @@ export function startProgram(createGame, page, env) {
     },
     storeUnlock: () => store.unlock(),
 
-    async roomFetch(method, url, headers, body, bodySize, hasBody, answerSize) {
+    async roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, answerSize) {
       const sent = hasBody ? game.HEAPU8.slice(body, body + bodySize) : null;
-      answer = await roomFetch(text(method), text(url), text(headers), sent);
+      const keys = givesWay ? new AbortController() : null;
+      if (keys) giveWay = () => keys.abort();
+      try {
+        answer = await roomFetch(text(method), text(url), text(headers), sent, keys?.signal);
+      } finally {
+        giveWay = null;
+      }
       game.HEAPF64[answerSize >> 3] = answer.body.length;
       return answer.status;
     },
@@ -231,6 +244,10 @@ export function startProgram(createGame, page, env) {
       return 0;
     },
   };
+
+  // A page shown again looks at its room at once where a view is open: the
+  // program's wait ends.
+  document.addEventListener("visibilitychange", () => wake && wake());
 
   game = {
     page: calls,

@@ -15,9 +15,14 @@ export function headersOf(lines) {
 }
 
 // Resolves to { status, headers ("name: value" lines), body, error }: status
-// 0 and the error when no answer came within kRoomFetchMs.
-export async function roomFetch(method, url, headerLines, body) {
+// 0 and the error when no answer came within kRoomFetchMs, or once `giveUp`
+// (an AbortSignal) was aborted.
+export async function roomFetch(method, url, headerLines, body, giveUp) {
   const abort = new AbortController();
+  if (giveUp) {
+    if (giveUp.aborted) abort.abort();
+    else giveUp.addEventListener("abort", () => abort.abort(), { once: true });
+  }
   const init = {
     method,
     headers: headersOf(headerLines),

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "store/answer_file.h"
 
@@ -62,8 +64,8 @@ constexpr int kChooserNameRow = 9;
 constexpr ArrowPair kQuestionArrows{{1, 103, 1}, {620, 103, -1}};
 
 // Takes one clock reading and changes the colour when it is due; the seconds
-// until the next change.
-Real updateBlink(Program& program);
+// until the next change. The reading goes to `reading` when given.
+Real updateBlink(Program& program, Real* reading = nullptr);
 // Draws both arrows, each in blinkColor when its direction is open and in the
 // background colour 0 when it is not.
 void drawArrows(Program& program, const ArrowPair& arrows, bool leftOpen, bool rightOpen);
@@ -96,15 +98,76 @@ void drawArrow(Screen& scr, const Arrow& a) {
   scr.drawLine(a.tipX, a.tipY, a.tipX + 3 * a.back, a.tipY + 2);
 }
 
+// What a view of answers that others change knows of its looks at them.
+struct RoomLooks {
+  Real keyAt;     // the last key, or the view's start
+  Real answerAt;  // the room's last answer to the view
+};
+
+// The view's start: the count has just read the answers.
+std::optional<RoomLooks> roomLooksFrom(Program& p) {
+  if (!p.store->changesElsewhere()) return std::nullopt;
+  const Real now = p.clock.secondsSinceMidnight();
+  return RoomLooks{now, now};
+}
+
+// Counts the answers again while the arrows go on blinking; a key gives the
+// request up at once. True when the count changed: the state holds the new
+// one.
+bool lookAgain(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen,
+               RoomLooks& looks) {
+  auto& s = p.state;
+  // The request's ticks come between its own steps, where nothing may be
+  // thrown through; what the backend throws is thrown after it.
+  std::exception_ptr thrown;
+  const RecordCount counted = p.store->recount([&] {
+    try {
+      updateBlink(p);
+      drawArrows(p, arrows, leftOpen, rightOpen);
+      return p.keyboard.keyCame();
+    } catch (...) {
+      thrown = std::current_exception();
+      return true;
+    }
+  });
+  if (thrown) std::rethrow_exception(thrown);
+  looks.answerAt = p.clock.secondsSinceMidnight();
+  // A look that failed changes nothing: the view shows what it showed, and
+  // the next key reads the room as ever.
+  if (counted.result != StoreOutcome::kDone || counted.recordCount > kBrowsableRecords ||
+      counted.recordCount == s.recordCount)
+    return false;
+  s.lineCount = counted.lineCount;
+  s.recordCount = counted.recordCount;
+  return true;
+}
+
 // The wait of a navigation screen: the arrows blink until a key arrives.
 // Between the polls the program sleeps until the next change of colour is
-// due or a key comes, so the loop does not keep a core busy.
-Text waitWithArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen) {
+// due or a key comes, so the loop does not keep a core busy. On answers that
+// others change (`looks`), the view looks at them again now and then; the
+// empty text when their count changed, which the view then shows.
+Text waitWithArrows(Program& p, const ArrowPair& arrows, bool leftOpen, bool rightOpen,
+                    std::optional<RoomLooks>& looks) {
   for (;;) {
-    const Real untilChange = updateBlink(p);
+    Real now = 0;
+    Real untilChange = updateBlink(p, &now);
     drawArrows(p, arrows, leftOpen, rightOpen);
     Text key = p.keyboard.pollKey();
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      if (looks) looks->keyAt = p.clock.secondsSinceMidnight();
+      return key;
+    }
+    if (looks) {
+      const RoomLookPlan plan =
+          decideRoomLook({p.backend.hidden(), secondsBetween(looks->keyAt, now),
+                          secondsBetween(looks->answerAt, now)});
+      if (plan.now) {
+        if (lookAgain(p, arrows, leftOpen, rightOpen, *looks)) return {};
+        continue;
+      }
+      untilChange = std::min(untilChange, plan.wait);
+    }
     p.keyboard.sleepUntilKey(untilChange);
   }
 }
@@ -122,9 +185,19 @@ ChooserEnd choosePlayer(Program& p) {
   scr.setTaps({{},
                {tapArrow(kChooserArrows.left, kKeyLeft), tapArrow(kChooserArrows.right, kKeyRight),
                 tapRow(kChooserNameRow, {kKeyEnter})}});
+  std::optional<RoomLooks> looks = roomLooksFrom(p);
   for (;;) {
     if (!showChooserName(p)) return ChooserEnd::kFailed;
-    s.lastKey = waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < records(s));
+    if (looks) looks->answerAt = p.clock.secondsSinceMidnight();
+    Text key =
+        waitWithArrows(p, kChooserArrows, s.playerNumber > 1, s.playerNumber < records(s), looks);
+    if (key.empty()) {
+      // Others' surveys came (or went): the player shown stays, unless it
+      // is gone.
+      s.playerNumber = std::max<Real>(1, std::min(s.playerNumber, records(s)));
+      continue;
+    }
+    s.lastKey = std::move(key);
     const ChooserDecision d = decideChooserKey(s.playerNumber, records(s), s.lastKey);
     s.playerNumber = d.playerNumber;
     if (d.action == ChooserAction::kOpen) return ChooserEnd::kOpen;
@@ -187,10 +260,19 @@ ViewEnd browseByQuestion(Program& p) {
   s.blinkTime = p.clock.secondsSinceMidnight();
   s.firstPlayer = 1;
   s.shownQuestion = 1;
+  std::optional<RoomLooks> looks = roomLooksFrom(p);
   for (;;) {
     if (!drawQuestionView(p)) return ViewEnd::kFailed;
-    s.lastKey =
-        waitWithArrows(p, kQuestionArrows, s.shownQuestion > 1, s.shownQuestion < kLastQuestion);
+    if (looks) looks->answerAt = p.clock.secondsSinceMidnight();
+    Text key = waitWithArrows(p, kQuestionArrows, s.shownQuestion > 1,
+                              s.shownQuestion < kLastQuestion, looks);
+    if (key.empty()) {
+      // Others' surveys came (or went): the same question from the same
+      // first row, as far as the players reach.
+      s.firstPlayer = std::max<Real>(1, std::min(s.firstPlayer, records(s) - (kPlayerRows - 1)));
+      continue;
+    }
+    s.lastKey = std::move(key);
     const QuestionViewDecision d =
         decideQuestionViewKey(s.shownQuestion, s.firstPlayer, records(s), s.lastKey);
     s.shownQuestion = d.shownQuestion;
@@ -260,11 +342,19 @@ Real secondsToBlink(Blink blink, Real reading) {
   return left > 0 ? left : 0;
 }
 
+RoomLookPlan decideRoomLook(const RoomLookMoment& m) {
+  if (m.hidden) return {false, static_cast<Real>(kNoDeadline)};
+  const Real due = kRoomLookSeconds - std::min(m.sinceKey, m.sinceAnswer);
+  if (!(due > 0)) return {true, 0};
+  return {false, due};
+}
+
 namespace {
 
-Real updateBlink(Program& p) {
+Real updateBlink(Program& p, Real* readingOut) {
   auto& s = p.state;
   const Real reading = p.clock.secondsSinceMidnight();
+  if (readingOut) *readingOut = reading;
   const Blink b = nextBlink({s.blinkColor, s.blinkTime}, reading);
   s.blinkColor = b.color;
   s.blinkTime = b.time;

@@ -58,4 +58,22 @@ Blink nextBlink(Blink blink, Real reading);
 // How long after `reading` the next change is due (0 when it is already).
 Real secondsToBlink(Blink blink, Real reading);
 
+// An open view of answers that others change meanwhile (a shared room) looks
+// at them again now and then, so that a survey saved elsewhere shows up
+// without a key; each look is a request that costs no body while nothing
+// changed. Never more often than this, counted from the room's last answer
+// to the view and from the last key (while keys come, each already reads
+// the room).
+inline constexpr Real kRoomLookSeconds = 2;
+struct RoomLookMoment {
+  bool hidden;       // nobody can see the view (a hidden tab)
+  Real sinceKey;     // seconds since the last key, or since the view opened
+  Real sinceAnswer;  // seconds since the room last answered the view
+};
+struct RoomLookPlan {
+  bool now;   // look at the room now
+  Real wait;  // else seconds until a look is due; kNoDeadline while hidden
+};
+RoomLookPlan decideRoomLook(const RoomLookMoment& moment);
+
 }  // namespace vm

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     room.answerFile = vm::kAnswerFileName;
     room.caFile = options.roomCa;
     room.plainHttpPassword = options.plainHttpPassword;
+    room.netrcPort = options.netrcPort;
     room.ask = vm::askRoomCredentialsOnTerminal;
     return vm::makeDavRoom(room, error);
   };

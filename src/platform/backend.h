@@ -63,6 +63,10 @@ class Backend {
   // once the flush is over, so a key pressed after the prompt can be seen
   // always answers it.
   virtual void holdPictures(bool hold) { (void)hold; }
+  // Nobody can see the picture now (the page's tab is hidden): work that
+  // only keeps it up to date waits. A backend that says so wakes a wait
+  // (waitForEvent) when it shows again.
+  virtual bool hidden() { return false; }
 };
 
 inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();

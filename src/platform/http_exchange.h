@@ -30,6 +30,10 @@ struct HttpRequest {
   // The whole exchange, from the connection to the answer's last byte, is
   // given up after this long (0: the transport's own bound).
   std::chrono::milliseconds deadline{0};
+  // Asked as often as the transport's tick comes while the exchange goes on
+  // (see HttpTransport::whileWaiting): true gives it up (kStopped). Not set:
+  // the exchange runs to its answer or its deadline.
+  std::function<bool()> giveUp;
 };
 
 // Why an exchange was not answered, as far as the transport can tell.
@@ -39,7 +43,7 @@ enum class HttpFailure {
   kTimedOut,      // no whole answer within the deadline
   kCertificate,   // the server's certificate is not trusted
   kTooLarge,      // the answer's body is over the request's bodyLimit
-  kStopped,       // the program's end stopped it
+  kStopped,       // the program's end or the request's giveUp stopped it
   kOther,
 };
 
@@ -53,6 +57,9 @@ struct HttpAnswer {
   // The server wanted a password that was not sent: it would have gone over
   // plain http to another machine.
   bool credentialsWithheld = false;
+  // The room is on a port of its machine other than its scheme's own, and
+  // no ~/.netrc entry was looked up for it (the player did not name it).
+  bool netrcWithheld = false;
   // The final answer's headers, names in lower case, values trimmed.
   std::vector<std::pair<std::string, std::string>> headers;
 
@@ -76,6 +83,9 @@ class HttpTransport {
   // noticed); false from it stops the exchange. A transport whose waits
   // hand the turn on by themselves (the browser's) need not call it.
   virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
+  // The time that the room's operations are measured on: the machine's
+  // steady clock, unless the transport keeps one of its own (a test's).
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace vm

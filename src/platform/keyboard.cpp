@@ -6,11 +6,21 @@ namespace vm {
 
 Text Keyboard::pollKey() {
   if (backend_.quitRequested()) throw ProgramEnd{};
+  if (!ahead_.empty()) {
+    Text key;
+    key.swap(ahead_);
+    return key;
+  }
   Text key = backend_.pollKey();
   // A poll may sleep until something happens. An end asked for during that
   // sleep goes first, even when a key came in right after it.
   if (backend_.quitRequested()) throw ProgramEnd{};
   return key;
+}
+
+bool Keyboard::keyCame() {
+  if (ahead_.empty()) ahead_ = backend_.pollKey();
+  return !ahead_.empty();
 }
 
 Text Keyboard::waitKey() {

@@ -16,6 +16,10 @@ class Keyboard {
 
   Text pollKey();
   Text waitKey();
+  // Whether a key has come; it stays waiting for the next poll. Never
+  // throws, so that it may be asked in the middle of other work (a request
+  // to a server that a key gives up).
+  bool keyCame();
   // After an empty poll: sleeps, where the backend lets it, until a key
   // comes or `seconds` pass. The key stays waiting.
   void sleepUntilKey(Real seconds);
@@ -25,6 +29,7 @@ class Keyboard {
 
  private:
   Backend& backend_;
+  Text ahead_;  // a key that keyCame saw
 };
 
 // The PC scan codes of the extended keys: the second byte of their texts.

@@ -1,6 +1,7 @@
 #include "platform/room_address.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vm {
 
@@ -37,6 +38,49 @@ size_t originLength(std::string_view url) {
     return 0;
   const size_t end = url.find_first_of("/?#", at);
   return end == std::string_view::npos ? url.size() : end;
+}
+
+// Where `url` leads: its scheme, machine (in lower case) and port, or
+// nothing (an empty scheme) when it is no http or https address.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  unsigned port = 0;
+  friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+Origin originOf(std::string_view url) {
+  Origin o;
+  const std::string shown = withoutCredentials(url);
+  const std::string_view u(shown);
+  const size_t length = originLength(u);
+  if (length == 0) return o;
+  const size_t hostStart = u.find("://") + 3;
+  std::string_view authority = u.substr(hostStart, length - hostStart);
+  std::string_view port;
+  if (startsWith(authority, "[")) {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) return o;
+    port = authority.substr(close + 1);
+    authority = authority.substr(0, close + 1);
+    if (!port.empty() && port[0] != ':') return o;
+    port = port.substr(std::min<size_t>(port.size(), 1));
+  } else if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    port = authority.substr(colon + 1);
+    authority = authority.substr(0, colon);
+  }
+  if (authority.empty()) return o;
+  unsigned number = startsWith(u, "https://") ? 443 : 80;
+  if (!port.empty()) {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return o;
+    number = static_cast<unsigned>(std::stoul(std::string(port)));
+    if (number == 0 || number > 65535) return o;
+  }
+  o.scheme = std::string(u.substr(0, hostStart - 3));
+  for (const char c : authority)
+    o.host += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  o.port = number;
+  return o;
 }
 
 }  // namespace
@@ -112,6 +156,17 @@ bool credentialsMayGo(std::string_view url, bool plainHttp) {
     at = end + 1;
   }
   return parts == 4;
+}
+
+unsigned roomPort(std::string_view url) {
+  return originOf(url).port;
+}
+
+bool netrcServes(std::string_view room, std::string_view url, unsigned netrcPort) {
+  const Origin own = originOf(room);
+  if (own.scheme.empty() || !(originOf(url) == own)) return false;
+  const unsigned schemePort = own.scheme == "https" ? 443 : 80;
+  return own.port == schemePort || (netrcPort != 0 && own.port == netrcPort);
 }
 
 void hideCredentialsInPlace(char* arg) {

@@ -21,6 +21,20 @@ std::string withoutCredentials(std::string_view url);
 // [::1]) unless `plainHttp` says the player wants it anyway.
 bool credentialsMayGo(std::string_view url, bool plainHttp);
 
+// The port that `url` (http:// or https://) reaches: the one written after
+// its machine, else its scheme's own (80, 443); 0 when it names none that
+// could be.
+unsigned roomPort(std::string_view url);
+
+// Whether a ~/.netrc entry may give the user name and password of a request
+// to `url` made for the room at `room`. An entry names a machine, not a
+// port, and another port of the same machine may be another server
+// (anyone's, on a shared machine): so an entry serves the room's scheme on
+// that scheme's own port, and another port of the room only when the player
+// named it (`netrcPort`; 0 for none). A request to anything but the room's
+// scheme, machine and port (a redirect elsewhere) never gets it.
+bool netrcServes(std::string_view room, std::string_view url, unsigned netrcPort);
+
 // Writes the argument `arg` over in place as withoutCredentials shows it,
 // the rest of its bytes zero: once the command line is read, the process's
 // visible arguments (ps, /proc/PID/cmdline) hold no password.

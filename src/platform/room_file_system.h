@@ -24,6 +24,12 @@ enum class RoomWrite {
   kFailed,  // not stored (refused, or it never reached the server)
 };
 
+// What a player waits for from a room, each bounded as a whole: a read (a
+// view's start with the sending of what waits, the start's sending, one
+// read of the file) or a change (a save: the wait for the lock, the read,
+// the write, its confirmation and the release).
+enum class RoomOperation { kRead, kChange };
+
 class RoomFileSystem : public FileSystem {
  public:
   // How the last replace() ended, and how many bytes it sent.
@@ -45,6 +51,40 @@ class RoomFileSystem : public FileSystem {
   // milliseconds (the window stays live); false from it gives the request
   // up, as one the server never answered.
   virtual void whileWaiting(std::function<bool()> tick) { (void)tick; }
+
+  // An operation that the player waits for begins: until endOperation(),
+  // every request gets only what is left of the operation's time (of the
+  // operation around it, when that ends sooner), and once it is gone none
+  // is sent (each fails as one the server did not answer in time).
+  virtual void beginOperation(RoomOperation kind) { (void)kind; }
+  virtual void endOperation() {}
+
+  // While set, a request outside the room's lock (a view's read) asks
+  // `giveUp` as often as the tick comes, and true from it gives the request
+  // up as one the server never answered; nullptr gives none up.
+  virtual void readsGiveWay(std::function<bool()> giveUp) { (void)giveUp; }
+
+  // Told each time this program's copy of the room's file `name` becomes
+  // another: one the server sent that is not the copy held before (the
+  // first of the run too), the file found missing where it was not before,
+  // or one this program wrote and the server confirmed (`ours`). `copy`
+  // reads it from its start; nullptr when the room has no such file.
+  using CopyChanged = std::function<void(const std::string& name, InputFile* copy, bool ours)>;
+  virtual void onCopyChanged(CopyChanged changed) { (void)changed; }
+};
+
+// An operation of `room` for as long as this lives.
+class RoomOperationScope {
+ public:
+  RoomOperationScope(RoomFileSystem& room, RoomOperation kind) : room_(room) {
+    room_.beginOperation(kind);
+  }
+  ~RoomOperationScope() { room_.endOperation(); }
+  RoomOperationScope(const RoomOperationScope&) = delete;
+  RoomOperationScope& operator=(const RoomOperationScope&) = delete;
+
+ private:
+  RoomFileSystem& room_;
 };
 
 }  // namespace vm

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "platform/messages.h"
@@ -144,6 +146,7 @@ class DavRoom final : public RoomFileSystem {
         bounds_(bounds),
         random_(std::random_device{}()) {}
   ~DavRoom() override {
+    beginOperation(RoomOperation::kRead);
     for (const std::string& token : staleTokens_) unlockRequest(token);
   }
 
@@ -154,6 +157,9 @@ class DavRoom final : public RoomFileSystem {
   // the old one's size, under the old tag. Under the room's lock nothing
   // changes it, and the first answer stands.
   std::unique_ptr<InputFile> openRead(const std::string& name, OpenResult& result) override {
+    // Under the lock the read is a part of the change.
+    std::optional<RoomOperationScope> read;
+    if (depth_ == 0) read.emplace(*this, RoomOperation::kRead);
     result = OpenResult::kFailed;
     std::shared_ptr<Held>& cached = copies_[name];
     std::shared_ptr<Held> candidate = cached;
@@ -184,8 +190,11 @@ class DavRoom final : public RoomFileSystem {
       }
       if (r.status == 404) {
         spare_ = std::move(fresh);
+        const bool wasThere = cached || !missingSeen_.contains(name);
         cached.reset();
+        missingSeen_.insert(name);
         noteBase(name, nullptr);
+        if (wasThere) tellChanged(name, nullptr, false);
         result = OpenResult::kMissing;
         return nullptr;
       }
@@ -194,7 +203,7 @@ class DavRoom final : public RoomFileSystem {
         spare_ = std::move(fresh);
         // The server may by now give the strong form of the tag.
         if (!tag.empty()) candidate->tag = tag;
-        return opened(name, candidate, result);
+        return opened(name, candidate, result, candidate != cached);
       }
       if (r.status != 200) {
         failed(name, r);
@@ -202,7 +211,7 @@ class DavRoom final : public RoomFileSystem {
       }
       fresh->tag = tag;
       candidate = fresh;
-      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result);
+      if (depth_ > 0 || fresh->tag.empty()) return opened(name, candidate, result, true);
     }
     error_ = shown_ + name + ": the room's file kept changing while it was read";
     return nullptr;
@@ -278,7 +287,10 @@ class DavRoom final : public RoomFileSystem {
     }
     held->tag = tag;
     copies_[to] = held;
+    missingSeen_.erase(to);
     noteBase(to, held.get());
+    RoomInput written(held);
+    tellChanged(to, &written, true);
     return true;
   }
 
@@ -293,6 +305,9 @@ class DavRoom final : public RoomFileSystem {
       ++depth_;
       return std::make_unique<RoomLock>(*this);
     }
+    // The change, from the wait for the lock to its release, is one
+    // operation; it ends with the release (or here, without the lock).
+    beginOperation(RoomOperation::kChange);
     releaseStale();
     auto rest = std::chrono::milliseconds(5);
     for (;;) {
@@ -309,15 +324,20 @@ class DavRoom final : public RoomFileSystem {
       }
       if (!(r.answered && r.status == 423)) {
         failed(answerFile_, r);
+        endOperation();
         return nullptr;
       }
-      if (!keepWaiting()) {
+      const std::optional<std::chrono::milliseconds> left = timeLeft();
+      if (!keepWaiting() || (left && *left <= std::chrono::milliseconds(0))) {
         error_ = answerFile_ + ": another player's save held the room's lock too long";
+        endOperation();
         return nullptr;
       }
       // Spread out, so that players who wait do not all ask at once.
       std::uniform_int_distribution<int> spread(0, static_cast<int>(rest.count()));
-      transport_->pause(rest + std::chrono::milliseconds(spread(random_)));
+      auto pause = rest + std::chrono::milliseconds(spread(random_));
+      if (left) pause = std::min(pause, *left);
+      transport_->pause(pause);
       rest = std::min(rest * 2, std::chrono::milliseconds(100));
     }
   }
@@ -330,12 +350,16 @@ class DavRoom final : public RoomFileSystem {
     transport_->whileWaiting(std::move(tick));
   }
 
+  void onCopyChanged(CopyChanged changed) override { changed_ = std::move(changed); }
+  void readsGiveWay(std::function<bool()> giveUp) override { giveWay_ = std::move(giveUp); }
+
   std::string lastError() const override { return error_; }
   RoomWrite lastWrite() const override { return lastWrite_; }
   uint64_t lastWriteBytes() const override { return lastBytes_; }
   std::string shownAddress() const override { return shown_; }
   std::vector<std::string> unreleasedLocks() const override { return staleTokens_; }
   void releaseLocks(const std::vector<std::string>& locks) override {
+    const RoomOperationScope release(*this, RoomOperation::kRead);
     for (const std::string& token : locks)
       if (std::find(staleTokens_.begin(), staleTokens_.end(), token) == staleTokens_.end())
         staleTokens_.push_back(token);
@@ -347,6 +371,17 @@ class DavRoom final : public RoomFileSystem {
     if (!unlockRequest(token_)) staleTokens_.push_back(token_);
     token_.clear();
     bases_.clear();
+    endOperation();
+  }
+
+  void beginOperation(RoomOperation kind) override {
+    auto end = transport_->now() +
+               (kind == RoomOperation::kChange ? bounds_.saveDeadline : bounds_.readDeadline);
+    if (!operationEnds_.empty()) end = std::min(end, operationEnds_.back());
+    operationEnds_.push_back(end);
+  }
+  void endOperation() override {
+    if (!operationEnds_.empty()) operationEnds_.pop_back();
   }
 
   const std::shared_ptr<Held>* pendingHeld(const std::string& name) const {
@@ -362,12 +397,30 @@ class DavRoom final : public RoomFileSystem {
 
   static constexpr int kReadTries = 8;
 
+  // What is left of the operation under way; nullopt outside any.
+  std::optional<std::chrono::milliseconds> timeLeft() {
+    if (operationEnds_.empty()) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(operationEnds_.back() -
+                                                                            transport_->now());
+    return std::max(left, std::chrono::milliseconds(0));
+  }
+
+  // `changed`: the copy is not the one held before.
   std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
-                                    OpenResult& result) {
+                                    OpenResult& result, bool changed) {
     copies_[name] = copy;
+    missingSeen_.erase(name);
     noteBase(name, copy.get());
+    if (changed) {
+      RoomInput shown(copy);
+      tellChanged(name, &shown, false);
+    }
     result = OpenResult::kOk;
     return std::make_unique<RoomInput>(std::move(copy));
+  }
+
+  void tellChanged(const std::string& name, InputFile* copy, bool ours) {
+    if (changed_) changed_(name, copy, ours);
   }
 
   void noteBase(const std::string& name, const Held* copy) {
@@ -385,6 +438,11 @@ class DavRoom final : public RoomFileSystem {
                            "--plain-http-password");
     else if (r.status == 401 && r.credentialsSent)
       error_ = where + message("the server refused the user name or password");
+    else if (r.status == 401 && r.netrcWithheld)
+      error_ =
+          where + fillIn(message("the server wants a user name and password (a ~/.netrc "
+                                 "entry serves port %s only with --netrc-port %s)"),
+                         {std::to_string(roomPort(address_)), std::to_string(roomPort(address_))});
     else if (r.status == 401)
       error_ = where + message("the server wants a user name and password (~/.netrc)");
     else if (r.status == 423)
@@ -445,6 +503,20 @@ class DavRoom final : public RoomFileSystem {
     q.url = address_ + name;
     q.headers = std::move(headers);
     q.deadline = depth_ > 0 ? bounds_.saveDeadline : bounds_.readDeadline;
+    // Each request has what is left of its operation, and none is begun
+    // once that is gone: the player waits for the operation, not for each.
+    if (const std::optional<std::chrono::milliseconds> left = timeLeft()) {
+      if (*left <= std::chrono::milliseconds(0)) {
+        HttpAnswer late;
+        late.failure = HttpFailure::kTimedOut;
+        late.error = message("no answer in time from the room's server");
+        return late;
+      }
+      q.deadline = std::min(q.deadline, *left);
+    }
+    // Under the lock a request is never given up for a key: the save's
+    // steps belong together.
+    if (depth_ == 0) q.giveUp = giveWay_;
     q.bodyLimit = bounds_.bodyLimit;
     if (upload) {
       q.headers.push_back("Content-Type: application/octet-stream");
@@ -489,12 +561,18 @@ class DavRoom final : public RoomFileSystem {
   WebDavBounds bounds_;
   std::mt19937 random_;
   std::map<std::string, std::shared_ptr<Held>> copies_;
+  // Files found missing since they were last there: told once.
+  std::set<std::string> missingSeen_;
+  CopyChanged changed_;
   std::shared_ptr<Held> spare_;  // an empty temporary file, for the next read
   std::map<std::string, std::shared_ptr<Held>> pending_;
   std::map<std::string, Base> bases_;
   std::string token_;
   int depth_ = 0;
   std::vector<std::string> staleTokens_;
+  // Where each operation under way ends, the innermost last.
+  std::vector<std::chrono::steady_clock::time_point> operationEnds_;
+  std::function<bool()> giveWay_;
   RoomWrite lastWrite_ = RoomWrite::kNone;
   uint64_t lastBytes_ = 0;
   std::string error_;

@@ -24,9 +24,13 @@ struct WebDavBounds {
   // A file the server sends that is larger is refused, at its header or as
   // it arrives: a room never holds more, and the copy is never made.
   uint64_t bodyLimit = kRoomBodyLimit;
-  // A request outside the room's lock (a view's read, taking the lock).
+  // A read of the room, all its requests together (a view's start with the
+  // sending of what waits, the start's sending, a read of the file), and
+  // each request outside the room's lock (taking the lock).
   std::chrono::milliseconds readDeadline{5000};
-  // A request under the lock (a save's read, write and release).
+  // A change of the room, all its requests together (a save: the wait for
+  // the lock, the read, the write, its confirmation and the release), and
+  // each request under the lock.
   std::chrono::milliseconds saveDeadline{10000};
 };
 

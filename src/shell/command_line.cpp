@@ -194,6 +194,18 @@ const Option kOptions[] = {
        o.plainHttpPassword = true;
        return std::string();
      }},
+    {"--netrc-port", "", messageId("PORT"),
+     messageId("take ~/.netrc's password for the room's PORT too"),
+     [](CommandLine& o, std::string_view value, MoreArguments&) {
+       unsigned port = 0;
+       const char* end = value.data() + value.size();
+       const auto [p, ec] = std::from_chars(value.data(), end, port);
+       if (value.empty() || ec != std::errc() || p != end || port == 0 || port > 65535)
+         return fillIn(message("option '--netrc-port' takes a port from 1 to 65535, not %s"),
+                       {quoted(value)});
+       o.netrcPort = port;
+       return std::string();
+     }},
     {"--show-link", "", nullptr, messageId("show the room's link as a QR code (with --room)"),
      [](CommandLine& o, std::string_view, MoreArguments&) {
        return setTool(o, StartAction::kShowLink, "--show-link");
@@ -280,6 +292,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     r.error = message("option '--room-ca' works only with --room");
   else if (o.plainHttpPassword && o.roomUrl.empty())
     r.error = message("option '--plain-http-password' works only with --room");
+  else if (o.netrcPort != 0 && o.roomUrl.empty())
+    r.error = message("option '--netrc-port' works only with --room");
   else if (o.action == StartAction::kShowLink && o.roomUrl.empty())
     r.error = message("option '--show-link' works only with --room");
   return r;

@@ -45,6 +45,9 @@ struct CommandLine : AnswerToolRequest {
   std::string roomCa;
   // The room's password goes over plain http to another machine too.
   bool plainHttpPassword = false;
+  // A port of the room's machine, not its scheme's own, for which the
+  // ~/.netrc entry of the machine is taken too (0: none).
+  unsigned netrcPort = 0;
 };
 
 struct ParsedCommandLine {

@@ -57,9 +57,9 @@ FileSystem& Session::answers() {
 std::unique_ptr<AnswerStore> Session::storeOn(FileSystem& through,
                                               RoomAnswerStore::Waiting waiting) {
   if (!room) return std::make_unique<LocalAnswerStore>(through);
-  auto store =
-      std::make_unique<RoomAnswerStore>(through, *room, outboxFolder ? *outboxFolder : *files,
-                                        outboxReport, std::move(waiting), report);
+  auto store = std::make_unique<RoomAnswerStore>(
+      through, *room, outboxFolder ? *outboxFolder : *files, outboxReport, std::move(waiting),
+      report, outboxFolder.get());
   store->send();
   return store;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/memory_file_system.h"
 #include "platform/messages.h"
 #include "store/line_reader.h"
 
@@ -119,15 +120,27 @@ AddResult LocalAnswerStore::addOffered(std::string_view bytes) {
 }
 
 RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
-                                 Outbox::Report report, Waiting waiting, Outbox::Report failed)
+                                 Outbox::Report report, Waiting waiting, Outbox::Report failed,
+                                 FileSystem* copies)
     : LocalAnswerStore(files),
+      room_(room),
       report_(std::move(report)),
       waiting_(std::move(waiting)),
       failed_(std::move(failed)),
-      outbox_(files, room, device, [this](const std::string& line) {
-        lastWhy_ = line;
-        if (report_) report_(line);
-      }) {}
+      outbox_(files, room, device,
+              [this](const std::string& line) {
+                lastWhy_ = line;
+                if (report_) report_(line);
+              }),
+      inMemory_(copies ? nullptr : std::make_unique<MemoryFileSystem>()),
+      copy_(std::make_shared<RoomCopy>(copies ? *copies : *inMemory_, room.shownAddress(),
+                                       copies != nullptr, failed_)) {
+  room.onCopyChanged(
+      [copy = std::weak_ptr<RoomCopy>(copy_)](const std::string& name, InputFile* file, bool ours) {
+        if (name != kAnswerFileName) return;
+        if (const std::shared_ptr<RoomCopy> c = copy.lock()) c->seen(file, ours);
+      });
+}
 
 void RoomAnswerStore::tellWaiting() {
   if (!waiting_) return;
@@ -137,11 +150,13 @@ void RoomAnswerStore::tellWaiting() {
 }
 
 void RoomAnswerStore::send() {
+  const RoomOperationScope sending(room_, RoomOperation::kRead);
   outbox_.send();
   tellWaiting();
 }
 
 RecordCount RoomAnswerStore::open() {
+  const RoomOperationScope opening(room_, RoomOperation::kRead);
   send();
   const RecordCount counted = count();
   if (counted.result == StoreOutcome::kFailed && failed_)
@@ -149,7 +164,17 @@ RecordCount RoomAnswerStore::open() {
   return counted;
 }
 
+RecordCount RoomAnswerStore::recount(const std::function<bool()>& giveUp) {
+  room_.readsGiveWay(giveUp);
+  struct Restore {
+    RoomFileSystem& room;
+    ~Restore() { room.readsGiveWay(nullptr); }
+  } restore{room_};
+  return count();
+}
+
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {
+  const RoomOperationScope saving(room_, RoomOperation::kChange);
   const bool kept = outbox_.save(record, why);
   tellWaiting();
   return kept;

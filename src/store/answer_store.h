@@ -17,6 +17,7 @@
 #include "store/answer_file.h"
 #include "store/outbox.h"
 #include "store/record_index.h"
+#include "store/room_copy.h"
 
 namespace vm {
 
@@ -57,6 +58,17 @@ class AnswerStore {
   virtual StoreOutcome replaceWhole(std::string_view bytes, uint64_t* records = nullptr,
                                     std::string* why = nullptr) = 0;
   virtual AddResult addOffered(std::string_view bytes) = 0;
+
+  // Whether others change the answers while a view is open (a shared
+  // room), so that an open view counts them again now and then.
+  virtual bool changesElsewhere() { return false; }
+  // Counts again, as count() does. Where that asks a server, `giveUp` is
+  // asked every few milliseconds meanwhile, and true from it gives the
+  // request up (a key came): the count then fails and the copy held stays.
+  virtual RecordCount recount(const std::function<bool()>& giveUp) {
+    (void)giveUp;
+    return count();
+  }
 
   // The files that hold the answer file (messages name it through them).
   virtual FileSystem& files() = 0;
@@ -107,15 +119,23 @@ class RoomAnswerStore final : public LocalAnswerStore {
   // `files` are the room's files as the program uses them (they may wrap
   // `room`); `report` is told in one line that surveys wait, and why;
   // `failed`, that a view found the room unreadable, and why (the view
-  // itself shows what it shows of no answers).
+  // itself shows what it shows of no answers), and that the room lost
+  // answers this device saw. The device's last copy of the room is kept in
+  // `copies` (beside the outbox), or, without it, only for this run and
+  // never kept as a file.
   RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
-                  Outbox::Report report, Waiting waiting = nullptr,
-                  Outbox::Report failed = nullptr);
+                  Outbox::Report report, Waiting waiting = nullptr, Outbox::Report failed = nullptr,
+                  FileSystem* copies = nullptr);
 
+  // The start of a view, with the sending of what waits, is one read of
+  // the room; a save, with the sending of what waited before it, one change:
+  // each within the room's bound of its kind as a whole.
   RecordCount open() override;
   bool save(const AnswerRecord& record, std::string* why = nullptr) override;
+  bool changesElsewhere() override { return true; }
+  RecordCount recount(const std::function<bool()>& giveUp) override;
 
-  // Sends what waits for this room, oldest first.
+  // Sends what waits for this room, oldest first, as one read of the room.
   void send();
   // The surveys that wait for this room.
   size_t waiting() { return outbox_.waiting(); }
@@ -123,11 +143,16 @@ class RoomAnswerStore final : public LocalAnswerStore {
  private:
   void tellWaiting();
 
+  RoomFileSystem& room_;
   Outbox::Report report_;
   Waiting waiting_;
   Outbox::Report failed_;
   std::string lastWhy_;
   Outbox outbox_;
+  std::unique_ptr<FileSystem> inMemory_;
+  // Shared with the room's notice of a new copy, which may outlive the
+  // store.
+  std::shared_ptr<RoomCopy> copy_;
 };
 
 }  // namespace vm

@@ -187,6 +187,35 @@ TEST(NextBlink, SwapsOnlyAfterMoreThanFourTenthsAlsoAcrossMidnight) {
   }
 }
 
+TEST(DecideRoomLook, EveryTwoSecondsAfterTheLastAnswerAndTheLastKeyNeverWhileHidden) {
+  struct Case {
+    const char* what;
+    bool hidden;
+    Real sinceKey, sinceAnswer;
+    bool now;
+    Real wait;
+  };
+  const Real never = static_cast<Real>(kNoDeadline);
+  const Case cases[] = {
+      {"quiet for long", false, 30, 5, true, 0},
+      {"the answer just 2 s ago", false, 30, 2, true, 0},
+      {"the answer 0.5 s ago", false, 30, 0.5f, false, 1.5f},
+      {"a key 0.3 s ago", false, 0.3f, 30, false, 1.7f},
+      {"the later of the two counts", false, 1, 0.2f, false, 1.8f},
+      {"at the view's start", false, 0, 0, false, 2},
+      {"a hidden tab", true, 30, 30, false, never},
+      {"a hidden tab that was typed in", true, 0.1f, 0.1f, false, never},
+  };
+  for (const Case& c : cases) {
+    const RoomLookPlan plan = decideRoomLook({c.hidden, c.sinceKey, c.sinceAnswer});
+    EXPECT_EQ(plan.now, c.now) << c.what;
+    if (c.wait == never)
+      EXPECT_EQ(plan.wait, never) << c.what;
+    else
+      EXPECT_NEAR(plan.wait, c.wait, 1e-4) << c.what;
+  }
+}
+
 // ------------------------------------------------------------ replay helpers
 
 std::string utf8(const Text& cp850) {
@@ -543,6 +572,141 @@ TEST(BrowserSession, BlinkingGoesOnAcrossMidnight) {
     afterMidnight.insert(arrowColor(s.session.screen(), 40, 135, 1));
   }
   EXPECT_EQ(afterMidnight, (std::set<int>{3, 11}));
+}
+
+// ------------------------------------------- answers that others change
+
+// The answers of a shared room, as far as a view sees them: its looks are
+// counted with the virtual time of each, and `onLook` may change the file
+// first, as another player's save does. `hangs` makes a look wait for its
+// giveUp, as a request to a server that does not answer.
+class SharedAnswers : public LocalAnswerStore {
+ public:
+  SharedAnswers(FileSystem& files, HeadlessBackend& backend)
+      : LocalAnswerStore(files), backend_(backend) {}
+  bool changesElsewhere() override { return true; }
+  RecordCount recount(const std::function<bool()>& giveUp) override {
+    lookMs.push_back(backend_.elapsedMs());
+    if (onLook) onLook(lookMs.size());
+    if (hangs) {
+      for (int tick = 0; tick < 100000; ++tick)
+        if (giveUp()) {
+          ++givenUp;
+          return {StoreOutcome::kFailed};
+        }
+      return {StoreOutcome::kFailed};
+    }
+    return count();
+  }
+
+  std::vector<uint64_t> lookMs;
+  std::function<void(size_t look)> onLook;
+  bool hangs = false;
+  int givenUp = 0;
+
+ private:
+  HeadlessBackend& backend_;
+};
+
+struct SharedSession : Session {
+  explicit SharedSession(int records, double startSeconds = kNoonSeconds) : Session(startSeconds) {
+    files.files[kAnswerFileName] = answerFileBytes(records);
+    auto store = std::make_unique<SharedAnswers>(session.program().files, backend());
+    answers = store.get();
+    session.program().store = std::move(store);
+  }
+  HeadlessBackend& backend() { return static_cast<HeadlessBackend&>(session.program().backend); }
+  SharedAnswers* answers;
+};
+
+// Each pass of a view's wait takes 2 ms of virtual time (a clock reading and
+// an empty poll): 1,000 empty polls are about 2 s.
+TEST(BrowserSession, AnOpenViewShowsOthersSurveysWithoutAKeyAndKeepsItsPlace) {
+  {
+    SCOPED_TRACE("the chooser");
+    SharedSession s(1);
+    s.answers->onLook = [&](size_t look) {
+      if (look == 1) s.files.files[kAnswerFileName] = answerFileBytes(2);
+    };
+    // Right can only go on once the second player is counted.
+    s.session.run(2, {{kKeyRight, 2000}, {kX, 1}});
+    ASSERT_TRUE(s.session.fault().empty()) << s.session.fault();
+    ASSERT_EQ(s.session.keysTaken(), 2u);
+    EXPECT_EQ(s.session.program().state.recordCount, 2);
+    EXPECT_EQ(test::cells(s.row(9), 12, 2), "p2");
+    EXPECT_TRUE(lit(arrowColor(s.session.screen(), 40, 135, 1)));
+  }
+  {
+    SCOPED_TRACE("the chooser, before any key");
+    SharedSession s(2);
+    s.answers->onLook = [&](size_t look) {
+      if (look == 1) s.files.files[kAnswerFileName] = answerFileBytes(3);
+    };
+    s.session.run(2, {{kKeyRight, 1}, {kX, 2000}});
+    ASSERT_TRUE(s.session.fault().empty()) << s.session.fault();
+    // The player shown stays, and now has one after it.
+    EXPECT_EQ(test::cells(s.row(9), 12, 2), "p2");
+    EXPECT_TRUE(lit(arrowColor(s.session.screen(), 200, 135, -1)));
+  }
+  // Scrolled to players 3 to 12 at question 2: a thirteenth player keeps
+  // the window where it is; a player fewer moves it up to the last full
+  // window, players 2 to 11.
+  struct Case {
+    int records;
+    int first;
+  };
+  for (const Case c : {Case{13, 3}, Case{11, 2}}) {
+    SCOPED_TRACE(c.records);
+    SharedSession s(12);
+    s.answers->onLook = [&](size_t look) {
+      if (look == 1) s.files.files[kAnswerFileName] = answerFileBytes(c.records);
+    };
+    s.session.run(3, {{kKeyDown, 1}, {kKeyDown, 1}, {kKeyRight, 1}, {kX, 1500}});
+    ASSERT_TRUE(s.session.fault().empty()) << s.session.fault();
+    ASSERT_EQ(s.answers->lookMs.size(), 1u);
+    EXPECT_EQ(s.session.program().state.recordCount, c.records);
+    EXPECT_EQ(s.session.program().state.firstPlayer, c.first);
+    for (int i = 0; i < 10; ++i) {
+      const std::string row = answerOf(c.first + i, 1) + ": " + answerOf(c.first + i, 2);
+      EXPECT_EQ(test::cells(s.row(8 + i), 1, static_cast<int>(row.size())), row);
+    }
+  }
+}
+
+TEST(BrowserSession, AViewLooksAtTheRoomEveryTwoSecondsOnlyWhileItIsSeen) {
+  // A minute after midnight the clock's single precision is finer than a
+  // millisecond.
+  SharedSession s(3, 60);
+  // Some 30 s of an open view; the keys come now and then, each followed
+  // by a quiet stretch.
+  s.session.run(3, {{kKeyRight, 1}, {kX, 4000}, {kKeyRight, 200}, {kX, 11000}});
+  ASSERT_TRUE(s.session.fault().empty()) << s.session.fault();
+  const std::vector<uint64_t>& at = s.answers->lookMs;
+  const uint64_t spent = s.backend().elapsedMs();
+  ASSERT_GE(at.size(), 5u) << spent << " ms";
+  EXPECT_LE(at.size(), spent / 2000 + 1) << spent << " ms";
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 2000u) << i;
+
+  // A hidden tab looks no more; shown again, it looks within 2 s.
+  s.answers->lookMs.clear();
+  s.backend().setHidden(true);
+  s.session.run(3, {{kX, 1}, {kX, 10000}});
+  ASSERT_TRUE(s.session.fault().empty()) << s.session.fault();
+  EXPECT_TRUE(s.answers->lookMs.empty());
+  s.backend().setHidden(false);
+  s.session.run(3, {{kX, 1}, {kX, 1100}});
+  EXPECT_EQ(s.answers->lookMs.size(), 1u);
+}
+
+TEST(BrowserSession, AKeyGivesUpALookThatHangsAndActsAtOnce) {
+  SharedSession s(2);
+  s.answers->hangs = true;
+  // The key comes while the look waits for its answer.
+  s.session.run(2, {{kKeyRight, 1200}, {kX, 1}});
+  ASSERT_TRUE(s.session.fault().empty()) << s.session.fault();
+  ASSERT_EQ(s.session.keysTaken(), 2u);
+  EXPECT_EQ(s.answers->givenUp, 1);
+  EXPECT_EQ(test::cells(s.row(9), 12, 2), "p2");
 }
 
 // ------------------------------------------------------ a cut last record

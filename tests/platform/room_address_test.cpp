@@ -57,6 +57,51 @@ TEST(RoomAddress, CredentialsGoOverPlainHttpOnlyToThisMachineUnlessAsked) {
     EXPECT_EQ(credentialsMayGo(c.url, c.plainHttp), c.mayGo) << c.url << " " << c.plainHttp;
 }
 
+// A ~/.netrc entry names a machine only: it goes to the room's scheme on
+// that scheme's own port, to another port only when the player named it,
+// and never to a request that leads anywhere else.
+TEST(RoomAddress, NetrcServesTheRoomsOwnSchemeAndPortOnly) {
+  const struct {
+    const char* room;
+    const char* url;  // the request's
+    unsigned netrcPort;
+    bool serves;
+  } cases[] = {
+      {"https://rooms.example/h/", "https://rooms.example/h/vastot.dat", 0, true},
+      {"https://rooms.example:443/h/", "https://rooms.example:443/h/vastot.dat", 0, true},
+      {"https://Rooms.Example/h/", "https://rooms.example:443/h/vastot.dat", 0, true},
+      {"https://p:s@rooms.example/h/", "https://p:s@rooms.example/h/vastot.dat", 0, true},
+      {"http://127.0.0.1/h/", "http://127.0.0.1/h/vastot.dat", 0, true},
+      {"http://[::1]:80/h/", "http://[::1]/h/vastot.dat", 0, true},
+      // Another port of the machine: only when named, and only the room's.
+      {"https://rooms.example:8443/h/", "https://rooms.example:8443/h/vastot.dat", 0, false},
+      {"https://rooms.example:8443/h/", "https://rooms.example:8443/h/vastot.dat", 8443, true},
+      {"https://rooms.example:8443/h/", "https://rooms.example:8443/h/vastot.dat", 9443, false},
+      {"http://127.0.0.1:8080/h/", "http://127.0.0.1:8080/h/vastot.dat", 0, false},
+      {"http://[::1]:8080/h/", "http://[::1]:8080/h/vastot.dat", 8080, true},
+      {"http://rooms.example:443/h/", "http://rooms.example:443/h/vastot.dat", 0, false},
+      {"https://rooms.example:80/h/", "https://rooms.example:80/h/vastot.dat", 0, false},
+      // A request that leads elsewhere than the room.
+      {"https://rooms.example/h/", "http://rooms.example/h/vastot.dat", 0, false},
+      {"https://rooms.example/h/", "https://rooms.example:8443/h/vastot.dat", 8443, false},
+      {"https://rooms.example/h/", "https://other.example/h/vastot.dat", 0, false},
+      {"https://rooms.example/h/", "https://rooms.example.other.example/h/", 0, false},
+      {"https://rooms.example/h/", "https://rooms.example@other.example/h/", 0, false},
+      {"https://rooms.example/h/", "file:///h/vastot.dat", 0, false},
+      // Ports that are none.
+      {"https://rooms.example:0/h/", "https://rooms.example:0/h/", 0, false},
+      {"https://rooms.example:99999/h/", "https://rooms.example:99999/h/", 99999, false},
+      {"https://rooms.example:x/h/", "https://rooms.example:x/h/", 0, false},
+      {"ftp://rooms.example/h/", "ftp://rooms.example/h/", 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(netrcServes(c.room, c.url, c.netrcPort), c.serves)
+        << c.room << " " << c.url << " " << c.netrcPort;
+  EXPECT_EQ(roomPort("https://rooms.example/h/"), 443u);
+  EXPECT_EQ(roomPort("http://p:s@[::1]:8080/h/"), 8080u);
+  EXPECT_EQ(roomPort("http://rooms.example:/h/"), 80u);
+}
+
 TEST(RoomAddress, ShownWithoutCredentials) {
   const struct {
     const char* url;

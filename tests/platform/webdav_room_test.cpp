@@ -18,9 +18,12 @@ struct Scripted {
     std::string body;
     std::string lockToken;
     bool answered = true;
+    long ms = 0;  // how long the answer takes to come
   };
   std::deque<Reply> replies;
-  std::vector<std::string> asked;  // "METHOD header|header|..."
+  std::vector<std::string> asked;      // "METHOD header|header|..."
+  std::vector<long> deadlines;         // each request's, in milliseconds
+  std::chrono::milliseconds clock{0};  // the transport's time
 };
 
 class ScriptedTransport final : public HttpTransport {
@@ -32,11 +35,18 @@ class ScriptedTransport final : public HttpTransport {
       if (h.rfind("Content-Type", 0) != 0 && h.rfind("Timeout", 0) != 0 && h.rfind("Depth", 0) != 0)
         line += " " + h;
     s_.asked.push_back(line);
+    s_.deadlines.push_back(static_cast<long>(q.deadline.count()));
     HttpAnswer a;
     a.reached = true;
     if (s_.replies.empty()) return a;
     const Scripted::Reply r = s_.replies.front();
     s_.replies.pop_front();
+    if (q.deadline.count() > 0 && r.ms > q.deadline.count()) {
+      s_.clock += q.deadline;
+      a.failure = HttpFailure::kTimedOut;
+      return a;
+    }
+    s_.clock += std::chrono::milliseconds(r.ms);
     a.answered = r.answered;
     if (!r.answered) return a;
     a.status = r.status;
@@ -45,7 +55,12 @@ class ScriptedTransport final : public HttpTransport {
     if (q.takeBody && !r.body.empty()) q.takeBody(a.status, r.body.data(), r.body.size());
     return a;
   }
-  void pause(std::chrono::microseconds) override {}
+  void pause(std::chrono::microseconds time) override {
+    s_.clock += std::chrono::duration_cast<std::chrono::milliseconds>(time);
+  }
+  std::chrono::steady_clock::time_point now() override {
+    return std::chrono::steady_clock::time_point(s_.clock);
+  }
 
  private:
   Scripted& s_;
@@ -140,6 +155,95 @@ TEST(WebDavRoom, ASaveWritesUnderTheLockWithTheTagItReadAndAReleaseLostIsSentAga
       "UNLOCK Lock-Token: <opaquelocktoken:2>",
   };
   EXPECT_EQ(s.asked, asked);
+}
+
+// The player waits for an operation, not for each of its requests: every
+// request has what is left of its operation's time (at most its own
+// bound), and none is sent once that is gone.
+TEST(WebDavRoom, EveryRequestHasWhatIsLeftOfItsOperation) {
+  enum class Act { kSave, kViewWithWaitingSurvey, kRead };
+  const WebDavBounds bounds;
+  const long read = static_cast<long>(bounds.readDeadline.count());
+  const long save = static_cast<long>(bounds.saveDeadline.count());
+  const struct {
+    const char* what;
+    Act act;
+    std::vector<Scripted::Reply> replies;
+    std::vector<std::string> asked;
+    std::vector<long> deadlines;
+    long took;  // milliseconds in all
+  } cases[] = {
+      {"a save, answered at once: each request has its own bound",
+       Act::kSave,
+       {{200, "", "", "<t>"},
+        {200, "\"a\"", "old", ""},
+        {204, "", "", ""},
+        {200, "\"n\"", "", ""},
+        {204, "", "", ""}},
+       {"LOCK", "GET", "PUT If: (<t> [\"a\"])", "HEAD", "UNLOCK Lock-Token: <t>"},
+       {read, save, save, save, read},
+       0},
+      {"a save whose every answer takes 3 s: the confirmation has what is left, the release "
+       "waits for the next request",
+       Act::kSave,
+       {{200, "", "", "<t>", true, 3000},
+        {200, "\"a\"", "old", "", true, 3000},
+        {204, "", "", "", true, 3000},
+        {200, "\"n\"", "", "", true, 3000},
+        {204, "", "", "", true, 3000}},
+       {"LOCK", "GET", "PUT If: (<t> [\"a\"])", "HEAD"},
+       {read, save - 3000, save - 6000, save - 9000},
+       save},
+      {"a view's start with a survey waiting, the server silent: no read after the lock's",
+       Act::kViewWithWaitingSurvey,
+       {{0, "", "", "", true, 60000}},
+       {"LOCK"},
+       {read},
+       read},
+      {"a file that keeps changing, slowly: read again while the read's time lasts",
+       Act::kRead,
+       {{200, "\"a\"", "a", "", true, 2000},
+        {200, "\"b\"", "b", "", true, 2000},
+        {200, "\"c\"", "c", "", true, 2000}},
+       {"GET", "GET If-None-Match: \"a\"", "GET If-None-Match: \"b\""},
+       {read, read - 2000, read - 4000},
+       read},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scripted s;
+    s.replies.assign(c.replies.begin(), c.replies.end());
+    const auto room = roomOf(s);
+    OpenResult opened;
+    switch (c.act) {
+      case Act::kSave: {
+        const RoomOperationScope saving(*room, RoomOperation::kChange);
+        const auto lock = room->lock("vastot.lck", [] { return true; });
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(readWhole(*room, opened), "old");
+        auto out = room->createFresh("vastot.tmp", "vastot.dat");
+        ASSERT_TRUE(out && out->write("new", 3) && out->close());
+        room->replace("vastot.tmp", "vastot.dat");
+        break;
+      }
+      case Act::kViewWithWaitingSurvey: {
+        const RoomOperationScope opening(*room, RoomOperation::kRead);
+        EXPECT_FALSE(room->lock("vastot.lck", [] { return true; }));
+        readWhole(*room, opened);
+        EXPECT_EQ(opened, OpenResult::kFailed);
+        EXPECT_NE(room->lastError().find("no answer in time"), std::string::npos)
+            << room->lastError();
+        break;
+      }
+      case Act::kRead:
+        readWhole(*room, opened);
+        EXPECT_EQ(opened, OpenResult::kFailed);
+        break;
+    }
+    EXPECT_EQ(s.asked, c.asked);
+    EXPECT_EQ(s.deadlines, c.deadlines);
+    EXPECT_EQ(s.clock.count(), c.took);
+  }
 }
 
 }  // namespace

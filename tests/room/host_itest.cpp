@@ -377,4 +377,44 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
   }
 }
 
+// The game takes the password of ~/.netrc to the room behind it, on the
+// server's port of its own, only with that port named: a ~/.netrc entry
+// names a machine, and another port of it may be anyone's server.
+TEST(RoomHost, TheGameTakesTheNetrcPasswordToARoomOnItsOwnPortOnlyWhenNamed) {
+  const Host& host = kWithPassword;
+  const std::string room = "/huoneet/" + roomName("netrc") + "/";
+  ASSERT_EQ(request(host, "MKCOL", host.origin() + room).status, 201);
+  std::string record = "netrcpel\r\n";
+  for (int line = 2; line <= 100; ++line) record += "vastaus\r\n";
+  record += "\r\n";
+  ASSERT_EQ(request(host, "PUT", host.origin() + room + "vastot.dat", {}, &record).status, 201);
+  vm::test::TempDir home;
+  vm::test::writeFile(home.file(".netrc"), "machine 127.0.0.1 login pelaaja password " +
+                                               firstLine(host.dir + "/password") + "\n");
+  const std::string port = firstLine(host.dir + "/https-port");
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "--netrc-port given" : "no --netrc-port");
+    const std::string cmd = "cd '" + home.path() + "' && HOME='" + home.path() +
+                            "' XDG_DATA_HOME='" + home.file("data") +
+                            "' '" VISAMESTARI_GAME_BIN "' --room '" + host.origin() + room +
+                            "' --room-ca '" + host.dir + "/cert.pem' --list" +
+                            (named ? " --netrc-port " + port : "") + " >out 2>err </dev/null";
+    const int status = std::system(cmd.c_str());
+    const std::string out = readFile(home.file("out"));
+    const std::string err = readFile(home.file("err"));
+    if (named) {
+      EXPECT_EQ(status, 0) << err;
+      EXPECT_EQ(out, "1. netrcpel\n") << err;
+    } else {
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(out, "");
+      EXPECT_NE(
+          err.find("the server wants a user name and password (a ~/.netrc entry serves port " +
+                   port + " only with --netrc-port " + port + ")"),
+          std::string::npos)
+          << err;
+    }
+  }
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/webdav_room.h"
 #include "room/shell_process.h"
 #include "support/replay_harness.h"
 
@@ -24,6 +26,7 @@ using vm::test::fileExists;
 using vm::test::finish;
 using vm::test::readFile;
 using vm::test::spawnShell;
+using vm::test::startScriptedServer;
 using vm::test::TempDir;
 using vm::test::writeFile;
 using Clock = std::chrono::steady_clock;
@@ -43,10 +46,7 @@ class HostileServer {
       EXPECT_EQ(std::system(made.c_str()), 0);
       extra = " --tls '" + cert() + "' '" + dir_.file("key.pem") + "'";
     }
-    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile + "'" + extra);
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!fileExists(portFile) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_ = startScriptedServer(VISAMESTARI_ROOM_HOSTILE, portFile, extra);
     port_ = readFile(portFile);
   }
   ~HostileServer() {
@@ -61,6 +61,7 @@ class HostileServer {
            "/";
   }
   std::string cert() const { return dir_.file("cert.pem"); }
+  const std::string& port() const { return port_; }
   // The server's lines for the room `behaviour`: "METHOD AUTH SENT".
   std::vector<std::string> log(const std::string& behaviour) const {
     std::vector<std::string> lines;
@@ -92,10 +93,12 @@ uint64_t mostSent(const std::vector<std::string>& log) {
 }
 
 // A survey whose answer 2 is `mark`, then the menu's end.
+// The shots "before" and "after" stand around the save: the last question,
+// and the analysis that follows the save.
 std::string surveyScript(const std::string& mark) {
   std::string keys = vm::test::kIntroKeys + "{Enter}pelaaja{Enter}" + mark + "{Enter}";
-  for (int q = 3; q <= 100; ++q) keys += "vastaus{Enter}";
-  return keys + "{Enter}4{Enter}";
+  for (int q = 3; q < 100; ++q) keys += "vastaus{Enter}";
+  return keys + "{shot before}vastaus{Enter}{shot after}{Enter}4{Enter}";
 }
 
 enum class Act {
@@ -105,8 +108,16 @@ enum class Act {
 };
 
 // The view by player, which shows "Ei vastauksia!" at once when the room
-// cannot be read (shot), and the menu's end.
-const std::string kViewScript = vm::test::kIntroKeys + "2{Enter}{shot view}{Enter}4{Enter}";
+// cannot be read (shot "view"; "before" is the menu before it), and the
+// menu's end.
+const std::string kViewScript =
+    vm::test::kIntroKeys + "{shot before}2{Enter}{shot view}{Enter}4{Enter}";
+
+// The room's bounds as the game has them.
+const double kReadBound = std::chrono::duration<double>(vm::WebDavBounds{}.readDeadline).count();
+const double kSaveBound = std::chrono::duration<double>(vm::WebDavBounds{}.saveDeadline).count();
+// What a loaded machine may add to a bound.
+constexpr double kSlack = 3;
 
 // What the player does against which server, and what must come of it.
 struct Row {
@@ -119,7 +130,19 @@ struct Row {
   // On the HTTPS server, trusted as named: by nothing, --room-ca, the
   // environment of curl.
   enum { kPlain, kUntrusted, kRoomCa, kSslCertFile, kCurlCaBundle } tls = kPlain;
+  // The port named by --netrc-port: none, the room's own, another server's
+  // on the same machine.
+  enum { kNoPort, kOwnPort, kOtherPort } netrcPort = kNoPort;
+  // The bound of the operation that the player waits for, from the shot
+  // "before" to the next (0: not measured): it takes at least most of it
+  // and at most it with kSlack.
+  double operationBound = 0;
+  // A survey waits in the outbox for the room when the program starts.
+  bool surveyWaits = false;
 };
+
+// The survey that waits in the outbox of surveyWaits rows.
+const std::string kWaitingName = "odottaja";
 
 struct Played {
   TempDir dir;
@@ -129,13 +152,20 @@ struct Played {
   int status = -1;
   std::string mark;
   std::string errors() const { return readFile(dir.file("stderr")); }
+  // Seconds from shot "before" to shot `to`.
+  double between(const std::string& to) const {
+    const auto at = [&](const std::string& shot) {
+      return std::filesystem::last_write_time(dir.file("shots/" + shot + ".txt"));
+    };
+    return std::chrono::duration<double>(at(to) - at("before")).count();
+  }
   std::string outbox() const {
     const std::string path = dir.file("data/visamestari/outbox.dat");
     return fileExists(path) ? readFile(path) : std::string();
   }
 };
 
-void start(Played& run, const Row& row, const HostileServer& server) {
+void start(Played& run, const Row& row, const HostileServer& server, const HostileServer& other) {
   const std::string room = server.room(row.behaviour);
   // Only the row's own certificates are trusted, whatever this machine's
   // environment names.
@@ -144,8 +174,16 @@ void start(Played& run, const Row& row, const HostileServer& server) {
                     run.dir.path() + "' XDG_DATA_HOME='" + run.dir.file("data") + "' ";
   std::string extra;
   if (row.tls == Row::kRoomCa) extra = " --room-ca '" + server.cert() + "'";
+  if (row.netrcPort != Row::kNoPort)
+    extra += " --netrc-port " + (row.netrcPort == Row::kOwnPort ? server : other).port();
   if (row.tls == Row::kSslCertFile) env += "SSL_CERT_FILE='" + server.cert() + "' ";
   if (row.tls == Row::kCurlCaBundle) env += "CURL_CA_BUNDLE='" + server.cert() + "' ";
+  if (row.surveyWaits) {
+    std::string entry = room + "\r\n-\r\n" + kWaitingName + "\r\n";
+    for (int q = 2; q <= 100; ++q) entry += "vastaus\r\n";
+    std::filesystem::create_directories(run.dir.file("data/visamestari"));
+    writeFile(run.dir.file("data/visamestari/outbox.dat"), entry);
+  }
   if (row.netrcPassword)
     writeFile(run.dir.file(".netrc"),
               std::string("machine 127.0.0.1 login pelaaja password ") + row.netrcPassword + "\n");
@@ -158,7 +196,7 @@ void start(Played& run, const Row& row, const HostileServer& server) {
   } else {
     run.mark = std::string("merkki-") + row.behaviour;
     writeFile(run.dir.file("script.txt"), surveyScript(run.mark));
-    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --room '" + room + "' script.txt";
+    cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
   }
   run.start = Clock::now();
   run.pid = spawnShell(cmd + " >stdout 2>stderr </dev/null");
@@ -189,9 +227,26 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
       {"nostore", Act::kSurvey,
        "the server said it stored the file, but the room's file is not the one sent", 0, 4},
       {"password", Act::kList, "the server wants a user name and password", 0, 4},
-      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 4, "vaara"},
+      // A ~/.netrc entry names a machine only: on a port of its own the room
+      // gets it when the player names that port, and no other port ever does.
+      {"password-wrong", Act::kList, "the server refused the user name or password", 0, 4, "vaara",
+       Row::kPlain, Row::kOwnPort},
+      {"password-netrc", Act::kList, "~/.netrc entry serves port", 0, 4, "oikea"},
+      {"password-elsewhere", Act::kList, "~/.netrc entry serves port", 0, 4, "oikea", Row::kPlain,
+       Row::kOtherPort},
+      {"password-named", Act::kList, kReached, 0, 4, "oikea", Row::kPlain, Row::kOwnPort},
       // A view shows what it shows of no answers, and stderr says why.
       {"silent-view", Act::kView, "no answer in time from the room's server", 4.5, 8},
+      // A survey waits and the server never answers: the start's sending and
+      // the view's start, with its sending and its read, take a read's bound
+      // each.
+      {"silent-waiting", Act::kView, "no answer in time from the room's server", 2 * kReadBound - 1,
+       2 * kReadBound + kSlack, nullptr, Row::kPlain, Row::kNoPort, kReadBound, true},
+      // Every answer 3.5 s late: one by one the save's requests would take
+      // 17.5 s; the save takes its bound, and the survey waits in the outbox
+      // (the lock's release, left, goes as the program ends).
+      {"slow-save", Act::kSurvey, "no answer in time from the room's server", kSaveBound - 1,
+       kSaveBound + kReadBound + kSlack, nullptr, Row::kPlain, Row::kNoPort, kSaveBound},
       {"huge-view", Act::kView, "larger than a room's limit of 64 MiB", 0, 4},
       {"changing-view", Act::kView, "the room's file kept changing while it was read", 0, 4},
       {"password-view", Act::kView, "the server wants a user name and password", 0, 4},
@@ -204,7 +259,8 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
   };
   std::vector<Played> runs(rows.size());
   for (size_t i = 0; i < rows.size(); ++i)
-    start(runs[i], rows[i], rows[i].tls == Row::kPlain ? server : tlsServer);
+    start(runs[i], rows[i], rows[i].tls == Row::kPlain ? server : tlsServer,
+          rows[i].tls == Row::kPlain ? tlsServer : server);
   // Each as it ends, whichever ends first.
   for (size_t left = runs.size(); left > 0;) {
     int status = 0;
@@ -225,12 +281,34 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
     std::printf("%-14s %5.2f s  %s", row.behaviour, run.seconds, errors.c_str());
     EXPECT_GE(run.seconds, row.atLeast);
     EXPECT_LE(run.seconds, row.atMost);
+    if (row.operationBound > 0) {
+      const double took = run.between(row.act == Act::kView ? "view" : "after");
+      std::printf("%-14s %5.2f s  the operation, of a bound of %.0f s\n", row.behaviour, took,
+                  row.operationBound);
+      EXPECT_GE(took, row.operationBound - 1);
+      EXPECT_LE(took, row.operationBound + kSlack);
+    }
     EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
-    // One line, naming the room.
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_NE(errors.find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),
-              std::string::npos)
-        << errors;
+    if (row.netrcPassword) {
+      // The password of ~/.netrc went with every request, or with none.
+      const std::vector<std::string> asked = server.log(row.behaviour);
+      EXPECT_FALSE(asked.empty());
+      for (const std::string& line : asked)
+        EXPECT_EQ(line.find(" auth ") != std::string::npos, row.netrcPort == Row::kOwnPort) << line;
+    }
+    // One line, naming the room; where a survey waits, each time it is
+    // sent too.
+    if (!row.surveyWaits) {
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+    for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1)
+      EXPECT_NE(errors.substr(at, errors.find('\n', at) - at)
+                    .find((row.tls == Row::kPlain ? server : tlsServer).room(row.behaviour)),
+                std::string::npos)
+          << errors;
+    if (row.surveyWaits) {
+      EXPECT_NE(run.outbox().find(kWaitingName), std::string::npos);
+    }
     if (row.act == Act::kList) {
       EXPECT_NE(run.status, 0);
     } else if (row.act == Act::kView) {

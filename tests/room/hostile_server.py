@@ -26,6 +26,8 @@ log_file = None
 PIECE = b"\0" * 65536
 # The user name and password that the "password" room takes.
 GOOD = base64.b64encode(b"pelaaja:oikea").decode()
+# How late every answer of the "slow" room comes, in seconds.
+SLOW = 3.5
 
 
 class Room:
@@ -162,6 +164,10 @@ def respond(conn, name, room, method, head, body):
         for i in range(len(reply)):
             conn.sendall(reply[i:i + 1])
             time.sleep(1)
+    elif kind == "slow":
+        # Each answer late, by less than a request's own bound.
+        time.sleep(SLOW)
+        conn.sendall(reply)
     else:
         conn.sendall(reply)
     note(name, method, head, len(reply))

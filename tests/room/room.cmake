@@ -36,6 +36,10 @@ target_compile_definitions(room_itests PRIVATE
   VISAMESTARI_NODE="${VISAMESTARI_NODE}"
   VISAMESTARI_WEB_MODULES="${CMAKE_BINARY_DIR}/web-tests/node_modules")
 
+# The window's view in a room of this server (tests/window/window.cmake).
+target_compile_definitions(window_room_view_itests PRIVATE
+                           VISAMESTARI_ROOM_DIR="${VISAMESTARI_ROOM_DIR}")
+
 # One server: the test that restarts it runs alone.
 gtest_discover_tests(room_itests TEST_PREFIX room. DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED httpd RESOURCE_LOCK room_server TIMEOUT 400

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +28,6 @@
 #include "store/answer_store.h"
 #include "support/replay_harness.h"
 #include "support/store_contract.h"
-
-extern char** environ;
 
 namespace {
 
@@ -251,9 +248,8 @@ void startTabs(Tabs& tabs, const std::string& room) {
                           "' --surveys " + std::to_string(kTabSurveys) +
                           " --first 9 --modules '" VISAMESTARI_WEB_MODULES "' --ready '" +
                           tabs.ready() + "' >'" + tabs.dir.file("output") + "' 2>&1";
-  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-  ASSERT_EQ(posix_spawn(&tabs.pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
-            0);
+  tabs.pid = spawnShell(cmd);
+  ASSERT_GT(tabs.pid, 0);
 }
 
 TEST(RoomPlayers, EightSaveTwentyEachAtOnceWhileTheFileIsRead) {
@@ -389,14 +385,9 @@ TEST(RoomFaults, AnswersLostAfterTheServerStoredTheFile) {
   const std::string room = newRoom("lost");
   TempDir proxyDir;
   const std::string portFile = proxyDir.file("port");
-  const std::string cmd =
-      "exec python3 '" VISAMESTARI_ROOM_PROXY "' '" + portFile + "' " + serverPort();
-  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-  pid_t proxy = -1;
-  ASSERT_EQ(posix_spawn(&proxy, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  const auto guard = Clock::now() + std::chrono::seconds(20);
-  while (!vm::test::fileExists(portFile) && Clock::now() < guard)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t proxy =
+      vm::test::startScriptedServer(VISAMESTARI_ROOM_PROXY, portFile, " " + serverPort());
+  ASSERT_GT(proxy, 0);
   ASSERT_TRUE(vm::test::fileExists(portFile)) << "the proxy did not start";
   std::string proxied = room;
   proxied.replace(proxied.find(serverPort()), serverPort().size(), readFile(portFile));
@@ -503,6 +494,120 @@ TEST(RoomViews, AnUnchangedRoomCostsOnlyItsValidation) {
   EXPECT_GE(validated, 8) << lines;
 }
 
+// A member of a room on a device of its own, saving as the game saves:
+// through the room's store and its outbox.
+struct Member {
+  explicit Member(const std::string& room) {
+    vm::DavRoomOptions options;
+    options.address = room;
+    options.answerFile = vm::kAnswerFileName;
+    std::string error;
+    files = vm::makeDavRoom(options, error);
+    EXPECT_TRUE(files) << error;
+    device = vm::makePosixFileSystem(dir.path());
+    store = std::make_unique<vm::RoomAnswerStore>(*files, *files, *device, nullptr);
+  }
+  // Player p's survey k, as surveyKeys types it.
+  bool save(int player, int k) {
+    vm::AnswerRecord record;
+    record[0] = "p" + std::to_string(player);
+    record[1] = mark(player, k);
+    for (size_t q = 2; q < record.size(); ++q) record[q] = "vastaus " + std::to_string(q + 1);
+    std::string why;
+    const bool saved = store->save(record, &why);
+    EXPECT_TRUE(saved) << why;
+    return saved && store->waiting() == 0;
+  }
+  TempDir dir;
+  std::unique_ptr<vm::RoomFileSystem> files;
+  std::unique_ptr<vm::FileSystem> device;
+  std::unique_ptr<vm::RoomAnswerStore> store;
+};
+
+// The lines the server logged (method, path, status, body bytes) for `path`
+// from byte `from` of its log on, once it has logged the release of a lock
+// there: the server logs a request after its answer has gone.
+std::vector<std::string> loggedSave(const std::string& log, size_t from, const std::string& path) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::vector<std::string> lines;
+    const std::string text = readFile(log).substr(from);
+    bool released = false;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.find(" " + path + " ") == std::string::npos) continue;
+      lines.push_back(line);
+      released = released || line.rfind("UNLOCK ", 0) == 0;
+    }
+    if (released || Clock::now() > deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The reads of `path` between a lock taken and its release, as "STATUS
+// BYTES" each.
+std::vector<std::string> readsUnderTheLock(const std::vector<std::string>& lines,
+                                           const std::string& path) {
+  std::vector<std::string> reads;
+  bool locked = false;
+  for (const std::string& line : lines) {
+    if (line.rfind("LOCK " + path + " 200 ", 0) == 0) locked = true;
+    if (line.rfind("UNLOCK ", 0) == 0) locked = false;
+    if (locked && line.rfind("GET " + path + " ", 0) == 0)
+      reads.push_back(line.substr(path.size() + 5));
+  }
+  return reads;
+}
+
+// A save under the room's lock reads the room's file only to learn whether
+// it changed: the copy of a member who has the room's last state is
+// revalidated (a 304, no body), also right after the member's own save,
+// whose tag is still weak; after another member's save the file comes whole
+// and the save goes after that member's survey.
+TEST(RoomSaves, AnUnchangedRoomIsRevalidatedUnderTheLockAndAChangedOneFetched) {
+  const std::string room = newRoom("saves");
+  const std::string path = room.substr(room.find("/huoneet/")) + "vastot.dat";
+  const std::string log = std::string(VISAMESTARI_ROOM_DIR) + "/logs/access.log";
+  Member first(room), second(room);
+  ASSERT_TRUE(first.save(1, 1));
+  // A view, which revalidates the copy that the save left.
+  ASSERT_EQ(first.store->open().recordCount, 1u);
+  // The file's size where the server keeps it: a request of the test's own
+  // might be logged among the save's.
+  const std::string served =
+      std::string(VISAMESTARI_ROOM_DIR) + "/rooms" + path.substr(std::string("/huoneet").size());
+  const auto fileSize = [&] { return std::to_string(std::filesystem::file_size(served)); };
+  struct Step {
+    Member& member;
+    int player, survey;
+    bool changedByAnother;  // since this member last read the room
+  };
+  const Step steps[] = {
+      {first, 1, 2, false},  // after the view
+      {first, 1, 3, false},  // right after its own save
+      {second, 2, 1, true},  // a member who has never read the room
+      {first, 1, 4, true},   // after the second member's save
+      {first, 1, 5, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(mark(step.player, step.survey));
+    const std::string before = fileSize();
+    const size_t from = readFile(log).size();
+    ASSERT_TRUE(step.member.save(step.player, step.survey));
+    const std::vector<std::string> lines = loggedSave(log, from, path);
+    std::string shown;
+    for (const std::string& line : lines) shown += line + "\n";
+    EXPECT_EQ(readsUnderTheLock(lines, path),
+              std::vector<std::string>{step.changedByAnother ? "200 " + before : "304 0"})
+        << shown;
+  }
+  const std::vector<std::string> order = expectEverySurveyOnce(room, {5, 1});
+  EXPECT_EQ(order, (std::vector<std::string>{mark(1, 1), mark(1, 2), mark(1, 3), mark(2, 1),
+                                             mark(1, 4), mark(1, 5)}));
+}
+
 // A lock on a room's file as the game takes one; its token ("" when refused)
 // and the status.
 std::pair<long, std::string> lockRoom(const std::string& room) {
@@ -601,6 +706,66 @@ TEST(RoomKeep, ARoomEmptiedByOneMemberIsPutBackWithWhatWasSavedSince) {
   expectEverySurveyOnce(room, {2, 1, 1});
 }
 
+// The file that the line of `errors` telling of a loss names as kept.
+std::string keptCopyOf(const std::string& errors) {
+  const std::string said = "is kept as ";
+  const size_t at = errors.rfind(said);
+  if (at == std::string::npos) return "";
+  const size_t from = at + said.size();
+  return errors.substr(from, errors.find(" (", from) - from);
+}
+
+TEST(RoomLoss, ARoomEmptiedBehindTheDeviceIsToldItsCopyKeptAndImportedBack) {
+  const std::string room = newRoom("lost");
+  Player player;
+  EXPECT_EQ(finish(startPlayer(player, room, playerScript(1, 2))), 0);
+  EXPECT_EQ(player.errors(), "");
+  // Another member empties the room; this device's next survey still goes
+  // into it, and the device says what the room lost and keeps its copy.
+  const std::string nothing;
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &nothing).status, 204);
+  const std::string third = vm::test::kIntroKeys + surveyKeys(1, 3) + "4{Enter}";
+  EXPECT_EQ(finish(startPlayer(player, room, third)), 0);
+  const std::string errors = player.errors();
+  EXPECT_NE(errors.find("the room has lost answers that this device saw (players then 2, now 0)"),
+            std::string::npos)
+      << errors;
+  const std::string kept = keptCopyOf(errors);
+  ASSERT_EQ(kept, player.dir.file("data/visamestari/") + kept.substr(kept.rfind('/') + 1));
+  std::map<std::string, int> marks;
+  EXPECT_TRUE(wholeAnswerFile(readFile(kept), &marks));
+  EXPECT_EQ(marks, (std::map<std::string, int>{{mark(1, 1), 1}, {mark(1, 2), 1}}));
+  EXPECT_EQ(player.waiting(), 0u);
+  std::map<std::string, int> inRoom;
+  EXPECT_TRUE(wholeAnswerFile(http("GET", room + "vastot.dat").body, &inRoom));
+  EXPECT_EQ(inRoom, (std::map<std::string, int>{{mark(1, 3), 1}}));
+  // The import the line points at puts them back, once, behind survey 3;
+  // this device's own write is no loss.
+  const std::string import = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
+                             player.dir.file("data") + "' '" VISAMESTARI_GAME_BIN "' --room '" +
+                             room + "' --import '" + kept + "' 2>>stderr >/dev/null";
+  ASSERT_EQ(std::system(import.c_str()), 0) << player.errors();
+  EXPECT_EQ(expectEverySurveyOnce(room, {3}),
+            (std::vector<std::string>{mark(1, 3), mark(1, 1), mark(1, 2)}));
+  EXPECT_EQ(player.errors(), errors);
+  // A second loss, seen by a view of the tools, keeps a copy of its own
+  // beside the first.
+  ASSERT_EQ(http("PUT", room + "vastot.dat", &nothing).status, 204);
+  const std::string list = "cd '" + player.dir.path() + "' && XDG_DATA_HOME='" +
+                           player.dir.file("data") + "' '" VISAMESTARI_GAME_BIN "' --room '" +
+                           room + "' --list 2>>stderr >/dev/null";
+  EXPECT_EQ(std::system(list.c_str()), 0);
+  const std::string again = keptCopyOf(player.errors());
+  EXPECT_NE(again, kept);
+  EXPECT_NE(player.errors().find("(players then 3, now 0)"), std::string::npos) << player.errors();
+  marks.clear();
+  EXPECT_TRUE(wholeAnswerFile(readFile(kept), &marks));
+  EXPECT_EQ(marks.size(), 2u);
+  marks.clear();
+  EXPECT_TRUE(wholeAnswerFile(readFile(again), &marks));
+  EXPECT_EQ(marks.size(), 3u);
+}
+
 // Whether the room at `url` holds player p's surveys 1 to n, each once, and
 // nothing else.
 testing::AssertionResult holdsSurveys(const std::string& url, int player, int n) {
@@ -675,8 +840,7 @@ class ThreeServers {
     writeFile(dir_.file("haproxy.cfg"), out);
     const std::string cmd = "PATH=$PATH:/usr/sbin exec haproxy -db -f '" +
                             dir_.file("haproxy.cfg") + "' >'" + dir_.file("haproxy.log") + "' 2>&1";
-    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-    posix_spawn(&haproxy_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+    haproxy_ = spawnShell(cmd);
   }
   ~ThreeServers() {
     if (haproxy_ > 0) {

@@ -77,6 +77,14 @@ TEST(CommandLine, OptionTable) {
        kHere,
        "",
        "'--show-link' cannot go with --export"},
+      // A port for ~/.netrc: with --room, a port that can be one.
+      {{"--room=u", "--netrc-port", "8443"}, A::kPlay, W::kWindow, kHere, "", ""},
+      {{"--netrc-port=8443"}, A::kPlay, W::kWindow, kHere, "", "works only with --room"},
+      {{"--room=u", "--netrc-port=0"}, A::kPlay, W::kWindow, kHere, "", "from 1 to 65535, not '0'"},
+      {{"--room=u", "--netrc-port=65536"}, A::kPlay, W::kWindow, kHere, "", "from 1 to 65535"},
+      {{"--room=u", "--netrc-port=-1"}, A::kPlay, W::kWindow, kHere, "", "from 1 to 65535"},
+      {{"--room=u", "--netrc-port=443x"}, A::kPlay, W::kWindow, kHere, "", "from 1 to 65535"},
+      {{"--room=u", "--netrc-port="}, A::kPlay, W::kWindow, kHere, "", "from 1 to 65535"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -98,6 +106,7 @@ TEST(CommandLine, OptionTable) {
       EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
     }
   }
+  EXPECT_EQ(parseCommandLine({"--room=u", "--netrc-port=8443"}).options.netrcPort, 8443u);
 }
 
 TEST(CommandLine, HelpFitsATerminalAndNamesEveryOption) {

@@ -112,17 +112,37 @@ export async function openRoomPage(context, url) {
   return { page, errors };
 }
 
-// Waits until `condition` holds in the page that `page` shows, also across
-// the loads of a new page: asked from here every 50 ms, up to `timeoutMs`.
-export async function waitAcrossLoads(page, condition, timeoutMs) {
+// Waits until `condition` (called with `arg`) holds in the page that `page`
+// shows, also across the loads of a new page: asked from here every 50 ms,
+// up to `timeoutMs`.
+export async function waitAcrossLoads(page, condition, timeoutMs, arg) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     try {
-      if (await page.evaluate(condition)) return;
+      if (await page.evaluate(condition, arg)) return;
     } catch {} // the page was being replaced
     if (Date.now() > until) throw new Error(`not seen within ${timeoutMs} ms: ${condition}`);
     await new Promise((next) => setTimeout(next, 50));
   }
+}
+
+// Makes a room with the page's "Uusi huone" and waits for the room's page
+// that its link loads, with its first picture and an element that matches
+// `shown`; resolves to that page's address. The wait asks each page it
+// finds, as a wait put into the page before the reload can be lost with it.
+export async function newRoom(page, shown) {
+  await page.click("#new-room");
+  await waitAcrossLoads(
+    page,
+    (shown) =>
+      /#huone=/.test(location.hash) &&
+      window.visamestari &&
+      visamestari.firstFrameAt !== undefined &&
+      document.querySelector(shown) !== null,
+    60000,
+    shown,
+  );
+  return page.evaluate(() => location.href);
 }
 
 // The page's clock, from which roomRequestsSince counts.

@@ -29,20 +29,8 @@ for (const which of h.kBrowsers) {
       assert.notEqual(seen.privacy, seen.room);
       assert.equal(seen.link, null);
 
-      // The new room's link loads the page again: the wait asks each page it
-      // finds, as a wait put into the page before the reload can be lost
-      // with it.
-      await page.click("#new-room");
-      await r.waitAcrossLoads(
-        page,
-        () =>
-          /#huone=/.test(location.hash) &&
-          window.visamestari &&
-          visamestari.firstFrameAt !== undefined &&
-          document.getElementById("room-link") !== null,
-        60000,
-      );
-      const code = new URL(await page.evaluate(() => location.href)).hash.replace("#huone=", "");
+      // The new room's link loads the page again, with the link to share.
+      const code = new URL(await r.newRoom(page, "#room-link")).hash.replace("#huone=", "");
       assert.match(code, /^[a-z2-7]{26}$/, "128 bits in base32");
       assert.ok(fs.statSync(path.join(serverDir, "rooms", code)).isDirectory(), "the room's folder");
       seen = await texts();

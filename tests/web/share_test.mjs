@@ -55,17 +55,7 @@ for (const which of h.kBrowsers) {
       await page.setViewport({ width: 1280, height: 800 });
 
       // The new room's page comes with its code open.
-      await page.click("#new-room");
-      await r.waitAcrossLoads(
-        page,
-        () =>
-          /#huone=/.test(location.hash) &&
-          window.visamestari &&
-          visamestari.firstFrameAt !== undefined &&
-          !document.getElementById("share").hidden,
-        60000,
-      );
-      const href = await page.evaluate(() => location.href);
+      const href = await r.newRoom(page, "#share:not([hidden])");
       let seen = await shown(page);
       assert.equal(seen.link, href, "the room's own link");
       assert.equal(await page.evaluate(() => document.getElementById("room-link").href), href);

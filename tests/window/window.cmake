@@ -22,6 +22,15 @@ target_compile_definitions(window_room_itests PRIVATE
 gtest_discover_tests(window_room_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS "window;room")
 
+# A view open in a room of the room tests' httpd while another player saves
+# into it (its folder comes from tests/room/room.cmake).
+add_executable(window_room_view_itests ${CMAKE_CURRENT_LIST_DIR}/window_room_view_itest.cpp)
+target_link_libraries(window_room_view_itests PRIVATE window_game CURL::libcurl
+                                                      GTest::gtest_main)
+gtest_discover_tests(window_room_view_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED httpd RESOURCE_LOCK room_server TIMEOUT 180
+                                LABELS "window;room")
+
 # Each step of these tests waits for what it needs, with a guard of its own;
 # the test's TIMEOUT only catches a hang that those miss. The longest (a dozen
 # games through a whole survey) takes 35-45 s on an idle machine and over

@@ -157,9 +157,14 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(curl_, CURLOPT_URL, q.url.c_str());
       curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(
-          curl_, CURLOPT_NETRC,
-          static_cast<long>(mayAuthenticate_ ? CURL_NETRC_OPTIONAL : CURL_NETRC_IGNORED));
+      // libcurl would take an entry for any port and scheme of the machine:
+      // each request is asked about on its own, and no redirect is followed
+      // to where the answer was not asked about.
+      const bool netrc =
+          mayAuthenticate_ && netrcServes(options_.address, q.url, options_.netrcPort);
+      curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+      curl_easy_setopt(curl_, CURLOPT_NETRC,
+                       static_cast<long>(netrc ? CURL_NETRC_OPTIONAL : CURL_NETRC_IGNORED));
       if (!caFile_.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str());
       if (!caFolder_.empty()) curl_easy_setopt(curl_, CURLOPT_CAPATH, caFolder_.c_str());
       curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -227,6 +232,7 @@ class CurlTransport final : public HttpTransport {
       }
       if (a.answered) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &a.status);
       a.credentialsSent = x.credentialsSent;
+      a.netrcWithheld = mayAuthenticate_ && !netrc;
       if (a.answered && a.status == 401 && !mayAuthenticate_) {
         a.credentialsWithheld = true;
         break;
@@ -264,12 +270,14 @@ class CurlTransport final : public HttpTransport {
   static constexpr auto kTick = std::chrono::milliseconds(10);
 
   // The transfer, on a thread of its own while the caller's thread ticks
-  // (the window stays live); with no tick, on the caller's.
+  // (the window stays live) and asks whether to give it up; with neither,
+  // on the caller's.
   CURLcode perform(Exchange& x) {
-    if (!tick_) return curl_easy_perform(curl_);
+    const std::function<bool()>& giveUp = x.request->giveUp;
+    if (!tick_ && !giveUp) return curl_easy_perform(curl_);
     auto done = std::async(std::launch::async, [this] { return curl_easy_perform(curl_); });
     while (done.wait_for(kTick) != std::future_status::ready)
-      if (!x.stop && !tick_()) x.stop = true;
+      if (!x.stop && ((tick_ && !tick_()) || (giveUp && giveUp()))) x.stop = true;
     return done.get();
   }
 

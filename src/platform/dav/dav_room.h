@@ -36,6 +36,10 @@ struct DavRoomOptions {
   std::string caFile;
   // A user name and password go over plain http to another machine too.
   bool plainHttpPassword = false;
+  // A ~/.netrc entry (which names a machine, not a port) is taken for the
+  // room's scheme on its own port, and for this port of the room too (0:
+  // none).
+  unsigned netrcPort = 0;
   // How long a request may go without a byte moving before it is given up.
   long stallSeconds = 20;
   // The most a request may take, and the largest file taken from the room.

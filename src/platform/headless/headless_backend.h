@@ -41,6 +41,11 @@ class HeadlessBackend : public Backend {
   void waitForEvent(double) override {}
   bool quitRequested() override { return false; }
 
+  // Nobody sees the picture from now on (true) or again (false), as a
+  // hidden tab of the page.
+  bool hidden() override { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+
   void setObserver(Observer* observer) { observer_ = observer; }
   void pushKey(std::string key) { keys_.push_back(std::move(key)); }
   bool keysWaiting() const { return !keys_.empty(); }
@@ -61,6 +66,7 @@ class HeadlessBackend : public Backend {
   const Framebuffer* live_ = nullptr;
   std::optional<Framebuffer> last_;
   Observer* observer_ = nullptr;
+  bool hidden_ = false;
 };
 
 }  // namespace vm

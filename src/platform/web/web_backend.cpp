@@ -124,6 +124,8 @@ class WebBackend : public Backend {
 
   void holdPictures(bool hold) override { held_ = hold; }
 
+  bool hidden() override { return vm_page_hidden() != 0; }
+
   void idle() override { wait(kIdleWaitMs); }
 
   void idleFor(double seconds) override {

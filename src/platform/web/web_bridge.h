@@ -40,6 +40,9 @@ void vm_page_wake();
 void vm_page_ended();
 // 1 when a control of the page, not the game, has the keyboard's focus.
 int vm_page_control_has_focus();
+// 1 while nobody can see the page (its tab is hidden); the page ends the
+// program's wait (vm_page_wait) when it shows again.
+int vm_page_hidden();
 void vm_page_toggle_fullscreen();
 // Whether a survey is under way (the page asks before it is left).
 void vm_page_survey(int underWay);
@@ -68,10 +71,11 @@ void vm_page_store_unlock();
 
 // One request of a shared room through the browser's fetch(): its HTTP
 // status, 0 when no answer came; the answer's body size in `*bodySize`.
-// `headers` are "name: value" lines.
+// `headers` are "name: value" lines. With `givesWay` 1, a key that comes
+// meanwhile (vm_page_wake) gives the request up.
 int vm_page_room_fetch(const char* method, const char* url, const char* headers,
-                       const uint8_t* body, double bodySize, int hasBody, double* answerSize)
-    VM_PAGE_ASYNC(vm_page_room_fetch);
+                       const uint8_t* body, double bodySize, int hasBody, int givesWay,
+                       double* answerSize) VM_PAGE_ASYNC(vm_page_room_fetch);
 // Of the last answer: the text `which` (0 its headers as "name: value"
 // lines, 1 the error), written to `out` when it fits in `cap`; the bytes it
 // needs with the closing zero.

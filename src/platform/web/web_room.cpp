@@ -47,9 +47,11 @@ class FetchTransport final : public vm::HttpTransport {
       }
     }
     double answerSize = 0;
-    const int status =
-        vm_page_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(), body.data(),
-                           static_cast<double>(body.size()), q.readBody ? 1 : 0, &answerSize);
+    // The page cannot ask giveUp while the request goes on: a key is what
+    // gives such a request up, and the page sees the key itself.
+    const int status = vm_page_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(),
+                                          body.data(), static_cast<double>(body.size()),
+                                          q.readBody ? 1 : 0, q.giveUp ? 1 : 0, &answerSize);
     // The browser does not say whether a request that failed reached the
     // server: it may have been stored.
     a.reached = true;

@@ -191,7 +191,7 @@ export function startProgram(createGame, page, env) {
         return 0;
       }
       if (!(await store.open())) {
-        page.storageUnavailable(store.whyUnavailable());
+        page.storageUnavailable(store.whyUnavailable(page.storageReasons));
         return 0;
       }
       return 1;
@@ -201,7 +201,7 @@ export function startProgram(createGame, page, env) {
         await [store.load, store.refresh, store.flush][what](game.FS, text(path));
         return 1;
       } catch (e) {
-        console.warn(`visamestari: the browser's storage: ${e}`);
+        console.warn(`visamestari: the browser's storage: ${store.reasonText(e, page.storageReasons)}`);
         return 0;
       }
     },
@@ -210,7 +210,7 @@ export function startProgram(createGame, page, env) {
         await store.lock();
         return 1;
       } catch (e) {
-        console.warn(`visamestari: the lock of the answers: ${e}`);
+        console.warn(`visamestari: the lock of the answers: ${store.reasonText(e, page.storageReasons)}`);
         return 0;
       }
     },

@@ -658,6 +658,7 @@ function firstFrame() {
 // The page's side of the bridge (bridge.js lists each call).
 const page = {
   printReasons: texts.printReasons,
+  storageReasons: texts.storageReasons,
   ready(calls) {
     program = calls;
     makeTextRows(program.limits().rows);

@@ -25,17 +25,36 @@ const kOldDatabase = "/vastot";
 const kOldAnswerFile = "/vastot/vastot.dat";
 
 let db = null;
-let why = ""; // why the storage cannot be used, "" when it can
+let why = null; // why the storage cannot be used (a fault), null when it can
 let generation = 0; // of the files last loaded or flushed
 let release = null; // ends the held Web Lock
 let lease = null; // the held lease's owner
 const tab = Date.now().toString(36) + Math.random().toString(36).slice(2);
 
-function timeout(ms, what) {
+// A fault of the storage's own, worded in the page's language by
+// reasonText: `reason` names a line of the texts' storageReasons, `value` is
+// what that line takes (a count of milliseconds).
+class StorageFault extends Error {
+  constructor(reason, value) {
+    super(value === undefined ? reason : reason + " " + value);
+    this.reason = reason;
+    this.value = value;
+  }
+}
+
+// What `fault` (thrown by the storage) says in the words of `reasons` (the
+// texts' storageReasons); a fault of the browser's own says its own words.
+function reasonText(fault, reasons) {
+  const line = fault instanceof StorageFault ? reasons[fault.reason] : undefined;
+  if (line === undefined) return String(fault && fault.message ? fault.message : fault);
+  return typeof line === "function" ? line(fault.value) : line;
+}
+
+function timeout(ms, reason) {
   let timer = null;
   const promise = new Promise(function (_, fail) {
     timer = setTimeout(function () {
-      fail(new Error(what + " kesti yli " + ms + " millisekuntia"));
+      fail(new StorageFault(reason, ms));
     }, ms);
   });
   return {
@@ -52,7 +71,7 @@ function timeout(ms, what) {
 function step(mode, work) {
   return new Promise(function (resolve, fail) {
     if (!db) {
-      fail(new Error(why || "ei tallennustilaa"));
+      fail(why || new StorageFault("none"));
       return;
     }
     let tx;
@@ -72,14 +91,14 @@ function step(mode, work) {
         return; // already finished: its own event comes
       }
       over = true;
-      fail(new Error("selaimen tallennustila ei vastannut " + kStepMs + " millisekunnissa"));
+      fail(new StorageFault("noAnswer", kStepMs));
     }, kStepMs);
     const end = function (ok, err) {
       if (over) return;
       over = true;
       clearTimeout(timer);
       if (ok) resolve(result);
-      else fail(err || new Error("selaimen tallennustila ei ottanut muutosta vastaan"));
+      else fail(err || new StorageFault("notTaken"));
     };
     tx.oncomplete = function () {
       end(true);
@@ -117,7 +136,7 @@ function get(store, key, then) {
 
 // The answer file that IDBFS kept, or null.
 async function oldAnswerFile() {
-  const t = timeout(kStepMs, "aiemman tallennustilan lukeminen");
+  const t = timeout(kStepMs, "oldTooLong");
   try {
     return await Promise.race([
       t.promise,
@@ -174,17 +193,17 @@ function openDatabase() {
         opened.close();
         if (db === opened) {
           db = null;
-          why = "sivun uudempi versio otti tallennustilan käyttöönsä";
+          why = new StorageFault("newerPage");
         }
       };
       resolve(opened);
     };
     r.onerror = function (e) {
       e.preventDefault();
-      fail(r.error || new Error("selaimen tallennustilaa ei voitu avata"));
+      fail(r.error || new StorageFault("cannotOpen"));
     };
     r.onblocked = function () {
-      fail(new Error("toinen välilehti estää tallennustilan käytön"));
+      fail(new StorageFault("blocked"));
     };
   });
 }
@@ -208,14 +227,13 @@ if (typeof indexedDB !== "undefined" && indexedDB) {
 }
 
 async function open() {
-  const t = timeout(kStepMs, "tallennustilan avaaminen");
+  const t = timeout(kStepMs, "openTooLong");
   try {
-    if (typeof indexedDB === "undefined" || !indexedDB)
-      throw new Error("tässä selaimessa ei ole IndexedDB-tallennustilaa");
+    if (typeof indexedDB === "undefined" || !indexedDB) throw new StorageFault("noIndexedDB");
     const early = opening;
     opening = null;
     db = await Promise.race([t.promise, early || openDatabase()]);
-    why = "";
+    why = null;
     const known = await step("readonly", function (s, done) {
       get(s, "generation", done);
     });
@@ -236,7 +254,7 @@ async function open() {
   } catch (e) {
     if (db) db.close();
     db = null;
-    why = String(e && e.message ? e.message : e);
+    why = e;
     return false;
   } finally {
     t.stop();
@@ -313,7 +331,7 @@ async function takeLease() {
       lease = tab;
       return;
     }
-    if (Date.now() > until) throw new Error("another tab's save held the lock too long");
+    if (Date.now() > until) throw new StorageFault("leaseHeld");
     await new Promise(function (r) {
       setTimeout(r, kLeaseRetryMs);
     });
@@ -323,7 +341,7 @@ async function takeLease() {
 // Exclusive among the tabs: a Web Lock where the browser has them (a
 // secure page), else a lease in the storage itself.
 async function lock() {
-  if (!db) throw new Error(why || "ei tallennustilaa");
+  if (!db) throw why || new StorageFault("none");
   if (!navigator.locks) return takeLease();
   const stop = new AbortController();
   const timer = setTimeout(function () {
@@ -361,9 +379,9 @@ function unlock() {
   }
 }
 
-// Why the storage cannot be used; "" when it can.
-function whyUnavailable() {
-  return why;
+// Why the storage cannot be used, in the words of `reasons`; "" when it can.
+function whyUnavailable(reasons) {
+  return why ? reasonText(why, reasons) : "";
 }
 
-export { open, load, refresh, flush, lock, unlock, whyUnavailable };
+export { open, load, refresh, flush, lock, unlock, whyUnavailable, reasonText };

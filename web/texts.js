@@ -98,6 +98,21 @@ export function storageNote({ blocked, kept }) {
 export const fullscreenHint =
   "Esc, F11 tai Alt+Enter palauttaa ikkunan. Tässä selaimessa Esc ei koko näytöllä mene peliin.";
 
+// Why the browser's storage cannot be used (the storage line's tooltip) or
+// failed a step; a fault of the browser's own comes in its own words.
+export const storageReasons = {
+  none: "ei tallennustilaa",
+  noIndexedDB: "tässä selaimessa ei ole IndexedDB-tallennustilaa",
+  cannotOpen: "selaimen tallennustilaa ei voitu avata",
+  blocked: "toinen välilehti estää tallennustilan käytön",
+  newerPage: "sivun uudempi versio otti tallennustilan käyttöönsä",
+  openTooLong: (ms) => `tallennustilan avaaminen kesti yli ${ms} millisekuntia`,
+  oldTooLong: (ms) => `aiemman tallennustilan lukeminen kesti yli ${ms} millisekuntia`,
+  noAnswer: (ms) => `selaimen tallennustila ei vastannut ${ms} millisekunnissa`,
+  notTaken: "selaimen tallennustila ei ottanut muutosta vastaan",
+  leaseHeld: "toisen välilehden tallennus piti lukkoa liian kauan",
+};
+
 // Why the print view gave no print-out, after "analyysia ei tulostettu:".
 export const printReasons = {
   cannotOpen: (e) => `tulostusnäkymää ei voitu avata: ${e}`,

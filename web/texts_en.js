@@ -91,6 +91,21 @@ export function storageNote({ blocked, kept }) {
 export const fullscreenHint =
   "Esc, F11 or Alt+Enter returns to the window. In this browser Esc does not reach the game in full screen.";
 
+// Why the browser's storage cannot be used (the storage line's tooltip) or
+// failed a step; a fault of the browser's own comes in its own words.
+export const storageReasons = {
+  none: "no storage",
+  noIndexedDB: "this browser has no IndexedDB storage",
+  cannotOpen: "the browser's storage could not be opened",
+  blocked: "another tab keeps the storage from being used",
+  newerPage: "a newer version of the page took the storage over",
+  openTooLong: (ms) => `opening the storage took over ${ms} milliseconds`,
+  oldTooLong: (ms) => `reading the earlier storage took over ${ms} milliseconds`,
+  noAnswer: (ms) => `the browser's storage did not answer within ${ms} milliseconds`,
+  notTaken: "the browser's storage did not take the change",
+  leaseHeld: "another tab's save held the lock too long",
+};
+
 // Why the print view gave no print-out, after "the analysis was not printed:".
 export const printReasons = {
   cannotOpen: (e) => `the print view cannot be opened: ${e}`,

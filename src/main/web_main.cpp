@@ -233,11 +233,15 @@ int main() {
   vm::Program* program = nullptr;
   bool underWay = false;
   auto backend = vm::makeWebBackend(
+      // Told with the picture that shows it: question 1 asks the page to
+      // keep the survey before its first key.
       [&] {
         if (program && (program->state.questionNumber != 0) != underWay) {
           underWay = !underWay;
           vm::tellPageSurvey(underWay);
         }
+      },
+      [&] {
         if (served) servePage(*served);
       },
       [&](const vm::TextGrid& grid) {

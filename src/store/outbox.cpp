@@ -148,16 +148,19 @@ bool Outbox::setAside(std::string& why) {
   return false;
 }
 
-bool Outbox::readOrSetAside(size_t& count, std::string& why) {
+bool Outbox::countWaiting(size_t& count, std::string& why) {
   count = 0;
   const std::string room = room_.shownAddress();
-  if (readEntries(
-          [&](Entry& e, uint64_t) {
-            count += e.room == room ? 1 : 0;
-            return true;
-          },
-          why))
-    return true;
+  return readEntries(
+      [&](Entry& e, uint64_t) {
+        count += e.room == room ? 1 : 0;
+        return true;
+      },
+      why);
+}
+
+bool Outbox::readOrSetAside(size_t& count, std::string& why) {
+  if (countWaiting(count, why)) return true;
   count = 0;
   return setAside(why);
 }
@@ -352,15 +355,8 @@ void Outbox::send() {
 size_t Outbox::waiting() {
   std::string why;
   const auto lock = lockOutbox(why);
-  const std::string room = room_.shownAddress();
   size_t count = 0;
-  if (!lock || !readEntries(
-                   [&](Entry& e, uint64_t) {
-                     count += e.room == room ? 1 : 0;
-                     return true;
-                   },
-                   why))
-    return 0;
+  if (!lock || !countWaiting(count, why)) return 0;
   return count;
 }
 

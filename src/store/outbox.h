@@ -74,6 +74,9 @@ class Outbox {
   static std::string entryBytes(const Entry& e);
   bool deliver(Entry& entry, std::string& why);
   bool readEntries(const EachEntry& each, std::string& why);
+  // How many entries of this room the outbox holds; false when it cannot
+  // be read.
+  bool countWaiting(size_t& count, std::string& why);
   // An outbox that cannot be read (damaged, or a link to elsewhere) is
   // kept under a name of its own, said once, and a new one begins: what it
   // held is never written over, and the next survey still has a place.

@@ -27,8 +27,10 @@ if(NOT VISAMESTARI_SANITIZE)
   add_test(NAME package.man_page_fi
            COMMAND sh -c "${_vm_man_check} && MANPATH=\"$2\" man -L fi -w 6 visamestari | grep -q /fi/man6/ && MANPATH=\"$2\" man -L fi 6 visamestari | grep -q VALITSIMET"
                    sh ${_vm_dest}/usr/share/man/fi/man6/visamestari.6.gz ${_vm_dest}/usr/share/man)
+  add_test(NAME package.options_documented
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh options ${_vm_dest})
   set_tests_properties(package.desktop_entry package.metainfo package.metainfo_languages
-                       package.man_page package.man_page_fi PROPERTIES
+                       package.man_page package.man_page_fi package.options_documented PROPERTIES
                        FIXTURES_REQUIRED package_installed LABELS package TIMEOUT 60)
   add_test(NAME package.deb
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/package.sh deb ${CMAKE_BINARY_DIR}

@@ -13,6 +13,9 @@
 #                                                 stack protector, fortified calls
 #   package.sh metainfo FILE HOMEPAGE BUGS SOURCE appstreamcli --pedantic clean,
 #                                                 the URLs as configured
+#   package.sh options DESTDIR                    every option the installed
+#                                                 --help lists is in both
+#                                                 manual pages and the README
 set -eu
 
 case "${1:-}" in
@@ -121,9 +124,26 @@ metainfo)
     grep -qF "<url type=\"$url/url>" "$file" || { echo "no <url type=\"$url/url>" >&2; exit 1; }
   done
   ;;
+options)
+  dest=$2
+  readme=$(dirname "$0")/../../README.md
+  options=$(LC_ALL=C.UTF-8 "$dest/usr/bin/visamestari" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | sed 's/.*--/--/' | sort -u)
+  [ -n "$options" ] || { echo "--help lists no options" >&2; exit 1; }
+  missing=0
+  for page in "$dest/usr/share/man/man6/visamestari.6.gz" "$dest/usr/share/man/fi/man6/visamestari.6.gz"; do
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
+    for o in $options; do
+      printf '%s\n' "$text" | grep -qe "$o\([^a-z-]\|$\)" || { echo "$page does not name $o" >&2; missing=1; }
+    done
+  done
+  for o in $options; do
+    grep -qe "\`$o[ \`]" "$readme" || { echo "README.md does not name $o" >&2; missing=1; }
+  done
+  exit $missing
+  ;;
 *)
   echo "usage: package.sh install BUILD DESTDIR ID VERSION | deb BUILD OUTDIR |" \
-    "hardening PROGRAM | metainfo FILE HOMEPAGE BUGS SOURCE" >&2
+    "hardening PROGRAM | metainfo FILE HOMEPAGE BUGS SOURCE | options DESTDIR" >&2
   exit 2
   ;;
 esac

@@ -3,7 +3,6 @@
 // a2ensite, over HTTPS: open, behind the password, and behind a password
 // block of the host's own. What a member could try with curl is refused or
 // capped in each alike.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "room/curl_request.h"
 #include "support/replay_harness.h"
 
 namespace {
@@ -40,60 +40,18 @@ const Host kWithPassword{VISAMESTARI_DEBIAN_DIR "/password", true};
 // The same password in a block of the host's own around the shipped file.
 const Host kOwnBlock{VISAMESTARI_DEBIAN_DIR "/own-block", true};
 
-struct Answer {
-  long status = 0;
-  std::string headers;
-  std::string body;
-};
-
-size_t collect(char* p, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(p, size * n);
-  return size * n;
-}
+using Answer = vm::test::CurlAnswer;
 
 Answer request(const Host& host, const std::string& method, const std::string& url,
                const std::vector<std::string>& headers = {}, const std::string* body = nullptr,
                bool withCredentials = true) {
-  Answer a;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(c, CURLOPT_CAINFO, (host.dir + "/cert.pem").c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &a.headers);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  const std::string user = host.credentials();
-  if (withCredentials && !user.empty()) curl_easy_setopt(c, CURLOPT_USERPWD, user.c_str());
-  curl_slist* list = nullptr;
-  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-  if (method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-  if (body) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  }
-  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
-  return a;
+  return vm::test::curlRequest({method, url, headers, body, host.dir + "/cert.pem",
+                                withCredentials ? host.credentials() : std::string()});
 }
 
 std::string roomName(const char* what) {
   static int made = 0;
   return vm::test::numbered(std::string(what) + "-" + std::to_string(getpid()) + "-", ++made);
-}
-
-const std::string kLockBody =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope>"
-    "<D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
-
-std::string lockToken(const Answer& a) {
-  const size_t at = a.headers.find("Lock-Token: <");
-  if (at == std::string::npos) return "";
-  const size_t end = a.headers.find('>', at);
-  return a.headers.substr(at + 12, end - at - 11);
 }
 
 // A request of the table: on the room made for the row ("{room}" in the
@@ -115,7 +73,7 @@ struct Row {
 TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
   const std::string page = "<html><body><script>alert(document.cookie)</script></body></html>\r\n";
   const std::string file = "vastaus\r\n";
-  const std::string lock = kLockBody;
+  const std::string lock = vm::test::kExclusiveLockBody;
   const std::vector<std::string> xml = {"Content-Type: application/xml"};
   const auto lockWith = [&](std::vector<std::string> more) {
     more.push_back("Content-Type: application/xml");
@@ -369,7 +327,7 @@ TEST(RoomHost, OnlyARoomAndItsFileByTheGamesMethodsWithAndWithoutThePassword) {
           const std::string folder = path.substr(0, path.rfind('/') + 1);
           EXPECT_EQ(request(*host, "MKCOL", host->origin() + folder).status, 201) << folder;
         }
-        if (const std::string token = lockToken(a); !token.empty()) {
+        if (const std::string token = vm::test::lockTokenOf(a.headers); !token.empty()) {
           EXPECT_EQ(request(*host, "UNLOCK", url, {"Lock-Token: " + token}).status, 204);
         }
       }

@@ -148,16 +148,19 @@ struct Played {
   TempDir dir;
   pid_t pid = -1;
   Clock::time_point start;
+  std::chrono::system_clock::time_point startedAt;  // as the file system's times are compared
   double seconds = 0;
   int status = -1;
   std::string mark;
   std::string errors() const { return readFile(dir.file("stderr")); }
+  // When shot `name` was written.
+  std::chrono::system_clock::time_point shotAt(const std::string& name) const {
+    return std::chrono::file_clock::to_sys(
+        std::filesystem::last_write_time(dir.file("shots/" + name + ".txt")));
+  }
   // Seconds from shot "before" to shot `to`.
   double between(const std::string& to) const {
-    const auto at = [&](const std::string& shot) {
-      return std::filesystem::last_write_time(dir.file("shots/" + shot + ".txt"));
-    };
-    return std::chrono::duration<double>(at(to) - at("before")).count();
+    return std::chrono::duration<double>(shotAt(to) - shotAt("before")).count();
   }
   std::string outbox() const {
     const std::string path = dir.file("data/visamestari/outbox.dat");
@@ -199,6 +202,7 @@ void start(Played& run, const Row& row, const HostileServer& server, const Hosti
     cmd = env + "'" VISAMESTARI_REPLAY_BIN "' --shots shots --room '" + room + "' script.txt";
   }
   run.start = Clock::now();
+  run.startedAt = std::chrono::system_clock::now();
   run.pid = spawnShell(cmd + " >stdout 2>stderr </dev/null");
 }
 
@@ -287,6 +291,15 @@ TEST(RoomHostile, EachFaultIsToldWithinItsBoundAndNoSurveyIsLost) {
                   row.operationBound);
       EXPECT_GE(took, row.operationBound - 1);
       EXPECT_LE(took, row.operationBound + kSlack);
+    }
+    if (row.surveyWaits) {
+      // The start's sending, before the first shot: a read's bound.
+      const double sending =
+          std::chrono::duration<double>(run.shotAt("before") - run.startedAt).count();
+      std::printf("%-14s %5.2f s  the start's sending, of a bound of %.0f s\n", row.behaviour,
+                  sending, kReadBound);
+      EXPECT_GE(sending, kReadBound - 1);
+      EXPECT_LE(sending, kReadBound + kSlack);
     }
     EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
     if (row.netrcPassword) {

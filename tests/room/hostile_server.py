@@ -9,9 +9,11 @@ Each room keeps its file in memory and answers LOCK, UNLOCK, GET, HEAD and
 PUT as a WebDAV server does, unless its behaviour says otherwise. For each
 request a line goes to PORT_FILE.log: the room, the method, whether it
 carried credentials (an Authorization header), and the bytes of body the
-server got to send. It writes its own port to PORT_FILE once it listens,
+server got to send. A "hushed" room is a plain one, but leaves the first
+request after PORT_FILE.hush was made unanswered. It writes its own port to PORT_FILE once it listens,
 and ends when its parent (the test) ends or on SIGTERM."""
 import base64
+import os
 import socket
 import ssl
 import sys
@@ -121,6 +123,12 @@ def plain(name, room, method, head, body):
 def respond(conn, name, room, method, head, body):
     """Answers one request as room `name` behaves; False ends the connection."""
     kind = name.split("-")[0]
+    hush = log_file[: -len(".log")] + ".hush"
+    if kind == "hushed" and os.path.exists(hush):
+        # A plain room, but the next request after the test made the file
+        # PORT_FILE.hush gets no answer.
+        os.remove(hush)
+        kind = "silent"
     if kind == "silent":
         # Never a byte back, until the client gives up.
         note(name, method, head, 0)

@@ -1,7 +1,6 @@
 // Shared rooms on the private Apache httpd of the fixture: players are
 // replay runners (the whole program) saving into one room at once.
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -24,6 +23,7 @@
 #include "platform/cp850.h"
 #include "platform/dav/dav_room.h"
 #include "platform/posix/posix_file_system.h"
+#include "room/curl_request.h"
 #include "room/shell_process.h"
 #include "store/answer_store.h"
 #include "support/replay_harness.h"
@@ -54,42 +54,13 @@ std::string origin(const std::string& port) {
   return "http://127.0.0.1:" + port;
 }
 
-struct HttpReply {
-  long status = 0;
-  std::string body;
-};
-
-size_t collect(char* p, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(p, size * n);
-  return size * n;
-}
+using HttpReply = vm::test::CurlAnswer;
 
 // One request on a fresh connection, with `headers` of its own; status 0
-// when none came back. The answer's headers go to `answerHeaders`.
+// when none came back.
 HttpReply http(const std::string& method, const std::string& url, const std::string* body = nullptr,
-               const std::vector<std::string>& headers = {}, std::string* answerHeaders = nullptr) {
-  HttpReply r;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  if (answerHeaders) {
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, answerHeaders);
-  }
-  curl_slist* list = nullptr;
-  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-  if (body) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  }
-  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
-  return r;
+               const std::vector<std::string>& headers = {}) {
+  return vm::test::curlRequest({method, url, headers, body, "", ""});
 }
 
 // A new room of its own for each test, made as the page makes one.
@@ -611,16 +582,9 @@ TEST(RoomSaves, AnUnchangedRoomIsRevalidatedUnderTheLockAndAChangedOneFetched) {
 // A lock on a room's file as the game takes one; its token ("" when refused)
 // and the status.
 std::pair<long, std::string> lockRoom(const std::string& room) {
-  const std::string body =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:lockinfo xmlns:D=\"DAV:\"><D:lockscope>"
-      "<D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype></D:lockinfo>";
-  std::string headers;
-  const HttpReply r =
-      http("LOCK", room + "vastot.dat", &body,
-           {"Depth: 0", "Timeout: Second-180", "Content-Type: application/xml"}, &headers);
-  const size_t at = headers.find("Lock-Token: ");
-  return {r.status,
-          at == std::string::npos ? "" : headers.substr(at + 12, headers.find('\r', at) - at - 12)};
+  const HttpReply r = http("LOCK", room + "vastot.dat", &vm::test::kExclusiveLockBody,
+                           {"Depth: 0", "Timeout: Second-180", "Content-Type: application/xml"});
+  return {r.status, vm::test::lockTokenOf(r.headers)};
 }
 
 TEST(RoomLocks, ALockOutlivesARestartAndTheHostsStepClearsIt) {

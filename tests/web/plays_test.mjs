@@ -44,6 +44,7 @@ test("the page plays as the replay runner draws it", () =>
     for (const [shot, keys] of steps) {
       assert.equal(await h.waitForScreen(page, r.shot(shot)), 0, `screen ${shot}`);
       if (shot === "menu") assert.equal(await asks(), false, "no survey yet");
+      if (shot === "question") assert.equal(await asks(), true, "question 1 shown: a survey under way before a key");
       if (keys.length > 1 && !keys.startsWith("Arrow") && keys !== "Enter") await h.type(page, keys);
       else await h.press(page, keys);
     }

@@ -61,11 +61,9 @@ export function marked(file, mark) {
   return n;
 }
 
-// Plays one survey from wherever the game is (the intro, the menu, an
-// analysis): Enter until a survey is under way, then every answer in one
-// batch: `name`, `mark`, and "x" for the other 98. Resolves once the last
-// answer is in, as the save begins.
-export async function playSurvey(page, name, mark) {
+// Enter from wherever the game is (the intro, the menu, an analysis) until
+// a survey is under way.
+export async function enterSurvey(page) {
   await page.waitForFunction(
     () => {
       if (!visamestari.surveyUnderWay) visamestari.key("Enter");
@@ -73,6 +71,14 @@ export async function playSurvey(page, name, mark) {
     },
     { polling: 200, timeout: 60000 },
   );
+}
+
+// Plays one survey from wherever the game is (the intro, the menu, an
+// analysis): every answer in one batch once a survey is under way: `name`,
+// `mark`, and "x" for the other 98. Resolves once the last answer is in, as
+// the save begins.
+export async function playSurvey(page, name, mark) {
+  await enterSurvey(page);
   await page.evaluate(
     (name, mark) => {
       const keys = [...name, "Enter", ...mark, "Enter"];

@@ -144,13 +144,7 @@ for (const which of h.kBrowsers) {
         60000,
       );
       if ((await shown(page)).open) await page.click("#share-close");
-      await page.waitForFunction(
-        () => {
-          if (!visamestari.surveyUnderWay) visamestari.key("Enter");
-          return visamestari.surveyUnderWay === true;
-        },
-        { polling: 200, timeout: 60000 },
-      );
+      await r.enterSurvey(page);
       await page.click("#show-code");
       assert.equal((await shown(page)).open, true);
       await h.press(page, "Escape");

@@ -133,6 +133,21 @@ for (const which of h.kBrowsers) {
       fs.mkdirSync(path.join(dir, "vastot.dat"));
       const r = h.replay(opt.replay, dir, h.kIntroScript + untilLastEnter(a) + "{Enter}{shot failed}");
       assert.equal(r.status, 3, r.stderr);
+      // The English page gives the line and its reason in English, on an
+      // origin of its own (localhost), which the other page's service worker
+      // does not answer: WebKit takes the script before the page's own from
+      // the server.
+      const english = await browser.newPage();
+      await english.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, "indexedDB", { value: undefined });
+      });
+      await english.goto(url.replace("127.0.0.1", "localhost") + "?seed=1&kieli=en");
+      await english.waitForFunction(() => !document.getElementById("storage").hidden, { polling: 50, timeout: 60000 });
+      assert.deepEqual(await english.$eval("#storage", (e) => ({ text: e.textContent, why: e.title })), {
+        text: "This browser does not allow storing: the answers cannot be kept.",
+        why: "this browser has no IndexedDB storage",
+      });
+      await english.close();
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(() => {
         Object.defineProperty(window, "indexedDB", { value: undefined });
@@ -142,6 +157,7 @@ for (const which of h.kBrowsers) {
       await h.throughIntro(page, r);
       const line = await page.$eval("#storage", (e) => (e.hidden ? "" : e.textContent));
       assert.match(line, /vastauksia ei voi säilyttää/);
+      assert.equal(await page.$eval("#storage", (e) => e.title), "tässä selaimessa ei ole IndexedDB-tallennustilaa");
       // The red line stands alone: no word of answers kept in this browser.
       assert.equal(await page.$eval("#note", (e) => e.getClientRects().length), 0, "no line of answers kept");
       await h.typeSurvey(page, a, false);

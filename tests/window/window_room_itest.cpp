@@ -1,15 +1,19 @@
 // The game's window in a shared room whose server takes requests and never
 // answers them (the room tests' scripted server): the window stays live
-// while a request hangs, and its close button ends the game at once.
+// while a request hangs, its close button ends the game at once, and a key
+// ends a view's look at the room that hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "room/shell_process.h"
 #include "support/replay_harness.h"
+#include "support/survey_script.h"
 #include "window/x11_game.h"
 
 namespace vm::test {
@@ -31,17 +35,26 @@ class SilentServer {
     if (pid_ > 0) kill(pid_, SIGTERM);
     finish(pid_);
   }
-  std::string room() const {
-    return "http://127.0.0.1:" + readFile(portFile()) + "/huoneet/silent-window/";
+  std::string room(const std::string& name = "silent-window") const {
+    return "http://127.0.0.1:" + readFile(portFile()) + "/huoneet/" + name + "/";
   }
   // Whether a request of the room has come (and is left unanswered).
-  bool asked() const {
-    return fileExists(portFile() + ".log") &&
-           readFile(portFile() + ".log").find("silent-window GET") != std::string::npos;
+  bool asked() const { return gets("silent-window") > 0; }
+  // How many GETs of room `name` have come.
+  int gets(const std::string& name) const {
+    if (!fileExists(portFile() + ".log")) return 0;
+    const std::string log = readFile(portFile() + ".log");
+    int n = 0;
+    for (size_t at = log.find(name + " GET"); at != std::string::npos;
+         at = log.find(name + " GET", at + 1))
+      ++n;
+    return n;
   }
+  // A "hushed" room leaves its next request unanswered.
+  void hush() const { writeFile(portFile() + ".hush", ""); }
+  std::string portFile() const { return dir_.file("port"); }
 
  private:
-  std::string portFile() const { return dir_.file("port"); }
   TempDir dir_;
   pid_t pid_ = -1;
 };
@@ -81,6 +94,60 @@ TEST(WindowRoom, WhileARequestHangsTheWindowIsRedrawnAndItsCloseEndsTheGame) {
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();
   EXPECT_LT(SteadyClock::now() - closed, 2s);
   EXPECT_EQ(g.findWindow(), 0u);
+}
+
+TEST(WindowRoom, AKeyIsAnsweredAtOnceWhileAViewsLookAtTheRoomHangs) {
+  XSetErrorHandler(ignoreXErrors);
+  ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
+  setLayout("us");
+  const SilentServer server;
+  const std::string room = server.room("hushed-window");
+  // Two players in the room, and what their chooser shows.
+  const auto answers = [](const std::string& name) {
+    return makeAnswers(name, [](int n) { return numbered("vastaus ", n); });
+  };
+  TempDir players;
+  writeFile(players.file("script.txt"), kIntroKeys + surveyKeys(answers("p1")) + "{Enter}" +
+                                            surveyKeys(answers("p2")) + "{Enter}4{Enter}");
+  ASSERT_EQ(
+      finish(spawnShell("cd '" + players.path() + "' && XDG_DATA_HOME='" + players.file("data") +
+                        "' exec '" VISAMESTARI_REPLAY_BIN "' --room '" + room + "' script.txt")),
+      0);
+  TempDir rendered;
+  writeFile(rendered.file("vastot.dat"), recordBytes({answers("p1"), answers("p2")}));
+  const ReplayResult r = runScript(
+      rendered, "{shot title}" + kIntroKeys + "{shot menu}2{Enter}{shot first}{Right}{shot second}",
+      withSeed(1));
+  ASSERT_EQ(r.status, 3);
+  const std::vector<PixelBox> arrows = {{38, 131, 47, 139}, {193, 131, 202, 139}};
+
+  TempDir dir;
+  Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace, "XDG_DATA_HOME=" + dir.file("data")},
+         {"--room", room});
+  const Window w = g.waitForWindow();
+  ASSERT_NE(w, 0u) << g.errors();
+  ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
+  xdotool("key Return Return");
+  ASSERT_EQ(waitForScreen(g, w, r, "menu"), 0);
+  xdotool("key 2 Return");
+  ASSERT_EQ(waitForScreen(g, w, r, "first", arrows), 0) << g.errors();
+
+  // The view's next look gets no answer (for 5 s); a key meanwhile is
+  // answered long before that, with the name its own read brings.
+  const int before = server.gets("hushed-window");
+  server.hush();
+  const auto hushed = SteadyClock::now();
+  while (server.gets("hushed-window") == before && SteadyClock::now() - hushed < 10s)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_GT(server.gets("hushed-window"), before) << "no look";
+  const auto pressed = SteadyClock::now();
+  xdotool("key Right");
+  EXPECT_EQ(waitForScreen(g, w, r, "second", arrows, 4s), 0);
+  const auto answered = std::chrono::duration<double>(SteadyClock::now() - pressed).count();
+  std::printf("window: a key during a look that hangs answered after %.2f s\n", answered);
+  EXPECT_LT(answered, 2.0) << "the key waited for the look";
+  g.sendClose();
+  EXPECT_EQ(g.exitStatus(), 0) << g.errors();
 }
 
 }  // namespace

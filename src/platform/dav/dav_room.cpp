@@ -146,7 +146,10 @@ class CurlTransport final : public HttpTransport {
     if (caFile_.empty()) caFile_ = environment("SSL_CERT_FILE");
     if (options.caFile.empty()) caFolder_ = environment("SSL_CERT_DIR");
   }
-  ~CurlTransport() override { curl_easy_cleanup(curl_); }
+  ~CurlTransport() override {
+    if (multi_) curl_multi_cleanup(multi_);
+    curl_easy_cleanup(curl_);
+  }
 
   HttpAnswer exchange(const HttpRequest& q) override {
     HttpAnswer a;
@@ -271,14 +274,46 @@ class CurlTransport final : public HttpTransport {
 
   // The transfer, on a thread of its own while the caller's thread ticks
   // (the window stays live) and asks whether to give it up; with neither,
-  // on the caller's.
+  // on the caller's. A transfer given up ends at once, also while it waits
+  // for a server that sends nothing: its thread sleeps where the caller's
+  // can wake it.
   CURLcode perform(Exchange& x) {
     const std::function<bool()>& giveUp = x.request->giveUp;
     if (!tick_ && !giveUp) return curl_easy_perform(curl_);
-    auto done = std::async(std::launch::async, [this] { return curl_easy_perform(curl_); });
+    if (!multi_) multi_ = curl_multi_init();
+    if (!multi_) return CURLE_OUT_OF_MEMORY;
+    auto done = std::async(std::launch::async, [this, &x] { return transfer(x); });
     while (done.wait_for(kTick) != std::future_status::ready)
-      if (!x.stop && ((tick_ && !tick_()) || (giveUp && giveUp()))) x.stop = true;
+      if (!x.stop && ((tick_ && !tick_()) || (giveUp && giveUp()))) {
+        x.stop = true;
+        curl_multi_wakeup(multi_);
+      }
     return done.get();
+  }
+
+  // The transfer through the multi handle, which keeps the connection for
+  // the next one; CURLE_ABORTED_BY_CALLBACK once it was given up.
+  CURLcode transfer(Exchange& x) {
+    if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      bool ended = false;
+      int left = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi_, &left))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == curl_) {
+          result = m->data.result;
+          ended = true;
+        }
+      if (ended || x.stop) break;
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    curl_multi_remove_handle(multi_, curl_);
+    return result;
   }
 
   static std::string environment(const char* name) {
@@ -293,7 +328,8 @@ class CurlTransport final : public HttpTransport {
   std::function<bool()> tick_;
   std::string shown_;
   CURL* curl_;
-  std::string body_;  // a small body (LOCK's), kept while it is sent
+  CURLM* multi_ = nullptr;  // for the transfers that a tick may give up
+  std::string body_;        // a small body (LOCK's), kept while it is sent
   std::optional<RoomCredentials> credentials_;
   static constexpr int kAsks = 3;
   int asked_ = 0;

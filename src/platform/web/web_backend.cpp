@@ -39,8 +39,10 @@ constexpr double kPaceGapMs = 500;
 
 class WebBackend : public Backend {
  public:
-  WebBackend(std::function<void()> afterTurn, std::function<ReaderWords(const TextGrid&)> wordsOf)
-      : afterTurn_(std::move(afterTurn)),
+  WebBackend(std::function<void()> beforeTurn, std::function<void()> afterTurn,
+             std::function<ReaderWords(const TextGrid&)> wordsOf)
+      : beforeTurn_(std::move(beforeTurn)),
+        afterTurn_(std::move(afterTurn)),
         wordsOf_(std::move(wordsOf)),
         rgba_(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4) {
     for (size_t i = 0; i < kPalette.size(); ++i) {
@@ -178,12 +180,17 @@ class WebBackend : public Backend {
   void wait(int ms) {
     present();
     showLine();
+    outsideTurn(beforeTurn_);
     vm_page_wait(ms);
-    if (afterTurn_ && !inTurn_) {
-      inTurn_ = true;
-      afterTurn_();
-      inTurn_ = false;
-    }
+    outsideTurn(afterTurn_);
+  }
+
+  // Runs `hook` unless it is the one running now (a hook that waits).
+  void outsideTurn(const std::function<void()>& hook) {
+    if (!hook || inTurn_) return;
+    inTurn_ = true;
+    hook();
+    inTurn_ = false;
   }
 
   // Screens that wait for a key may redraw the same pixels on every poll
@@ -263,6 +270,7 @@ class WebBackend : public Backend {
   }
 
   static inline WebBackend* current_ = nullptr;
+  std::function<void()> beforeTurn_;
   std::function<void()> afterTurn_;
   std::function<ReaderWords(const TextGrid&)> wordsOf_;
   bool inTurn_ = false;
@@ -306,9 +314,11 @@ extern "C" __attribute__((used, visibility("default"))) int vm_web_tap(int x, in
 
 namespace vm {
 
-std::unique_ptr<Backend> makeWebBackend(std::function<void()> afterTurn,
+std::unique_ptr<Backend> makeWebBackend(std::function<void()> beforeTurn,
+                                        std::function<void()> afterTurn,
                                         std::function<ReaderWords(const TextGrid&)> wordsOf) {
-  return std::make_unique<WebBackend>(std::move(afterTurn), std::move(wordsOf));
+  return std::make_unique<WebBackend>(std::move(beforeTurn), std::move(afterTurn),
+                                      std::move(wordsOf));
 }
 
 }  // namespace vm

@@ -340,7 +340,8 @@ function controlHasFocus() {
 // enlarged onto the screen: a blinking cursor or arrow costs its own rows,
 // not the whole enlarged picture.
 function drawScreen(top, bottom) {
-  if (!program) return;
+  // Nothing to enlarge before the first picture.
+  if (!program || seen.frames === 0) return;
   const { width, height } = program.limits();
   if (!(top >= 0 && bottom > top && bottom <= height)) {
     top = 0;
@@ -647,10 +648,12 @@ function keepForOffline() {
   navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(() => {});
 }
 
-// The first picture comes once the stored answers are loaded.
+// The first picture comes once the stored answers are loaded; it counts as
+// come once it is on the screen.
 function firstFrame() {
-  seen.firstFrameAt = performance.now();
   fitPicture();
+  seen.firstFrameAt = performance.now();
+  performance.mark("visamestari-first-frame");
   keepForOffline();
   for (const id of ["download", "download-csv", "upload"]) $(id).disabled = false;
 }
@@ -734,6 +737,7 @@ if (roomCode) env.VISAMESTARI_ROOM = roomAddress(location.origin, roomCode);
 env.VISAMESTARI_LANGUAGE = pageLanguage;
 
 if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
+  performance.mark("visamestari-modules");
   import("./visamestari.js")
     .then((game) => startProgram(game.default, page, env))
     .then((module) => (gameModule = module))

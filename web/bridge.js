@@ -28,9 +28,11 @@ import { printView } from "./print_view.js";
 //   controlHasFocus()        whether a control of the page has the keys
 //   toggleFullscreen()
 //   abort()                  the program stopped on a fault
-// `env` holds the program's environment variables. The steps of the start
-// are marked for the browser's performance timeline (the benchmark reads
-// them): visamestari-program once the program is compiled and ready,
+// and the page's words for the faults of its print view and its storage,
+// `page.printReasons` and `page.storageReasons` (texts.js). `env` holds the
+// program's environment variables. The steps of the start are marked for
+// the browser's performance timeline (the benchmark reads them):
+// visamestari-program once the program is compiled and ready,
 // visamestari-main once it runs and asks for the storage, and
 // visamestari-storage once that is open.
 export function startProgram(createGame, page, env) {

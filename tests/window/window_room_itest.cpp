@@ -25,12 +25,7 @@ using SteadyClock = std::chrono::steady_clock;
 // The scripted server, stopped with the object.
 class SilentServer {
  public:
-  SilentServer() {
-    pid_ = spawnShell("exec python3 '" VISAMESTARI_ROOM_HOSTILE "' '" + portFile() + "'");
-    for (const auto end = SteadyClock::now() + 20s;
-         !fileExists(portFile()) && SteadyClock::now() < end;)
-      std::this_thread::sleep_for(10ms);
-  }
+  SilentServer() { pid_ = startScriptedServer(VISAMESTARI_ROOM_HOSTILE, portFile()); }
   ~SilentServer() {
     if (pid_ > 0) kill(pid_, SIGTERM);
     finish(pid_);

@@ -2,7 +2,6 @@
 // Apache httpd while another player saves into the room: the view shows the
 // new survey within seconds, without a key, asking the server no more often
 // than every two seconds, and not at all once the view is left.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "browser/browser.h"
+#include "room/curl_request.h"
 #include "room/shell_process.h"
 #include "support/replay_harness.h"
 #include "support/survey_script.h"
@@ -29,24 +29,11 @@ std::string serverOrigin() {
   return "http://127.0.0.1:" + port;
 }
 
-size_t collect(char* p, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(p, size * n);
-  return size * n;
-}
-
 // One request; its status (0 when none came) and body.
 long request(const std::string& method, const std::string& url, std::string* body = nullptr) {
-  std::string ignored;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, body ? body : &ignored);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  long status = 0;
-  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(c);
-  return status;
+  const CurlAnswer a = curlRequest({method, url, {}, nullptr, "", ""});
+  if (body) *body = a.body;
+  return a.status;
 }
 
 std::string survey(const std::string& name) {

@@ -105,7 +105,11 @@ namespace vm {
 
 std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
                                             const std::string& answerFile, std::string& error) {
-  return makeWebDavRoom(address, answerFile, std::make_unique<FetchTransport>(), error);
+  // The page's temporary files are its memory: a room's bytes are not
+  // kept twice.
+  WebDavBounds bounds;
+  bounds.keepSpareFile = false;
+  return makeWebDavRoom(address, answerFile, std::make_unique<FetchTransport>(), error, bounds);
 }
 
 void tellPageRoomWaiting(size_t waiting, const std::string& why) {

@@ -22,7 +22,8 @@ import { printView } from "./print_view.js";
 //                            taken; typing false when no line is
 //   ended()                  the program has ended
 //   storageUnavailable(why)  the browser keeps no answers
-//   roomWaiting(count, why)  surveys wait on this device for the room
+//   roomWaiting(count, full, why)  surveys wait on this device for the room
+//                            (full: the room takes no more)
 //   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
@@ -151,7 +152,7 @@ export function startProgram(createGame, page, env) {
     hidden: () => (document.visibilityState === "hidden" ? 1 : 0),
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
-    roomWaiting: (waiting, why) => page.roomWaiting(waiting, text(why)),
+    roomWaiting: (waiting, full, why) => page.roomWaiting(waiting, full !== 0, text(why)),
     failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {

@@ -709,9 +709,9 @@ const page = {
     showStorageNote();
   },
   // Surveys that could not reach the room wait on this device.
-  roomWaiting(waiting, why) {
+  roomWaiting(waiting, full, why) {
     const line = $("outbox");
-    line.textContent = texts.waitingLine(waiting);
+    line.textContent = texts.waitingLine(waiting, full);
     line.title = why;
     line.hidden = waiting === 0;
   },

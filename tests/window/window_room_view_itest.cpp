@@ -2,7 +2,6 @@
 // Apache httpd while another player saves into the room: the view shows the
 // new survey within seconds, without a key, asking the server no more often
 // than every two seconds, and not at all once the view is left.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "browser/browser.h"
+#include "room/curl_request.h"
 #include "room/shell_process.h"
 #include "support/replay_harness.h"
 #include "support/survey_script.h"
@@ -27,26 +27,6 @@ std::string serverOrigin() {
   std::string port = readFile(VISAMESTARI_ROOM_DIR "/port");
   while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
   return "http://127.0.0.1:" + port;
-}
-
-size_t collect(char* p, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(p, size * n);
-  return size * n;
-}
-
-// One request; its status (0 when none came) and body.
-long request(const std::string& method, const std::string& url, std::string* body = nullptr) {
-  std::string ignored;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, body ? body : &ignored);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  long status = 0;
-  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(c);
-  return status;
 }
 
 std::string survey(const std::string& name) {
@@ -89,15 +69,16 @@ TEST(WindowRoomView, AnOpenViewShowsAnotherPlayersSurveyAskingNoMoreThanEveryTwo
   ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
   setLayout("us");
   const std::string room = serverOrigin() + "/huoneet/view-" + std::to_string(getpid()) + "/";
-  ASSERT_EQ(request("MKCOL", room), 201);
+  ASSERT_EQ(curlRequest({"MKCOL", room, {}, nullptr, "", ""}).status, 201);
   const std::string file = room.substr(room.find("/huoneet/")) + "vastot.dat";
   TempDir first, second;
   ASSERT_EQ(saveSurvey(first, room, "p1"), 0) << readFile(first.file("stderr"));
 
   // What the chooser shows with the room's one player, and with two.
   TempDir rendered;
-  std::string one;
-  ASSERT_EQ(request("GET", room + "vastot.dat", &one), 200);
+  const CurlAnswer got = curlRequest({"GET", room + "vastot.dat", {}, nullptr, "", ""});
+  ASSERT_EQ(got.status, 200);
+  const std::string& one = got.body;
   writeFile(rendered.file("vastot.dat"), one);
   const std::string chooser = "{shot title}" + kIntroKeys + "{shot menu}2{Enter}";
   const ReplayResult alone =

@@ -212,23 +212,25 @@ vm::StartMachine pageMachine(vm::FileSystem& folder, vm::WebStore& store) {
   return machine;
 }
 
+// The Finnish page's reasons stand in its Finnish lines: the catalogue built
+// into the program's file system. The English page takes them as the
+// program words them.
+// Read with stdio: a stream of the C++ library would bring its locales,
+// a third of the program's size, into the page.
+void installFinnishMessages() {
+  std::string bytes;
+  if (std::FILE* in = std::fopen("/locale/fi/LC_MESSAGES/visamestari.mo", "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+    std::fclose(in);
+  }
+  if (!vm::installMoCatalogue(std::move(bytes)))
+    std::fprintf(stderr, "visamestari: the Finnish messages cannot be read\n");
+}
+
 }  // namespace
 
 int main() {
-  // The reasons the page shows stand in its Finnish lines: the catalogue
-  // built into the program's file system.
-  // Read with stdio: a stream of the C++ library would bring its locales,
-  // a third of the program's size, into the page.
-  {
-    std::string bytes;
-    if (std::FILE* in = std::fopen("/locale/fi/LC_MESSAGES/visamestari.mo", "rb")) {
-      char buf[4096];
-      for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
-      std::fclose(in);
-    }
-    if (!vm::installMoCatalogue(std::move(bytes)))
-      std::fprintf(stderr, "visamestari: the Finnish messages cannot be read\n");
-  }
   std::unique_ptr<vm::AnswerStore> served;
   vm::Program* program = nullptr;
   bool underWay = false;
@@ -262,6 +264,7 @@ int main() {
     return started.status;
   }
   vm::Session& session = *started.session;
+  if (session.language == vm::Language::kFinnish) installFinnishMessages();
   auto printer = vm::makeWebPrinter();
   vm::Program program_(*backend, session.answers(), *printer);
   program = &program_;
@@ -269,8 +272,8 @@ int main() {
   // themselves: the program's own files would take the backend's events.
   served = std::make_unique<vm::LocalAnswerStore>(session.answers());
   // The page shows what waits after every start, save and view entry.
-  session.begin(program_, [](size_t waiting, const std::string& why) {
-    vm::tellPageRoomWaiting(waiting, why);
+  session.begin(program_, [](size_t waiting, bool full, const std::string& why) {
+    vm::tellPageRoomWaiting(waiting, full, why);
   });
   csvLanguage = program_.language;
   return vm::runProgram(program_);

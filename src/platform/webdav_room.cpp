@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/messages.h"
@@ -29,7 +30,9 @@ struct Held {
 
   bool writeAt(uint64_t offset, const char* data, size_t n) {
     if (!file || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    return std::fwrite(data, 1, n, file) == n;
+    if (std::fwrite(data, 1, n, file) != n) return false;
+    extent = std::max<uint64_t>(extent, offset + n);
+    return true;
   }
   long readAt(uint64_t offset, char* buf, size_t n) {
     if (!file) return -1;
@@ -42,9 +45,10 @@ struct Held {
   }
 
   std::FILE* file;
-  uint64_t size = 0;  // the bytes that count
-  uint64_t pos = 0;   // where a new file is written on
-  std::string tag;    // the server's entity tag of a copy; empty when unknown
+  uint64_t size = 0;    // the bytes that count
+  uint64_t pos = 0;     // where a new file is written on
+  uint64_t extent = 0;  // the bytes the file holds, those that count or not
+  std::string tag;      // the server's entity tag of a copy; empty when unknown
 };
 
 // What became of the body of an answer on its way into a copy.
@@ -169,7 +173,7 @@ class DavRoom final : public RoomFileSystem {
         headers.push_back("If-None-Match: " + candidate->tag);
       // A copy that came back unchanged leaves its temporary file for the
       // next read: a revalidation costs no file of its own.
-      std::shared_ptr<Held> fresh = spare_ ? std::move(spare_) : std::make_shared<Held>();
+      std::shared_ptr<Held> fresh = takeSpare();
       if (!fresh->file) {
         error_ = name + ": no temporary file for the room's copy";
         return nullptr;
@@ -218,7 +222,7 @@ class DavRoom final : public RoomFileSystem {
   }
 
   std::unique_ptr<OutputFile> createFresh(const std::string& name, const std::string&) override {
-    auto held = std::make_shared<Held>();
+    auto held = takeSpare();
     if (!held->file) {
       error_ = name + ": no temporary file for the new file";
       return nullptr;
@@ -286,11 +290,10 @@ class DavRoom final : public RoomFileSystem {
         return false;
     }
     held->tag = tag;
-    copies_[to] = held;
+    retire(std::exchange(copies_[to], held));
     missingSeen_.erase(to);
     noteBase(to, held.get());
-    RoomInput written(held);
-    tellChanged(to, &written, true);
+    tellChanged(to, held, true);
     return true;
   }
 
@@ -372,6 +375,7 @@ class DavRoom final : public RoomFileSystem {
     token_.clear();
     bases_.clear();
     endOperation();
+    for (Untold& u : std::exchange(untold_, {})) tellChanged(u.name, std::move(u.copy), u.ours);
   }
 
   void beginOperation(RoomOperation kind) override {
@@ -394,6 +398,12 @@ class DavRoom final : public RoomFileSystem {
     bool exists = false;
     std::string tag;
   };
+  // A change of the copy not told yet (see tellChanged).
+  struct Untold {
+    std::string name;
+    std::shared_ptr<Held> copy;  // nullptr: the file was missing
+    bool ours = false;
+  };
 
   static constexpr int kReadTries = 8;
 
@@ -408,19 +418,49 @@ class DavRoom final : public RoomFileSystem {
   // `changed`: the copy is not the one held before.
   std::unique_ptr<InputFile> opened(const std::string& name, std::shared_ptr<Held> copy,
                                     OpenResult& result, bool changed) {
-    copies_[name] = copy;
+    if (copies_[name] != copy) retire(std::exchange(copies_[name], copy));
     missingSeen_.erase(name);
     noteBase(name, copy.get());
-    if (changed) {
-      RoomInput shown(copy);
-      tellChanged(name, &shown, false);
-    }
+    if (changed) tellChanged(name, copy, false);
     result = OpenResult::kOk;
     return std::make_unique<RoomInput>(std::move(copy));
   }
 
-  void tellChanged(const std::string& name, InputFile* copy, bool ours) {
-    if (changed_) changed_(name, copy, ours);
+  // A temporary file for the next bytes from or to the room: the spare,
+  // whose bytes no longer count, or a new one.
+  std::shared_ptr<Held> takeSpare() {
+    if (!spare_) return std::make_shared<Held>();
+    std::shared_ptr<Held> held = std::move(spare_);
+    held->size = held->pos = 0;
+    held->tag.clear();
+    return held;
+  }
+
+  // A copy that a newer one replaced becomes the spare once nothing reads
+  // it any more (the larger of two): writing over a temporary file's bytes
+  // costs less than writing new ones, and giving a large file's blocks back
+  // takes milliseconds, which a save would spend holding the room's lock.
+  // Where the temporary files are memory (the browser) it is given back.
+  void retire(std::shared_ptr<Held> old) {
+    if (!bounds_.keepSpareFile || !old || old.use_count() != 1 || !old->file) return;
+    if (!spare_ || spare_->extent < old->extent) spare_ = std::move(old);
+  }
+
+  // What the copy became under the room's lock is told once the lock is
+  // released, in order: what is done with it (the device keeps a copy of
+  // the whole file) then keeps no other player waiting.
+  void tellChanged(const std::string& name, std::shared_ptr<Held> copy, bool ours) {
+    if (!changed_) return;
+    if (depth_ > 0) {
+      untold_.push_back(Untold{name, std::move(copy), ours});
+      return;
+    }
+    if (!copy) {
+      changed_(name, nullptr, ours);
+      return;
+    }
+    RoomInput file(std::move(copy));
+    changed_(name, &file, ours);
   }
 
   void noteBase(const std::string& name, const Held* copy) {
@@ -564,7 +604,10 @@ class DavRoom final : public RoomFileSystem {
   // Files found missing since they were last there: told once.
   std::set<std::string> missingSeen_;
   CopyChanged changed_;
-  std::shared_ptr<Held> spare_;  // an empty temporary file, for the next read
+  std::vector<Untold> untold_;
+  // A temporary file whose bytes no longer count, for the next read or new
+  // file (see retire).
+  std::shared_ptr<Held> spare_;
   std::map<std::string, std::shared_ptr<Held>> pending_;
   std::map<std::string, Base> bases_;
   std::string token_;

@@ -32,6 +32,10 @@ struct WebDavBounds {
   // the lock, the read, the write, its confirmation and the release), and
   // each request under the lock.
   std::chrono::milliseconds saveDeadline{10000};
+  // A copy of the room's file that a newer one replaced is kept as a
+  // temporary file, to be written over by the next one: a file the size of
+  // the room stays on the disk beside the copy, and a save costs less.
+  bool keepSpareFile = true;
 };
 
 // The room at the folder URL `address` (ending in '/'), whose file

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ struct Scripted {
   };
   std::deque<Reply> replies;
   std::vector<std::string> asked;      // "METHOD header|header|..."
+  std::vector<std::string> sent;       // the bodies of the PUTs
   std::vector<long> deadlines;         // each request's, in milliseconds
   std::chrono::milliseconds clock{0};  // the transport's time
 };
@@ -35,6 +37,11 @@ class ScriptedTransport final : public HttpTransport {
       if (h.rfind("Content-Type", 0) != 0 && h.rfind("Timeout", 0) != 0 && h.rfind("Depth", 0) != 0)
         line += " " + h;
     s_.asked.push_back(line);
+    if (q.method == "PUT" && q.readBody) {
+      std::string body(q.bodySize, '\0');
+      body.resize(static_cast<size_t>(std::max(0L, q.readBody(0, body.data(), body.size()))));
+      s_.sent.push_back(body);
+    }
     s_.deadlines.push_back(static_cast<long>(q.deadline.count()));
     HttpAnswer a;
     a.reached = true;
@@ -74,13 +81,30 @@ std::unique_ptr<RoomFileSystem> roomOf(Scripted& s) {
   return room;
 }
 
-std::string readWhole(RoomFileSystem& room, OpenResult& opened) {
-  const auto in = room.openRead("vastot.dat", opened);
+std::string readAll(InputFile* in) {
   std::string bytes;
   char buf[64];
   for (long n; in && (n = in->read(buf, sizeof buf)) > 0;)
     bytes.append(buf, static_cast<size_t>(n));
   return bytes;
+}
+
+std::string readWhole(RoomFileSystem& room, OpenResult& opened) {
+  return readAll(room.openRead("vastot.dat", opened).get());
+}
+
+// A save as the store makes one: the lock, the read under it, the new file
+// `bytes` put in its place.
+void saveInto(RoomFileSystem& room, const std::string& bytes,
+              std::unique_ptr<InputFile>* keepReading = nullptr) {
+  const auto lock = room.lock("vastot.lck", [] { return true; });
+  ASSERT_TRUE(lock);
+  OpenResult opened;
+  auto in = room.openRead("vastot.dat", opened);
+  auto out = room.createFresh("vastot.tmp", "vastot.dat");
+  ASSERT_TRUE(out && out->write(bytes.data(), bytes.size()) && out->close());
+  EXPECT_TRUE(room.replace("vastot.tmp", "vastot.dat")) << room.lastError();
+  if (keepReading) *keepReading = std::move(in);
 }
 
 // Outside the lock a file that came changed is read again until the
@@ -154,6 +178,73 @@ TEST(WebDavRoom, ASaveWritesUnderTheLockWithTheTagItReadAndAReleaseLostIsSentAga
       "LOCK",
       "UNLOCK Lock-Token: <opaquelocktoken:2>",
   };
+  EXPECT_EQ(s.asked, asked);
+}
+
+// A copy that a newer file replaced keeps its temporary file for the next
+// file, which is written over it: only once nothing reads the old copy, and
+// what counts of it is only what was written last, however long it was.
+TEST(WebDavRoom, AReplacedCopyIsWrittenOverOnlyOnceNothingReadsIt) {
+  for (const bool stillRead : {true, false}) {
+    SCOPED_TRACE(stillRead ? "a reader still open on the old copy" : "no reader");
+    Scripted s;
+    s.replies = {{200, "", "", "<opaquelocktoken:1>"},
+                 {200, "\"a\"", "the room's file, a long one", ""},
+                 {204, "", "", ""},
+                 {200, "\"b\"", "", ""},
+                 {204, "", "", ""},
+                 // Another member's save, read outside the lock and confirmed.
+                 {200, "\"c\"", "another's", ""},
+                 {304, "", "", ""},
+                 {200, "", "", "<opaquelocktoken:2>"},
+                 {304, "", "", ""},
+                 {204, "", "", ""},
+                 {200, "\"d\"", "", ""},
+                 {204, "", "", ""}};
+    const auto room = roomOf(s);
+    std::unique_ptr<InputFile> reader;
+    saveInto(*room, "new file", &reader);
+    if (!stillRead) reader.reset();
+    OpenResult opened;
+    EXPECT_EQ(readWhole(*room, opened), "another's");
+    if (reader) {
+      EXPECT_EQ(readAll(reader.get()), "the room's file, a long one");
+    }
+    saveInto(*room, "x");
+    EXPECT_EQ(s.sent, (std::vector<std::string>{"new file", "x"}));
+    EXPECT_TRUE(s.replies.empty());
+  }
+}
+
+// What the copy became is told to the program as it happens outside the
+// room's lock, and under it only once the lock is released, in order: the
+// file another player saved, then the program's own.
+TEST(WebDavRoom, WhatTheCopyBecameUnderTheLockIsToldOnceTheLockIsReleased) {
+  Scripted s;
+  s.replies = {{200, "\"a\"", "first", ""},
+               {304, "", "", ""},
+               {200, "", "", "<opaquelocktoken:1>"},
+               {200, "\"b\"", "theirs", ""},
+               {204, "", "", ""},
+               {200, "\"c\"", "", ""},
+               {204, "", "", ""}};
+  const auto room = roomOf(s);
+  room->onCopyChanged([&](const std::string& name, InputFile* copy, bool ours) {
+    s.asked.push_back("told " + name + (ours ? " ours: " : ": ") + readAll(copy));
+  });
+  OpenResult opened;
+  readWhole(*room, opened);
+  saveInto(*room, "theirs and mine");
+  const std::vector<std::string> asked = {"GET",
+                                          "GET If-None-Match: \"a\"",
+                                          "told vastot.dat: first",
+                                          "LOCK",
+                                          "GET If-None-Match: \"a\"",
+                                          "PUT If: (<opaquelocktoken:1> [\"b\"])",
+                                          "HEAD",
+                                          "UNLOCK Lock-Token: <opaquelocktoken:1>",
+                                          "told vastot.dat: theirs",
+                                          "told vastot.dat ours: theirs and mine"};
   EXPECT_EQ(s.asked, asked);
 }
 

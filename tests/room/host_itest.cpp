@@ -17,21 +17,16 @@
 namespace {
 
 using vm::test::readFile;
-
-std::string firstLine(const std::string& path) {
-  std::string s = readFile(path);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+using vm::test::readLine;
 
 // One of the fixture's servers.
 struct Host {
   std::string dir;
   bool password;
-  std::string origin() const { return "https://127.0.0.1:" + firstLine(dir + "/https-port"); }
-  std::string plainOrigin() const { return "http://127.0.0.1:" + firstLine(dir + "/http-port"); }
+  std::string origin() const { return "https://127.0.0.1:" + readLine(dir + "/https-port"); }
+  std::string plainOrigin() const { return "http://127.0.0.1:" + readLine(dir + "/http-port"); }
   std::string credentials() const {
-    return password ? "pelaaja:" + firstLine(dir + "/password") : "";
+    return password ? "pelaaja:" + readLine(dir + "/password") : "";
   }
 };
 
@@ -348,8 +343,8 @@ TEST(RoomHost, TheGameTakesTheNetrcPasswordToARoomOnItsOwnPortOnlyWhenNamed) {
   ASSERT_EQ(request(host, "PUT", host.origin() + room + "vastot.dat", {}, &record).status, 201);
   vm::test::TempDir home;
   vm::test::writeFile(home.file(".netrc"), "machine 127.0.0.1 login pelaaja password " +
-                                               firstLine(host.dir + "/password") + "\n");
-  const std::string port = firstLine(host.dir + "/https-port");
+                                               readLine(host.dir + "/password") + "\n");
+  const std::string port = readLine(host.dir + "/https-port");
   for (const bool named : {true, false}) {
     SCOPED_TRACE(named ? "--netrc-port given" : "no --netrc-port");
     const std::string cmd = "cd '" + home.path() + "' && HOME='" + home.path() +

@@ -41,9 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 // The port of a server that the fixture's script started in `dir`.
 std::string portOf(const std::string& dir) {
-  std::string port = readFile(dir + "/port");
-  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
-  return port;
+  return vm::test::readLine(dir + "/port");
 }
 
 std::string serverPort() {

@@ -35,6 +35,12 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
+std::string readLine(const std::string& path) {
+  std::string s = readFile(path);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

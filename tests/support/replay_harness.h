@@ -32,6 +32,8 @@ inline std::string numbered(std::string prefix, long long n) {
 }
 
 std::string readFile(const std::string& path);
+// A file of one line (a server's port, a password) without its line end.
+std::string readLine(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 

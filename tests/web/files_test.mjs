@@ -14,25 +14,19 @@ import * as h from "./harness.mjs";
 
 const opt = h.options();
 
-// Records in code page 850: "Päivä" (ä is 0x84), "Öljy" (Ö is 0x99), ...
-function answerFile(names) {
-  let out = "";
-  for (const name of names) for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
-  return Buffer.from(out + "\r\n", "latin1");
-}
-
 for (const which of h.kBrowsers) {
   test(`${which}: download, hostile uploads refused, add and replace`, () =>
     h.withBrowser(opt, which, `files-${which}`, async ({ dir, browser, url }) => {
-      const good = answerFile(["P\x84iv\x84", "\x99ljy"]);
-      const third = answerFile(["Kolmas"]);
+      // Records in code page 850: "Päivä" (ä is 0x84), "Öljy" (Ö is 0x99), ...
+      const good = h.answerFileOf(["P\x84iv\x84", "\x99ljy"]);
+      const third = h.answerFileOf(["Kolmas"]);
       const files = {
         good,
         third,
         binary: crypto.randomBytes(64 * 1024),
         cut: good.subarray(0, good.length - 500),
         lf: Buffer.from(good.toString("latin1").replaceAll("\r\n", "\n"), "latin1"),
-        long: answerFile(["Liian pitka nimi"]),
+        long: h.answerFileOf(["Liian pitka nimi"]),
       };
       for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, `${name}.dat`), bytes);
       // Above 64 MiB: only its size is looked at.

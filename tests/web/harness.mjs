@@ -694,6 +694,20 @@ export async function downloadFile(page, button = "#download") {
 export const answers = (first, n = 100) =>
   Array.from({ length: n }, (_, i) => (i < first.length ? first[i] : `vastaus ${i + 1}`));
 
+// An answer file of a record for each of `names` (code page 850 bytes given
+// as latin1 characters), its other answers "vastaus N", and the file's end.
+export const answerFileOf = (names) =>
+  Buffer.from(
+    names
+      .map((name) =>
+        answers([name])
+          .map((a) => a + "\r\n")
+          .join(""),
+      )
+      .join("") + "\r\n",
+    "latin1",
+  );
+
 // 100 answers of one character each after the name: quick to type.
 export const shortAnswers = (name) => [name, ...Array.from({ length: 99 }, (_, i) => "abcdefghij"[i % 10])];
 

@@ -14,12 +14,17 @@ const opt = h.options();
 test("?kieli=en plays in English, the button switches and the choice is kept", () =>
   h.withBrowser(opt, "chromium", "language", async ({ dir, browser, url }) => {
     const answers = h.answers(["Mary", "a seagull"]);
-    const survey = h.kIntroScript + h.surveyScript(answers) + "{shot analysis}{Enter}{shot back}";
+    const survey = h.kIntroScript + h.surveyScript(answers) + "{shot analysis}";
     const enDir = path.join(dir, "en");
     const fiDir = path.join(dir, "fi");
     fs.mkdirSync(enDir);
     fs.mkdirSync(fiDir);
-    const en = h.replay(opt.replay, enDir, survey, ["--language", "en"]);
+    // A print that fails (a blocked pop-up on the page), then the menu.
+    const en = h.replay(opt.replay, enDir, survey + "T{shot failed}{Enter}{shot back}", [
+      "--language",
+      "en",
+      "--printer-fails",
+    ]);
     assert.equal(en.status, 3, en.stderr);
     const stored = fs.readFileSync(path.join(enDir, "vastot.dat"));
     // A Finnish reader of the English player's answers: the question in
@@ -45,6 +50,14 @@ test("?kieli=en plays in English, the button switches and the choice is kept", (
     const csv = (await h.downloadFile(page, "#download-csv")).toString("utf8");
     assert.ok(csv.startsWith("\ufeffPlayer,Give your telephone number.,"), csv.slice(0, 80));
     assert.ok(csv.includes("\r\nMary,a seagull,"), csv.slice(0, 200));
+    // The program's reason beside the picture speaks English too.
+    await page.evaluate(() => (window.open = () => null));
+    await h.press(page, "t");
+    assert.equal(await h.waitForScreen(page, en.shot("failed")), 0, "Printing failed!");
+    assert.equal(
+      await page.$eval("#failure", (e) => (e.hidden ? "" : e.textContent)),
+      "the analysis was not printed: the browser blocked the print view (a pop-up)",
+    );
     await h.press(page, "Enter");
     assert.equal(await h.waitForScreen(page, en.shot("back")), 0, "menu");
 

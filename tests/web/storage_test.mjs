@@ -11,13 +11,6 @@ import * as h from "./harness.mjs";
 
 const opt = h.options();
 
-// Two records, stored before the faults.
-function twoRecords() {
-  let out = "";
-  for (const name of ["Eka", "Toka"]) for (let q = 1; q <= 100; ++q) out += (q === 1 ? name : `vastaus ${q}`) + "\r\n";
-  return Buffer.from(out + "\r\n", "latin1");
-}
-
 // The survey typed up to the last answer's Enter ("typed"), then the screens
 // of a failed save.
 const untilLastEnter = (a) =>
@@ -71,7 +64,8 @@ for (const which of h.kBrowsers) {
       assert.equal(r.status, 3, r.stderr);
       // The runner says why on stderr, as the game does.
       assert.match(r.stderr, /^visamestari-replay: the answers were not saved: .*vastot\.dat/m);
-      const stored = twoRecords();
+      // Two records, stored before the faults.
+      const stored = h.answerFileOf(["Eka", "Toka"]);
       const file = path.join(dir, "kaksi.dat");
       fs.writeFileSync(file, stored);
 

@@ -114,6 +114,11 @@ Placed waitForPlace(Display* x, Window w) {
   return waitForPlace(x, w, [](const Placed&) { return true; });
 }
 
+// Waits until the window has settled at `at` (or the wait ends); where it is.
+Placed waitForPlace(Display* x, Window w, const Placed& at) {
+  return waitForPlace(x, w, [&](const Placed& p) { return p == at; });
+}
+
 ScreenRect screenOf(Display* x) {
   return {0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x))};
 }
@@ -305,7 +310,7 @@ TEST_F(WindowPlaceTest, AMovedAndResizedWindowComesBackAsItWas) {
   Game g(dir, env());
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
-  const Placed again = waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; });
+  const Placed again = waitForPlace(g.x(), w, moved);
   EXPECT_EQ(shown(again), shown(moved));
   g.sendClose();
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();
@@ -330,15 +335,13 @@ TEST_F(WindowPlaceTest, FullScreenAndBackRestoreTheWindow) {
     Game g(dir, env());
     const Window w = g.waitForWindow();
     ASSERT_NE(w, 0u) << g.errors();
-    EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
-              shown(moved));
+    EXPECT_EQ(shown(waitForPlace(g.x(), w, moved)), shown(moved));
     xdotool("key F11");
     EXPECT_EQ(nextFullScreenRequest(watch.get(), w), 1) << "F11";
     EXPECT_TRUE(fullScreen(waitForPlace(g.x(), w, fullScreen)));
     xdotool("key F11");
     EXPECT_EQ(nextFullScreenRequest(watch.get(), w), 0) << "F11 again";
-    EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
-              shown(moved));
+    EXPECT_EQ(shown(waitForPlace(g.x(), w, moved)), shown(moved));
     xdotool("key F11");
     EXPECT_EQ(nextFullScreenRequest(watch.get(), w), 1) << "F11 a third time";
     EXPECT_TRUE(fullScreen(waitForPlace(g.x(), w, fullScreen)));
@@ -354,8 +357,7 @@ TEST_F(WindowPlaceTest, FullScreenAndBackRestoreTheWindow) {
     Game g(dir, env(), {"--window"});
     const Window w = g.waitForWindow();
     ASSERT_NE(w, 0u) << g.errors();
-    EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
-              shown(moved));
+    EXPECT_EQ(shown(waitForPlace(g.x(), w, moved)), shown(moved));
     g.sendClose();
     EXPECT_EQ(g.exitStatus(), 0) << g.errors();
     const std::optional<WindowPlace> place = kept();
@@ -378,8 +380,7 @@ TEST_F(WindowPlaceTest, FullScreenAndBackRestoreTheWindow) {
     int request = 1;
     while (request == 1) request = nextFullScreenRequest(watch.get(), w);
     EXPECT_EQ(request, 0) << "F11";
-    EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
-              shown(moved));
+    EXPECT_EQ(shown(waitForPlace(g.x(), w, moved)), shown(moved));
     g.sendClose();
     EXPECT_EQ(g.exitStatus(), 0) << g.errors();
     EXPECT_EQ(g.errors(), "");
@@ -400,8 +401,7 @@ TEST_F(WindowPlaceTest, AMaximisedWindowKeepsTheSizeAndPlaceItHadBefore) {
     Game g(dir, env());
     const Window w = g.waitForWindow();
     ASSERT_NE(w, 0u) << g.errors();
-    EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
-              shown(moved));
+    EXPECT_EQ(shown(waitForPlace(g.x(), w, moved)), shown(moved));
     XEvent maximise{};
     maximise.xclient.type = ClientMessage;
     maximise.xclient.window = w;
@@ -430,8 +430,7 @@ TEST_F(WindowPlaceTest, AMaximisedWindowKeepsTheSizeAndPlaceItHadBefore) {
   Game g(dir, env());
   const Window w = g.waitForWindow();
   ASSERT_NE(w, 0u) << g.errors();
-  EXPECT_EQ(shown(waitForPlace(g.x(), w, [&](const Placed& p) { return p == moved; })),
-            shown(moved));
+  EXPECT_EQ(shown(waitForPlace(g.x(), w, moved)), shown(moved));
   g.sendClose();
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();
 }

@@ -24,9 +24,7 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 std::string serverOrigin() {
-  std::string port = readFile(VISAMESTARI_ROOM_DIR "/port");
-  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
-  return "http://127.0.0.1:" + port;
+  return "http://127.0.0.1:" + readLine(VISAMESTARI_ROOM_DIR "/port");
 }
 
 std::string survey(const std::string& name) {

@@ -11,7 +11,9 @@
 // interleaved with the same save into the local file and with its floor, one
 // whole upload of the same bytes (a PUT through libcurl, nothing else), and
 // reports the medians. All go through the files of a Program, the stack the
-// game reads and saves through.
+// game reads and saves through, and the room's through the store that the
+// game's start puts in place (its outbox, and this device's copy of the
+// room, which each save brings up to date).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include "platform/dav/dav_room.h"
 #include "platform/posix/posix_file_system.h"
 #include "store/answer_file.h"
+#include "store/answer_store.h"
 #include "store/record_index.h"
 
 #ifndef VISAMESTARI_ROOM_FIXTURE
@@ -94,11 +97,19 @@ struct Places {
     check(roomFiles != nullptr, "room");
     localProgram = std::make_unique<vm::bench::ProgramFiles>(*localFiles);
     roomProgram = std::make_unique<vm::bench::ProgramFiles>(*roomFiles);
+    // The room's store as the game's start puts it in place: its outbox and
+    // its copy of the room in the user's data folder.
+    deviceFiles = vm::makePosixFileSystem(device.path);
+    roomProgram->program.store =
+        std::make_unique<vm::RoomAnswerStore>(roomProgram->files(), *roomFiles, *deviceFiles,
+                                              nullptr, nullptr, nullptr, deviceFiles.get());
     // For a second after a change the server gives a weak tag, which the
     // record index does not trust; a room's file has long been quiet.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   }
   vm::bench::TempFolder local;
+  vm::bench::TempFolder device;  // the room's player's data folder
+  std::unique_ptr<vm::FileSystem> deviceFiles;
   std::string floorRoom;  // where the floor's uploads go
   std::unique_ptr<vm::FileSystem> localFiles;
   std::unique_ptr<vm::RoomFileSystem> roomFiles;

@@ -22,7 +22,8 @@ import { printView } from "./print_view.js";
 //                            taken; typing false when no line is
 //   ended()                  the program has ended
 //   storageUnavailable(why)  the browser keeps no answers
-//   roomWaiting(count, why)  surveys wait on this device for the room
+//   roomWaiting(count, full, why)  surveys wait on this device for the room
+//                            (full: the room takes no more)
 //   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
@@ -30,7 +31,11 @@ import { printView } from "./print_view.js";
 //   abort()                  the program stopped on a fault
 // and the page's words for the faults of its print view and its storage,
 // `page.printReasons` and `page.storageReasons` (texts.js). `env` holds the
-// program's environment variables.
+// program's environment variables. The steps of the start are marked for
+// the browser's performance timeline (the benchmark reads them):
+// visamestari-program once the program is compiled and ready,
+// visamestari-main once it runs and asks for the storage, and
+// visamestari-storage once that is open.
 export function startProgram(createGame, page, env) {
   // The program's module: emscripten makes the object handed to it the
   // module itself, so its memory and exports appear on it.
@@ -147,7 +152,7 @@ export function startProgram(createGame, page, env) {
     hidden: () => (document.visibilityState === "hidden" ? 1 : 0),
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
-    roomWaiting: (waiting, why) => page.roomWaiting(waiting, text(why)),
+    roomWaiting: (waiting, full, why) => page.roomWaiting(waiting, full !== 0, text(why)),
     failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {
@@ -184,6 +189,7 @@ export function startProgram(createGame, page, env) {
     },
 
     async storeOpen(path) {
+      performance.mark("visamestari-main");
       const dir = text(path);
       try {
         game.FS.mkdir(dir);
@@ -192,7 +198,9 @@ export function startProgram(createGame, page, env) {
         console.error(`visamestari: the answer folder cannot be set up: ${e}`);
         return 0;
       }
-      if (!(await store.open())) {
+      const opened = await store.open();
+      performance.mark("visamestari-storage");
+      if (!opened) {
         page.storageUnavailable(store.whyUnavailable(page.storageReasons));
         return 0;
       }
@@ -259,7 +267,22 @@ export function startProgram(createGame, page, env) {
         Object.assign(module.ENV, env);
       },
     ],
-    onRuntimeInitialized: () => page.ready(program),
+    // The program that early.js began to compile, if it did.
+    instantiateWasm: globalThis.visamestariProgram
+      ? (imports, receive) => {
+          globalThis.visamestariProgram
+            .then((compiled) => WebAssembly.instantiate(compiled, imports).then((made) => receive(made, compiled)))
+            .catch((e) => {
+              console.error(e);
+              page.abort();
+            });
+          return {};
+        }
+      : undefined,
+    onRuntimeInitialized: () => {
+      performance.mark("visamestari-program");
+      page.ready(program);
+    },
     onAbort: () => page.abort(),
     printErr: (line) => console.error(line),
   };

@@ -29,9 +29,17 @@ export function refusal(fault, line, limits) {
 export const refused = (name, why) => `${name} ei kelpaa: ${why}. Tallennetut vastaukset pysyvät ennallaan.`;
 
 // Surveys that wait on this device for the room; "" when none does. After
-// a numeral other than 1 the noun is partitive, and the verb singular.
-export function waitingLine(waiting) {
+// a numeral other than 1 the noun is partitive, and the verb singular. A
+// full room takes none of them until its host acts.
+export function waitingLine(waiting, full = false) {
   if (waiting === 0) return "";
+  if (full) {
+    const surveys = waiting === 1 ? "1 kysely odottaa" : `${waiting} kyselyä odottaa`;
+    return (
+      `Huone on täynnä: sen palvelin ei ota enempää vastauksia. ${surveys} tällä laitteella, ` +
+      "kunnes huoneen ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa."
+    );
+  }
   if (waiting === 1) return "1 kysely odottaa lähetystä huoneeseen. Se lähetetään, kun huone taas vastaa.";
   return `${waiting} kyselyä odottaa lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.`;
 }

@@ -31,9 +31,17 @@ export function refusal(fault, line, limits) {
 // The whole line of a refused upload of the file `name`.
 export const refused = (name, why) => `${name} cannot be used: ${why}. The stored answers stay as they were.`;
 
-// Surveys that wait on this device for the room; "" when none does.
-export function waitingLine(waiting) {
+// Surveys that wait on this device for the room; "" when none does. A full
+// room takes none of them until its host acts.
+export function waitingLine(waiting, full = false) {
   if (waiting === 0) return "";
+  if (full) {
+    const surveys = waiting === 1 ? "1 survey waits" : `${waiting} surveys wait`;
+    return (
+      `The room is full: its server takes no more answers. ${surveys} on this device ` +
+      "until the room's host makes a new room or raises its limit."
+    );
+  }
   if (waiting === 1) return "1 survey is waiting to be sent to the room. It is sent when the room answers again.";
   return `${waiting} surveys are waiting to be sent to the room. They are sent when the room answers again.`;
 }

@@ -54,6 +54,9 @@ struct Program {
   std::unique_ptr<AnswerStore> store;
   // What every screen's texts and the questions are shown in.
   Language language = Language::kFinnish;
+  // What the player is to be told beside the screens (Backend::notice) once
+  // the main menu is back on screen; empty when nothing.
+  Text notice;
 
   // The text of the program's language out of a screen's pair.
   std::string_view say(std::string_view finnish, std::string_view english) const {

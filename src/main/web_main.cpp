@@ -272,8 +272,8 @@ int main() {
   // themselves: the program's own files would take the backend's events.
   served = std::make_unique<vm::LocalAnswerStore>(session.answers());
   // The page shows what waits after every start, save and view entry.
-  session.begin(program_, [](size_t waiting, const std::string& why) {
-    vm::tellPageRoomWaiting(waiting, why);
+  session.begin(program_, [](size_t waiting, bool full, const std::string& why) {
+    vm::tellPageRoomWaiting(waiting, full, why);
   });
   csvLanguage = program_.language;
   return vm::runProgram(program_);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/cp850.h"
 #include "platform/framebuffer.h"
 
 namespace vm {
@@ -67,6 +68,12 @@ class Backend {
   // only keeps it up to date waits. A backend that says so wakes a wait
   // (waitForEvent) when it shows again.
   virtual bool hidden() { return false; }
+  // Something the player must learn beside the game's screens, once the
+  // screen that led to it is left (a room that takes no more surveys): a
+  // backend that a person watches shows `text` (code page 850, its lines
+  // ended by LF) over its picture, in full screen too, until the player dismisses it. By default
+  // nothing, so that nothing waits where nobody watches.
+  virtual void notice(const Text& text) { (void)text; }
 };
 
 inline constexpr double kNoDeadline = std::numeric_limits<double>::infinity();

@@ -232,6 +232,7 @@ RoomWrite putOutcome(bool reached, bool answered, long status) {
   // A gateway's or the server's own failure may come after the file was
   // stored; a refusal of the request itself (4xx) comes before.
   if (status >= 500) return RoomWrite::kUncertain;
+  if (status == 413) return RoomWrite::kFull;
   return RoomWrite::kFailed;
 }
 

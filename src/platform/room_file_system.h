@@ -22,6 +22,9 @@ enum class RoomWrite {
   // is not the one sent: maybe stored, not worth another try at once.
   kUnconfirmed,
   kFailed,  // not stored (refused, or it never reached the server)
+  // Not stored: the server takes no file this large (413), so no later
+  // save of this room can be stored either until its host acts.
+  kFull,
 };
 
 // What a player waits for from a room, each bounded as a whole: a read (a

@@ -293,8 +293,7 @@ class DavRoom final : public RoomFileSystem {
     retire(std::exchange(copies_[to], held));
     missingSeen_.erase(to);
     noteBase(to, held.get());
-    RoomInput written(held);
-    tellChanged(to, &written, true);
+    tellChanged(to, held, true);
     return true;
   }
 
@@ -376,6 +375,7 @@ class DavRoom final : public RoomFileSystem {
     token_.clear();
     bases_.clear();
     endOperation();
+    for (Untold& u : std::exchange(untold_, {})) tellChanged(u.name, std::move(u.copy), u.ours);
   }
 
   void beginOperation(RoomOperation kind) override {
@@ -398,6 +398,12 @@ class DavRoom final : public RoomFileSystem {
     bool exists = false;
     std::string tag;
   };
+  // A change of the copy not told yet (see tellChanged).
+  struct Untold {
+    std::string name;
+    std::shared_ptr<Held> copy;  // nullptr: the file was missing
+    bool ours = false;
+  };
 
   static constexpr int kReadTries = 8;
 
@@ -415,10 +421,7 @@ class DavRoom final : public RoomFileSystem {
     if (copies_[name] != copy) retire(std::exchange(copies_[name], copy));
     missingSeen_.erase(name);
     noteBase(name, copy.get());
-    if (changed) {
-      RoomInput shown(copy);
-      tellChanged(name, &shown, false);
-    }
+    if (changed) tellChanged(name, copy, false);
     result = OpenResult::kOk;
     return std::make_unique<RoomInput>(std::move(copy));
   }
@@ -443,8 +446,21 @@ class DavRoom final : public RoomFileSystem {
     if (!spare_ || spare_->extent < old->extent) spare_ = std::move(old);
   }
 
-  void tellChanged(const std::string& name, InputFile* copy, bool ours) {
-    if (changed_) changed_(name, copy, ours);
+  // What the copy became under the room's lock is told once the lock is
+  // released, in order: what is done with it (the device keeps a copy of
+  // the whole file) then keeps no other player waiting.
+  void tellChanged(const std::string& name, std::shared_ptr<Held> copy, bool ours) {
+    if (!changed_) return;
+    if (depth_ > 0) {
+      untold_.push_back(Untold{name, std::move(copy), ours});
+      return;
+    }
+    if (!copy) {
+      changed_(name, nullptr, ours);
+      return;
+    }
+    RoomInput file(std::move(copy));
+    changed_(name, &file, ours);
   }
 
   void noteBase(const std::string& name, const Held* copy) {
@@ -588,6 +604,7 @@ class DavRoom final : public RoomFileSystem {
   // Files found missing since they were last there: told once.
   std::set<std::string> missingSeen_;
   CopyChanged changed_;
+  std::vector<Untold> untold_;
   // A temporary file whose bytes no longer count, for the next read or new
   // file (see retire).
   std::shared_ptr<Held> spare_;

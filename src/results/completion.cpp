@@ -73,6 +73,17 @@ void completeSurvey(Program& p) {
   // Keys typed meanwhile stay waiting; the analysis throws them away.
   p.clock.waitUntilMoreThan(s.analysisWaitStart, kAnalysisDelaySeconds);
   showAnalysis(p);
+  // The screens are as they always were; a room that takes no more surveys
+  // is said beside them once the analysis is left, as this survey and
+  // every later one will only wait on this device.
+  if (p.store->roomFull())
+    p.notice =
+        Text(p.say("Huone on täynnä: sen palvelin ei ota enempää vastauksia.\n"
+                   "Vastauksesi odottavat tällä laitteella, kunnes huoneen\n"
+                   "ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa."_cp,
+                   "The room is full: its server takes no more answers.\n"
+                   "Your answers wait on this device until the room's host\n"
+                   "makes a new room or raises its limit."_cp));
 }
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include <iterator>
+#include <utility>
 
 #include "browser/browser.h"
 #include "results/completion.h"
@@ -77,6 +78,11 @@ void runMainMenu(Program& p) {
         scr.setColor(s.menuSelection == k ? palette::kLightCyan : palette::kCyan);
         scr.moveCursor(8 + k, 10);
         scr.printLine(p.say(kItems[k - 1].text, kItems[k - 1].english));
+      }
+      if (!p.notice.empty()) {
+        // Over the menu, which the player knows how to go on from.
+        p.screen.present();
+        p.backend.notice(std::exchange(p.notice, Text()));
       }
       s.lastKey = p.keyboard.waitKey();
       const MenuDecision d = decideMenuKey(s.menuSelection, s.lastKey);

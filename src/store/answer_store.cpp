@@ -145,7 +145,8 @@ RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSy
 void RoomAnswerStore::tellWaiting() {
   if (!waiting_) return;
   const size_t count = outbox_.waiting();
-  waiting_(count, count > 0 ? lastWhy_ : std::string());
+  waiting_(count, count > 0 && room_.lastWrite() == RoomWrite::kFull,
+           count > 0 ? lastWhy_ : std::string());
   lastWhy_.clear();
 }
 
@@ -176,6 +177,7 @@ RecordCount RoomAnswerStore::recount(const std::function<bool()>& giveUp) {
 bool RoomAnswerStore::save(const AnswerRecord& record, std::string* why) {
   const RoomOperationScope saving(room_, RoomOperation::kChange);
   const bool kept = outbox_.save(record, why);
+  full_ = room_.lastWrite() == RoomWrite::kFull;
   tellWaiting();
   return kept;
 }

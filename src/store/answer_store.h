@@ -69,6 +69,9 @@ class AnswerStore {
     (void)giveUp;
     return count();
   }
+  // Whether the last save found a shared room full: its survey waits, and
+  // so will every later one until the room's host acts.
+  virtual bool roomFull() const { return false; }
 
   // The files that hold the answer file (messages name it through them).
   virtual FileSystem& files() = 0;
@@ -112,9 +115,10 @@ class LocalAnswerStore : public AnswerStore {
 class RoomAnswerStore final : public LocalAnswerStore {
  public:
   // Told, after the start's sending, every save and every view's start, how
-  // many surveys wait for this room and the last reason the outbox gave
-  // (empty when none wait).
-  using Waiting = std::function<void(size_t waiting, const std::string& why)>;
+  // many surveys wait for this room, whether the room is full (its server
+  // refused the last write as too large: they wait until its host acts) and
+  // the last reason the outbox gave (empty when none wait).
+  using Waiting = std::function<void(size_t waiting, bool full, const std::string& why)>;
 
   // `files` are the room's files as the program uses them (they may wrap
   // `room`); `report` is told in one line that surveys wait, and why;
@@ -134,6 +138,7 @@ class RoomAnswerStore final : public LocalAnswerStore {
   bool save(const AnswerRecord& record, std::string* why = nullptr) override;
   bool changesElsewhere() override { return true; }
   RecordCount recount(const std::function<bool()>& giveUp) override;
+  bool roomFull() const override { return full_; }
 
   // Sends what waits for this room, oldest first, as one read of the room.
   void send();
@@ -144,6 +149,7 @@ class RoomAnswerStore final : public LocalAnswerStore {
   void tellWaiting();
 
   RoomFileSystem& room_;
+  bool full_ = false;
   Outbox::Report report_;
   Waiting waiting_;
   Outbox::Report failed_;

@@ -209,7 +209,7 @@ TEST(RoomAddress, HowAPutEnded) {
       {true, true, 423, RoomWrite::kConflict},   // the lock timed out; another holds one
       {true, true, 502, RoomWrite::kUncertain},  // a gateway's failure
       {true, true, 500, RoomWrite::kUncertain}, {true, true, 403, RoomWrite::kFailed},  // refused
-      {true, true, 413, RoomWrite::kFailed},  // over the body limit
+      {true, true, 413, RoomWrite::kFull},  // over the body limit
       {true, true, 401, RoomWrite::kFailed},
   };
   for (const auto& c : cases)

@@ -216,6 +216,38 @@ TEST(WebDavRoom, AReplacedCopyIsWrittenOverOnlyOnceNothingReadsIt) {
   }
 }
 
+// What the copy became is told to the program as it happens outside the
+// room's lock, and under it only once the lock is released, in order: the
+// file another player saved, then the program's own.
+TEST(WebDavRoom, WhatTheCopyBecameUnderTheLockIsToldOnceTheLockIsReleased) {
+  Scripted s;
+  s.replies = {{200, "\"a\"", "first", ""},
+               {304, "", "", ""},
+               {200, "", "", "<opaquelocktoken:1>"},
+               {200, "\"b\"", "theirs", ""},
+               {204, "", "", ""},
+               {200, "\"c\"", "", ""},
+               {204, "", "", ""}};
+  const auto room = roomOf(s);
+  room->onCopyChanged([&](const std::string& name, InputFile* copy, bool ours) {
+    s.asked.push_back("told " + name + (ours ? " ours: " : ": ") + readAll(copy));
+  });
+  OpenResult opened;
+  readWhole(*room, opened);
+  saveInto(*room, "theirs and mine");
+  const std::vector<std::string> asked = {"GET",
+                                          "GET If-None-Match: \"a\"",
+                                          "told vastot.dat: first",
+                                          "LOCK",
+                                          "GET If-None-Match: \"a\"",
+                                          "PUT If: (<opaquelocktoken:1> [\"b\"])",
+                                          "HEAD",
+                                          "UNLOCK Lock-Token: <opaquelocktoken:1>",
+                                          "told vastot.dat: theirs",
+                                          "told vastot.dat ours: theirs and mine"};
+  EXPECT_EQ(s.asked, asked);
+}
+
 // The player waits for an operation, not for each of its requests: every
 // request has what is left of its operation's time (at most its own
 // bound), and none is sent once that is gone.

@@ -15,9 +15,10 @@ const kFixture = path.join(here, "..", "room", "httpd-fixture");
 const kConf = path.join(here, "..", "..", "deploy", "apache");
 
 // Runs the server fixture's `command` ("start", "restart", "graceful-stop",
-// "stop") for the server in `dir`; a start copies the page of `site`.
-export function roomServer(command, dir, site) {
-  const r = spawnSync("bash", [kFixture, command, dir, kConf], {
+// "stop") for the server in `dir`; a start copies the page of `site`, and
+// takes request bodies up to `limit` bytes when given.
+export function roomServer(command, dir, site, limit) {
+  const r = spawnSync("bash", [kFixture, command, dir, kConf, ...(limit ? [String(limit)] : [])], {
     env: { ...process.env, VISAMESTARI_SITE_FILES: site || "" },
     encoding: "utf8",
   });
@@ -26,12 +27,13 @@ export function roomServer(command, dir, site) {
 }
 
 // Runs `body({ browser, origin, serverDir })` with a room server of its own
-// (in a scratch folder named by `tag`) and the browser `which`: both are
-// stopped, and the folder removed, at its end.
-export async function withRoomServer(opt, which, tag, body) {
+// (in a scratch folder named by `tag`, taking files up to `limit` bytes when
+// given) and the browser `which`: both are stopped, and the folder removed,
+// at its end.
+export async function withRoomServer(opt, which, tag, body, limit) {
   const dir = h.tempDir(tag);
   const serverDir = path.join(dir, "httpd");
-  const origin = roomServer("start", serverDir, opt.site);
+  const origin = roomServer("start", serverDir, opt.site, limit);
   try {
     const { browser, close } = await h.launch(opt.modules, which);
     try {

@@ -2,7 +2,8 @@
 // shipped configuration, page and rooms on one origin): "Uusi huone" makes
 // one and shows its link, the link joins it, the page says before the first
 // survey that the room reads every answer, and a survey that cannot reach
-// the server waits in the browser's storage until the next start.
+// the server waits in the browser's storage until the next start; a full
+// room says so beside the picture, also once the analysis is left.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -82,3 +83,46 @@ for (const which of h.kBrowsers) {
       assert.deepEqual(joined.errors, []);
     }));
 }
+
+// The line is the page's own: one engine shows it as any other. A survey of
+// one-letter answers is some 300 bytes, so the room takes one and refuses
+// the second.
+test("a full room is said beside the picture, and stays said after the analysis", () =>
+  r.withRoomServer(
+    opt,
+    "chromium",
+    "room-full",
+    async ({ browser, origin }) => {
+      const code = "taysi";
+      assert.equal((await fetch(`${origin}/huoneet/${code}/`, { method: "MKCOL" })).status, 201);
+      const { page, errors } = await r.openRoomPage(browser, `${origin}/?seed=1#huone=${code}`);
+      const outbox = () =>
+        page.evaluate(() =>
+          document.getElementById("outbox").hidden ? "" : document.getElementById("outbox").textContent,
+        );
+      await r.playSurvey(page, "eka", "mahtui");
+      await r.waitForMark(origin, code, "mahtui");
+      await r.playSurvey(page, "toka", "eimahdu");
+      await page.waitForFunction(() => !document.getElementById("outbox").hidden, { polling: 50, timeout: 30000 });
+      const full =
+        "Huone on täynnä: sen palvelin ei ota enempää vastauksia. 1 kysely odottaa tällä laitteella, " +
+        "kunnes huoneen ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa.";
+      assert.equal(await outbox(), full);
+      // The analysis, then the menu: the line is still there.
+      await page.waitForFunction(
+        () => {
+          const rows = Array.from(document.querySelectorAll("#screen-text > div"), (d) => d.textContent).join("\n");
+          if (/Paina T/.test(rows)) visamestari.key("Enter");
+          return /Valitse:/.test(rows);
+        },
+        { polling: 200, timeout: 60000 },
+      );
+      assert.equal(await outbox(), full);
+      assert.equal(r.marked(await r.roomFile(origin, code), "eimahdu"), 0);
+      assert.deepEqual(
+        errors.filter((e) => !/outbox|room|413|Request Entity Too Large/.test(e)),
+        [],
+      );
+    },
+    450,
+  ));

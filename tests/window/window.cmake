@@ -21,6 +21,11 @@ target_compile_definitions(window_room_itests PRIVATE
   VISAMESTARI_ROOM_HOSTILE="${CMAKE_CURRENT_LIST_DIR}/../room/hostile_server.py")
 gtest_discover_tests(window_room_itests TEST_PREFIX window. DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120 LABELS "window;room")
+# The full room's notice over the game in full screen, under a window manager.
+add_test(NAME window.openbox.WindowRoom.AFullRoomIsToldOverTheGameInFullScreen
+         COMMAND window_room_itests --gtest_filter=WindowRoom.AFullRoom*)
+set_tests_properties(window.openbox.WindowRoom.AFullRoomIsToldOverTheGameInFullScreen PROPERTIES
+                     TIMEOUT 120 LABELS "window;room" ENVIRONMENT VISAMESTARI_WINDOW_MANAGER=openbox)
 
 # A view open in a room of the room tests' httpd while another player saves
 # into it (its folder comes from tests/room/room.cmake).

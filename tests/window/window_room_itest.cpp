@@ -1,7 +1,8 @@
-// The game's window in a shared room whose server takes requests and never
-// answers them (the room tests' scripted server): the window stays live
+// The game's window in shared rooms of the room tests' scripted server: in
+// one that takes requests and never answers them, the window stays live
 // while a request hangs, its close button ends the game at once, and a key
-// ends a view's look at the room that hangs.
+// ends a view's look at the room that hangs; in one that is full, the
+// player is told once the analysis is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +16,10 @@
 #include "support/replay_harness.h"
 #include "support/survey_script.h"
 #include "window/x11_game.h"
+
+// After the program's headers: Xlib's macros (Status, None) would rename
+// what they declare.
+#include <X11/Xutil.h>
 
 namespace vm::test {
 namespace {
@@ -142,6 +147,129 @@ TEST(WindowRoom, AKeyIsAnsweredAtOnceWhileAViewsLookAtTheRoomHangs) {
   std::printf("window: a key during a look that hangs answered after %.2f s\n", answered);
   EXPECT_LT(answered, 2.0) << "the key waited for the look";
   g.sendClose();
+  EXPECT_EQ(g.exitStatus(), 0) << g.errors();
+}
+
+// A window shown below `under` named `title`, other than `game` (a window
+// manager puts each in a frame of its own); 0 when there is none.
+Window otherWindowNamed(Display* x, Window game, const std::string& title, Window under = None) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, under == None ? DefaultRootWindow(x) : under, &root, &parent, &children,
+                  &count))
+    return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    if (children[i] == game) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+    // The name as the window gives it, whatever its encoding's type.
+    XTextProperty name;
+    if (XGetWMName(x, children[i], &name) && name.value) {
+      if (title == reinterpret_cast<const char*>(name.value)) found = children[i];
+      XFree(name.value);
+    }
+    if (found == 0) found = otherWindowNamed(x, game, title, children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Whether `over` is stacked above `under` among the root's windows (the
+// frames a window manager puts them in, when it does).
+bool stackedAbove(Display* x, Window over, Window under) {
+  const auto topLevel = [x](Window w) {
+    for (;;) {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, w, &root, &parent, &children, &count)) return w;
+      if (children) XFree(children);
+      if (parent == root || parent == None) return w;
+      w = parent;
+    }
+  };
+  const Window a = topLevel(over);
+  const Window b = topLevel(under);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return false;
+  // Bottom first.
+  int at = -1;
+  int belowAt = -1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == a) at = static_cast<int>(i);
+    if (children[i] == b) belowAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return at >= 0 && belowAt >= 0 && at > belowAt;
+}
+
+// Waits until `done` holds, for at most `timeout`.
+template <typename Done>
+bool waitFor(Done done, std::chrono::milliseconds timeout) {
+  for (const auto end = SteadyClock::now() + timeout; !done();) {
+    if (SteadyClock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// In a window without a window manager; under openbox (the test's
+// window.openbox. run), in full screen.
+TEST(WindowRoom, AFullRoomIsToldOverTheWindowOnceTheAnalysisIsLeft) {
+  XSetErrorHandler(ignoreXErrors);
+  ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
+  setLayout("us");
+  // The survey's keys for the replay runner and for xdotool.
+  std::string script = "{Enter}pelaaja{Enter}";
+  std::string typed = "Return p e l a a j a Return";
+  for (int q = 2; q <= 100; ++q) {
+    script += "v{Enter}";
+    typed += " v Return";
+  }
+  TempDir rendered;
+  const ReplayResult r = runScript(rendered,
+                                   "{shot title}" + kIntroKeys + "{shot menu}" + script +
+                                       "{shot analysis}{Enter}{shot menu_again}",
+                                   withSeed(1));
+  ASSERT_EQ(r.status, 3);
+
+  const SilentServer server;
+  TempDir dir;
+  std::vector<std::string> args = {"--room", server.room("full-window")};
+  if (underWindowManager()) args.push_back("--fullscreen");
+  Game g(dir, {"VISAMESTARI_SEED=1", kHeadlessPace, "XDG_DATA_HOME=" + dir.file("data")}, args);
+  const Window w = g.waitForWindow();
+  ASSERT_NE(w, 0u) << g.errors();
+  ASSERT_EQ(waitForScreen(g, w, r, "title"), 0);
+  xdotool("key Return Return");
+  ASSERT_EQ(waitForScreen(g, w, r, "menu"), 0);
+  xdotool("key --delay 5 " + typed);
+  // The analysis is the one of any survey; stderr has said why the survey
+  // waits, and nothing stands over the window yet.
+  ASSERT_EQ(waitForScreen(g, w, r, "analysis", {}, 30s), 0);
+  EXPECT_NE(g.errors().find("the room is full: the server takes no larger file (413)"),
+            std::string::npos)
+      << g.errors();
+  EXPECT_GT(readFile(dir.file("data/visamestari/outbox.dat")).size(), 0u);
+  EXPECT_EQ(otherWindowNamed(g.x(), w, "Visamestari"), 0u);
+  xdotool("key Return");
+  Window box = 0;
+  ASSERT_TRUE(waitFor([&] { return (box = otherWindowNamed(g.x(), w, "Visamestari")) != 0; }, 20s))
+      << "no notice over the window: " << g.errors();
+  EXPECT_TRUE(stackedAbove(g.x(), box, w));
+  // It goes with its key, and the game goes on at the menu behind it.
+  xdotool("windowfocus --sync " + std::to_string(box) + " key Return");
+  EXPECT_TRUE(waitFor([&] { return otherWindowNamed(g.x(), w, "Visamestari") == 0; }, 20s));
+  g.focus();
+  EXPECT_EQ(waitForScreen(g, w, r, "menu_again"), 0);
+  xdotool("key 4 Return");
   EXPECT_EQ(g.exitStatus(), 0) << g.errors();
 }
 

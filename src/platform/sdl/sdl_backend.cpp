@@ -434,6 +434,20 @@ class SdlBackend : public Backend {
 
   void holdPictures(bool hold) override { picturesHeld_ = hold; }
 
+  // A message box of the window's own, over it in full screen too; the
+  // game goes on once the player has dismissed it.
+  void notice(const Text& text) override {
+    if (!window_ || quitRequested()) return;
+    presentNow();
+    const std::string shown = utf8FromCp850(text);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Visamestari", shown.c_str(), window_) !=
+        0)
+      return;
+    // What was typed to the box is not the game's.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  }
+
  private:
   // The icon of the installed icon set, for the window list and the task bar.
   void setIcon() {

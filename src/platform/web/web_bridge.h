@@ -46,9 +46,10 @@ int vm_page_hidden();
 void vm_page_toggle_fullscreen();
 // Whether a survey is under way (the page asks before it is left).
 void vm_page_survey(int underWay);
-// How many surveys wait in the outbox for the room, and why the last one
-// could not be sent.
-void vm_page_room_waiting(double waiting, const char* why);
+// How many surveys wait in the outbox for the room, 1 when the room is full
+// (its server takes no larger file), and why the last one could not be
+// sent.
+void vm_page_room_waiting(double waiting, int full, const char* why);
 // What failed and why (a save, a print), in one line: shown beside the
 // picture, whose own message says only that it failed.
 void vm_page_failure(const char* line);

@@ -112,8 +112,8 @@ std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
   return makeWebDavRoom(address, answerFile, std::make_unique<FetchTransport>(), error, bounds);
 }
 
-void tellPageRoomWaiting(size_t waiting, const std::string& why) {
-  vm_page_room_waiting(static_cast<double>(waiting), why.c_str());
+void tellPageRoomWaiting(size_t waiting, bool full, const std::string& why) {
+  vm_page_room_waiting(static_cast<double>(waiting), full ? 1 : 0, why.c_str());
 }
 
 }  // namespace vm

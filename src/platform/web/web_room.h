@@ -16,6 +16,6 @@ std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
 
 // Tells the page how many surveys wait in the outbox for the room, and why
 // the last one could not be sent.
-void tellPageRoomWaiting(size_t waiting, const std::string& why);
+void tellPageRoomWaiting(size_t waiting, bool full, const std::string& why);
 
 }  // namespace vm

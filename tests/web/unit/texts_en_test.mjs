@@ -24,6 +24,15 @@ test("the English lines of refusals, the outbox, offers and their outcomes", () 
     [en.waitingLine(0), ""],
     [en.waitingLine(1), "1 survey is waiting to be sent to the room. It is sent when the room answers again."],
     [en.waitingLine(2), "2 surveys are waiting to be sent to the room. They are sent when the room answers again."],
+    [en.waitingLine(0, true), ""],
+    [
+      en.waitingLine(1, true),
+      "The room is full: its server takes no more answers. 1 survey waits on this device until the room's host makes a new room or raises its limit.",
+    ],
+    [
+      en.waitingLine(2, true),
+      "The room is full: its server takes no more answers. 2 surveys wait on this device until the room's host makes a new room or raises its limit.",
+    ],
     [
       en.offerLine("a.dat", 1),
       "a.dat: 1 player's answers. Add them after the ones stored in this browser, or replace the stored ones with them?",

@@ -29,8 +29,22 @@ test("the outbox's line counts the waiting surveys, and says nothing of none", (
     [0, ""],
     [1, "1 kysely odottaa lähetystä huoneeseen. Se lähetetään, kun huone taas vastaa."],
     [2, "2 kyselyä odottaa lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa."],
+    [0, "", true],
+    [
+      1,
+      "Huone on täynnä: sen palvelin ei ota enempää vastauksia. 1 kysely odottaa tällä laitteella, " +
+        "kunnes huoneen ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa.",
+      true,
+    ],
+    [
+      2,
+      "Huone on täynnä: sen palvelin ei ota enempää vastauksia. 2 kyselyä odottaa tällä laitteella, " +
+        "kunnes huoneen ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa.",
+      true,
+    ],
   ];
-  for (const [waiting, line] of cases) assert.equal(waitingLine(waiting), line, String(waiting));
+  for (const [waiting, line, full] of cases)
+    assert.equal(waitingLine(waiting, full), line, `${waiting}${full ? ", full" : ""}`);
 });
 
 // A file of no player is refused before it is offered ("no-record" above).

@@ -6,7 +6,7 @@
 // object that startProgram hands to `page.ready`, whose calls return their
 // results.
 import * as store from "./store.js";
-import { roomFetch } from "./room_fetch.js";
+import { fetchCode, roomFetch } from "./room_fetch.js";
 import { printView } from "./print_view.js";
 
 // Starts the program of `createGame` (the build's ES module) for the page,
@@ -236,7 +236,7 @@ export function startProgram(createGame, page, env) {
         giveWay = null;
       }
       game.HEAPF64[answerSize >> 3] = answer.body.length;
-      return answer.late ? -1 : answer.status;
+      return fetchCode(answer);
     },
     roomText(which, out, cap) {
       const value = which === 0 ? answer.headers : answer.error;

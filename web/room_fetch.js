@@ -22,11 +22,12 @@ export function headersOf(lines) {
   return out;
 }
 
-// Resolves to { status, headers ("name: value" lines), body, error, late }:
-// status 0 and the error when no whole answer came within `timeMs` (see
-// requestTimeMs; then `late` is true), or once `giveUp` (an AbortSignal) was
-// aborted. The timer and the controller are the page's own: not every
-// browser the page runs in has AbortSignal.timeout.
+// Resolves to { status, headers ("name: value" lines), body, error, late,
+// givenUp }: status 0 and the error when no whole answer came within
+// `timeMs` (see requestTimeMs; then `late` is true), once `giveUp` (an
+// AbortSignal) was aborted (then `givenUp` is), or when the browser could
+// not reach the server at all (neither). The timer and the controller are
+// the page's own: not every browser the page runs in has AbortSignal.timeout.
 export async function roomFetch(method, url, headerLines, body, giveUp, timeMs) {
   const abort = new AbortController();
   if (giveUp) {
@@ -51,10 +52,20 @@ export async function roomFetch(method, url, headerLines, body, giveUp, timeMs) 
     const bytes = new Uint8Array(await r.arrayBuffer());
     let headers = "";
     r.headers.forEach((value, name) => (headers += `${name}: ${value}\n`));
-    return { status: r.status, headers, body: bytes, error: "", late: false };
+    return { status: r.status, headers, body: bytes, error: "", late: false, givenUp: false };
   } catch (e) {
-    return { status: 0, headers: "", body: new Uint8Array(0), error: String(e), late };
+    const givenUp = !late && Boolean(giveUp?.aborted);
+    return { status: 0, headers: "", body: new Uint8Array(0), error: String(e), late, givenUp };
   } finally {
     clearTimeout(timer);
   }
+}
+
+// What the program is told of an answer: its status, or why none came: -1
+// its time ran out, -2 a key gave it up, 0 the server was not reached (the
+// browser names no finer reason, and its own text is in its own language).
+export function fetchCode(answer) {
+  if (answer.late) return -1;
+  if (answer.givenUp) return -2;
+  return answer.status;
 }

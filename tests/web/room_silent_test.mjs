@@ -2,7 +2,8 @@
 // save and a view's start (with its sending of the survey that waits) each
 // end within their bound in all, as each request has only what is left of
 // its operation; the line beside the picture says why, and the survey waits
-// in the browser's storage.
+// in the browser's storage. A server that drops every connection is one
+// the page cannot reach, and it says so in its own words.
 import assert from "node:assert/strict";
 import test from "node:test";
 
@@ -19,6 +20,10 @@ const kReadMs = 5000;
 // requests; far less than the page's own bound of one request (30 s).
 const kSlackMs = 10000;
 const kNoAnswer = "huoneen palvelin ei vastannut ajoissa";
+const kUnreached = "ei verkkoa: huoneen palvelimeen ei saada yhteyttä";
+
+// What the browsers log of a request given up or never answered is theirs.
+const kBrowsersOwn = /huoneet|abort|Failed to fetch|NetworkError|Load failed|ERR_/i;
 
 const rows = (page) => h.pageRows(page).then((all) => all.join("\n"));
 const shown = (page, id) => page.$eval(`#${id}`, (e) => ({ text: e.hidden ? "" : e.textContent, why: e.title }));
@@ -82,10 +87,38 @@ for (const which of h.kBrowsers) {
         // What the browsers log of a request given up is theirs; the page's
         // own faults are not.
         assert.deepEqual(
-          errors.filter((e) => !/huoneet|abort|Failed to fetch|NetworkError|ERR_/i.test(e)),
+          errors.filter((e) => !kBrowsersOwn.test(e)),
           [],
         );
       },
       { answer: silent },
+    ));
+}
+
+for (const which of h.kBrowsers) {
+  const dropped = (req) => {
+    if (!new URL(req.url, "http://x").pathname.startsWith("/huoneet/")) return false;
+    req.socket.destroy();
+    return true;
+  };
+  test(`a room whose server drops every connection, in ${which}`, () =>
+    h.withBrowser(
+      opt,
+      which,
+      `room-dropped-${which}`,
+      async ({ browser, url }) => {
+        const { page, errors } = await r.openRoomPage(browser, `${url}?seed=1#huone=pudottava-${which}`);
+        await r.playSurvey(page, "pudotti", "pudottaa");
+        await page.waitForFunction(() => !document.getElementById("outbox").hidden, { polling: 50, timeout: 60000 });
+        const outbox = await shown(page, "outbox");
+        assert.match(outbox.text, /^1 kysely odottaa/);
+        assert.ok(outbox.why.includes(kUnreached), `the outbox's reason: ${outbox.why}`);
+        assert.ok((await h.pageFile(page, "outbox.dat"))?.length > 0, "kept in the browser's storage");
+        assert.deepEqual(
+          errors.filter((e) => !kBrowsersOwn.test(e)),
+          [],
+        );
+      },
+      { answer: dropped },
     ));
 }

@@ -180,6 +180,8 @@ function isZombie(pid) {
 // through this proxy instead, which passes those of `host` (and of
 // 127.0.0.1 itself, should the browser send them too) on to the same port
 // of 127.0.0.1 and refuses every other host: nothing leaves the machine.
+// For the hosts it passes it stands in for the name's lookup only and adds
+// no answers of its own.
 // Resolves to { url, close }.
 function hostProxy(host) {
   const proxy = http.createServer((req, res) => {
@@ -207,7 +209,9 @@ function hostProxy(host) {
         answer.pipe(res);
       },
     );
-    out.on("error", () => res.writeHead(502).end());
+    // A server that cannot be reached or drops the connection is what the
+    // browser would have met without the proxy: the connection ends.
+    out.on("error", () => res.destroy());
     req.pipe(out);
   });
   return new Promise((resolve, reject) => {

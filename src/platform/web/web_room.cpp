@@ -50,7 +50,8 @@ class FetchTransport final : public vm::HttpTransport {
     // The page cannot ask giveUp while the request goes on: a key is what
     // gives such a request up, and the page sees the key itself. The
     // request's deadline (what is left of the operation that the player
-    // waits for) the page keeps itself: -1 says it ran out.
+    // waits for) the page keeps itself: -1 says it ran out, -2 that a key
+    // gave it up, 0 that the server was not reached.
     const int status =
         vm_page_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(), body.data(),
                            static_cast<double>(body.size()), q.readBody ? 1 : 0, q.giveUp ? 1 : 0,
@@ -60,7 +61,9 @@ class FetchTransport final : public vm::HttpTransport {
     a.reached = true;
     if (status <= 0) {
       a.error = answerText(1);
-      if (status < 0) a.failure = vm::HttpFailure::kTimedOut;
+      a.failure = status == -1   ? vm::HttpFailure::kTimedOut
+                  : status == -2 ? vm::HttpFailure::kStopped
+                                 : vm::HttpFailure::kNoConnection;
       vm_page_room_done();
       return a;
     }

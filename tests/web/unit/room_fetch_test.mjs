@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import test from "node:test";
 
-import { headersOf, kRoomFetchMs, requestTimeMs, roomFetch } from "../../../web/room_fetch.js";
+import { fetchCode, headersOf, kRoomFetchMs, requestTimeMs, roomFetch } from "../../../web/room_fetch.js";
 
 test("each line of a name, a colon and a value is one header; others are none", () => {
   assert.deepEqual(headersOf('Depth: 1\nIf-Match: "abc"\n\nbad line\n:no name\nLock-Token:  <x:y> \n'), {
@@ -52,6 +52,7 @@ test("a request given up by its signal resolves without an answer", { timeout: 1
     assert.equal(r.status, 0);
     assert.match(r.error, /abort/i);
     assert.equal(r.late, false, "given up, not late");
+    assert.equal(r.givenUp, true);
   }),
 );
 
@@ -62,7 +63,31 @@ test("a request whose time runs out resolves as late, at that time", { timeout: 
     const took = performance.now() - start;
     assert.equal(r.status, 0);
     assert.equal(r.late, true);
+    assert.equal(r.givenUp, false, "late, not given up");
     // The timer's own lateness on a loaded machine is the only slack.
     assert.ok(took >= 290 && took < 5000, `${took} ms`);
   }),
 );
+
+test("a server that cannot be reached is neither late nor given up", { timeout: 10000 }, async () => {
+  // A port that was just free and is closed again refuses the connection.
+  const server = http.createServer();
+  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
+  const { port } = server.address();
+  await new Promise((closed) => server.close(closed));
+  const r = await roomFetch("GET", `http://127.0.0.1:${port}/huoneet/x/vastot.dat`, "", null, null, 0);
+  assert.equal(r.status, 0);
+  assert.deepEqual([r.late, r.givenUp], [false, false]);
+});
+
+test("the program hears an answer's status or why none came", () => {
+  const cases = [
+    // [the answer, what the program is told, why]
+    [{ status: 207, late: false, givenUp: false }, 207, "an answer"],
+    [{ status: 304, late: false, givenUp: false }, 304, "nothing changed"],
+    [{ status: 0, late: true, givenUp: false }, -1, "its time ran out"],
+    [{ status: 0, late: false, givenUp: true }, -2, "a key gave it up"],
+    [{ status: 0, late: false, givenUp: false }, 0, "the server was not reached"],
+  ];
+  for (const [answer, told, why] of cases) assert.equal(fetchCode(answer), told, why);
+});

@@ -20,6 +20,11 @@ export default [
     languageOptions: { sourceType: "module", globals: globals.browser },
   },
   {
+    // The page's one classic script, which runs before its modules.
+    files: ["web/early.js"],
+    languageOptions: { sourceType: "script" },
+  },
+  {
     files: ["web/service-worker.js"],
     languageOptions: { sourceType: "script", globals: { ...globals.serviceworker, kSite: "off" } },
   },

@@ -76,6 +76,27 @@ window.visamestari = { firstFrameAt: performance.now() };
 );
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+// Where the time to the first picture goes, in the page: the page's own
+// file, the program's fetch, the page's modules ready, the program
+// compiled and ready, its main() asking for the storage, the storage open,
+// the first picture on the screen (performance marks of bridge.js and
+// page.js, the browser's resource timing).
+function startSteps() {
+  const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+  const fetched = (file) =>
+    performance.getEntriesByType("resource").find((r) => new RegExp(`/${file}\\.[0-9a-f]+\\.wasm$`).test(r.name))
+      ?.responseEnd;
+  return {
+    page: performance.getEntriesByType("navigation")[0].responseEnd,
+    "program fetched": fetched("visamestari"),
+    modules: at("visamestari-modules"),
+    "program ready": at("visamestari-program"),
+    main: at("visamestari-main"),
+    storage: at("visamestari-storage"),
+    "first picture": at("visamestari-first-frame"),
+  };
+}
+
 let over = false;
 // Chromium and Firefox: the measurements ask puppeteer for the cache and the
 // processes, which the WebKit of the tests does not have.
@@ -93,6 +114,7 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         timeout: 20000,
       });
       const t = await page.evaluate(() => visamestari.firstFrameAt);
+      if (at !== plain.url) steps.push(await page.evaluate(startSteps));
       // The game's service worker keeps the site once it is ready; the
       // plain page has none.
       if (!kept && at !== plain.url)
@@ -100,10 +122,12 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
       await page.close();
       return t;
     };
+    let steps = [];
     for (const kept of which === "chromium" ? [false, true] : [false]) {
       // Five loads of each, in turn.
       const firsts = [];
       const plains = [];
+      steps = [];
       for (let i = 0; i < 5; ++i) {
         firsts.push(await firstFrame(url + "?seed=1", kept));
         plains.push(await firstFrame(plain.url, false));
@@ -113,6 +137,12 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
           ` navigation began (median ${median(firsts).toFixed(0)} ms, ` +
           `${kept ? "from the service worker" : "no cache, local server"}); the plain canvas page ` +
           `${median(plains).toFixed(0)} ms; ratio ${(median(firsts) / median(plains)).toFixed(2)}`,
+      );
+      console.log(
+        `${which}: the start's steps (medians, ms after the navigation began): ` +
+          Object.keys(steps[0])
+            .map((k) => `${k} ${median(steps.map((s) => s[k] ?? NaN)).toFixed(0)}`)
+            .join(", "),
       );
     }
 

@@ -32,7 +32,11 @@ import { printView } from "./print_view.js";
 //   abort()                  the program stopped on a fault
 // and the page's words for the faults of its print view and its storage,
 // `page.printReasons` and `page.storageReasons` (texts.js). `env` holds the
-// program's environment variables.
+// program's environment variables. The steps of the start are marked for
+// the browser's performance timeline (the benchmark reads them):
+// visamestari-program once the program is compiled and ready,
+// visamestari-main once it runs and asks for the storage, and
+// visamestari-storage once that is open.
 export function startProgram(createGame, page, env) {
   // The program's module: emscripten makes the object handed to it the
   // module itself, so its memory and exports appear on it.
@@ -187,6 +191,7 @@ export function startProgram(createGame, page, env) {
     },
 
     async storeOpen(path) {
+      performance.mark("visamestari-main");
       const dir = text(path);
       try {
         game.FS.mkdir(dir);
@@ -195,7 +200,9 @@ export function startProgram(createGame, page, env) {
         console.error(`visamestari: the answer folder cannot be set up: ${e}`);
         return 0;
       }
-      if (!(await store.open())) {
+      const opened = await store.open();
+      performance.mark("visamestari-storage");
+      if (!opened) {
         page.storageUnavailable(store.whyUnavailable(page.storageReasons));
         return 0;
       }
@@ -262,7 +269,22 @@ export function startProgram(createGame, page, env) {
         Object.assign(module.ENV, env);
       },
     ],
-    onRuntimeInitialized: () => page.ready(program),
+    // The program that early.js began to compile, if it did.
+    instantiateWasm: globalThis.visamestariProgram
+      ? (imports, receive) => {
+          globalThis.visamestariProgram
+            .then((compiled) => WebAssembly.instantiate(compiled, imports).then((made) => receive(made, compiled)))
+            .catch((e) => {
+              console.error(e);
+              page.abort();
+            });
+          return {};
+        }
+      : undefined,
+    onRuntimeInitialized: () => {
+      performance.mark("visamestari-program");
+      page.ready(program);
+    },
     onAbort: () => page.abort(),
     printErr: (line) => console.error(line),
   };

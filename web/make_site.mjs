@@ -8,8 +8,8 @@
 // it refers to, so it is hashed after them: a module's hash follows from the
 // modules it imports. The service worker WORKER is written to
 // OUT/service-worker.js with the version's list of files and their SHA-256,
-// from which it caches the site whole under the version's name. OUT is
-// emptied first.
+// from which it caches the site whole under the version's name. index.html
+// preloads every module that its modules import. OUT is emptied first.
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
@@ -70,10 +70,42 @@ function ordered(input, files) {
   return { order: out, texts };
 }
 
+// index.html with a modulepreload link, at the end of its head (else before
+// its first module script), for each of its module scripts and every module
+// that they import, directly or not, that it does not preload yet: the
+// browser asks for them all at once, not one level of imports after another.
+function withPreloads(texts, files) {
+  const page = texts.get("index.html");
+  const scripts = [...page.matchAll(/<script type="module" src="([^"]+)"/g)].map((m) => m[1]);
+  if (scripts.length === 0) return page;
+  const modules = files.filter((f) => /\.m?js$/.test(f));
+  const reached = new Set();
+  const visit = (name) => {
+    for (const other of modules)
+      if (other !== name && !reached.has(other) && refersTo(texts.get(name) ?? "", other)) {
+        reached.add(other);
+        visit(other);
+      }
+  };
+  for (const m of scripts) {
+    reached.add(m);
+    visit(m);
+  }
+  const links = [...reached]
+    .filter((m) => !page.includes(`rel="modulepreload" href="${m}"`))
+    .sort()
+    .map((m) => `<link rel="modulepreload" href="${m}">\n`)
+    .join("");
+  const head = page.indexOf("</head>");
+  const at = head >= 0 ? head : page.indexOf('<script type="module"');
+  return page.slice(0, at) + links + page.slice(at);
+}
+
 export function makeSite(input, output, worker) {
   const files = filesOf(input);
   if (!files.includes("index.html")) throw new Error(`${input}: no index.html`);
   const { order, texts } = ordered(input, files);
+  texts.set("index.html", withPreloads(texts, files));
   fs.rmSync(output, { recursive: true, force: true });
   fs.mkdirSync(output, { recursive: true });
   const put = (name, bytes) => {

@@ -8,7 +8,7 @@ import * as language from "./language.js";
 import { pictureSpot, placePicture, roughBox, touchBars } from "./placement.js";
 import { base32, codeOf, roomAddress, roomLink } from "./room_code.js";
 import { codeSide, moduleEdges } from "./room_share.js";
-import { fieldEdit } from "./text_field.js";
+import { fieldEdit, tapOpensKeyboard } from "./text_field.js";
 import * as textsFi from "./texts.js";
 import * as textsEn from "./texts_en.js";
 import { encode } from "./vendor/uqr.js";
@@ -297,22 +297,25 @@ typing.addEventListener("focus", showGameLine);
 
 // A touch screen that does not call itself one (a browser that reports a
 // fine pointer, a laptop's touch screen) gets the key bar at its first touch.
+// The pointer of the last press, for the tap that follows it.
+let pointerType = "";
 window.addEventListener(
   "pointerdown",
   (e) => {
+    pointerType = e.pointerType || "";
     if (e.pointerType === "touch") document.body.classList.add("touched");
   },
   { capture: true, passive: true },
 );
 
 // A tap that the screen shown gives keys to (a title, a menu's line) types
-// them; elsewhere it brings up the keyboard.
+// them; elsewhere it brings up the keyboard (a touch's, not a mouse's).
 screen.addEventListener("click", (e) => {
   if (program) {
     const at = pictureSpot(e.clientX, e.clientY, screen.getBoundingClientRect(), program.limits());
     if (program.tap(at.x, at.y) > 0) return;
   }
-  typing.focus({ preventScroll: true });
+  if (tapOpensKeyboard(e.pointerType ?? pointerType)) typing.focus({ preventScroll: true });
 });
 for (const b of document.querySelectorAll("#keybar button")) {
   b.addEventListener("click", () => {
@@ -340,7 +343,8 @@ function controlHasFocus() {
 // enlarged onto the screen: a blinking cursor or arrow costs its own rows,
 // not the whole enlarged picture.
 function drawScreen(top, bottom) {
-  if (!program) return;
+  // Nothing to enlarge before the first picture.
+  if (!program || seen.frames === 0) return;
   const { width, height } = program.limits();
   if (!(top >= 0 && bottom > top && bottom <= height)) {
     top = 0;
@@ -647,10 +651,12 @@ function keepForOffline() {
   navigator.serviceWorker.register("service-worker.js", { updateViaCache: "none" }).catch(() => {});
 }
 
-// The first picture comes once the stored answers are loaded.
+// The first picture comes once the stored answers are loaded; it counts as
+// come once it is on the screen.
 function firstFrame() {
-  seen.firstFrameAt = performance.now();
   fitPicture();
+  seen.firstFrameAt = performance.now();
+  performance.mark("visamestari-first-frame");
   keepForOffline();
   for (const id of ["download", "download-csv", "upload"]) $(id).disabled = false;
 }
@@ -743,6 +749,7 @@ if (roomCode) env.VISAMESTARI_ROOM = roomAddress(location.origin, roomCode);
 env.VISAMESTARI_LANGUAGE = pageLanguage;
 
 if (typeof WebAssembly === "object" && typeof WebAssembly.instantiate === "function") {
+  performance.mark("visamestari-modules");
   import("./visamestari.js")
     .then((game) => startProgram(game.default, page, env))
     .then((module) => (gameModule = module))

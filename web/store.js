@@ -65,18 +65,18 @@ function timeout(ms, reason) {
   };
 }
 
-// Resolves to what `work(store)` returned once the transaction has
-// committed; fails when it aborts, errs or takes longer than kStepMs (it
+// Resolves to what `work(store)` returned once the transaction (on `database`,
+// the one opened) has committed; fails when it aborts, errs or takes longer than kStepMs (it
 // is then aborted, so it can commit nothing later).
-function step(mode, work) {
+function step(mode, work, database = db) {
   return new Promise(function (resolve, fail) {
-    if (!db) {
+    if (!database) {
       fail(why || new StorageFault("none"));
       return;
     }
     let tx;
     try {
-      tx = db.transaction(kObjects, mode);
+      tx = database.transaction(kObjects, mode);
     } catch (e) {
       fail(e);
       return;
@@ -208,38 +208,56 @@ function openDatabase() {
   });
 }
 
-// The browser takes tens of milliseconds to open the database and to read
-// it first: both begin while the program is downloaded and compiled, and
-// open() takes the database.
-let opening = null;
-if (typeof indexedDB !== "undefined" && indexedDB) {
-  opening = openDatabase();
-  opening.then(
-    function (early) {
-      try {
-        early.transaction(kObjects, "readonly").objectStore(kObjects).get("generation");
-      } catch (e) {
-        // open() finds out
-      }
+// The folder as kept: { files, generation }.
+function readFolder(database) {
+  return step(
+    "readonly",
+    function (s, done) {
+      get(s, "files", function (files) {
+        get(s, "generation", function (g) {
+          done({ files: files || {}, generation: g });
+        });
+      });
     },
-    function () {},
+    database,
   );
 }
+
+// The browser takes tens of milliseconds to open the database, to read it
+// and to look for the old one: all of this begins while the program is
+// downloaded and compiled, and open() and the first load() take what it
+// found. What another tab writes meanwhile the next refresh() finds, as it
+// would after a load.
+let early = null;
+if (typeof indexedDB !== "undefined" && indexedDB) {
+  const opened = openDatabase();
+  const read = opened.then(readFolder);
+  const old = read.then(function (r) {
+    return r.generation === undefined ? oldAnswerFile() : null;
+  });
+  early = { opened, read, old };
+  for (const p of [opened, read, old]) p.catch(function () {}); // open() finds out
+}
+let kept = null; // the folder that open() read, for the first load()
 
 async function open() {
   const t = timeout(kStepMs, "openTooLong");
   try {
     if (typeof indexedDB === "undefined" || !indexedDB) throw new StorageFault("noIndexedDB");
-    const early = opening;
-    opening = null;
-    db = await Promise.race([t.promise, early || openDatabase()]);
+    const started = early;
+    early = null;
+    db = await Promise.race([t.promise, started ? started.opened : openDatabase()]);
     why = null;
-    const known = await step("readonly", function (s, done) {
-      get(s, "generation", done);
-    });
+    kept = started ? await Promise.race([t.promise, started.read.catch(() => null)]) : null;
+    const known = kept
+      ? kept.generation
+      : await step("readonly", function (s, done) {
+          get(s, "generation", done);
+        });
     if (known === undefined) {
-      const old = await oldAnswerFile();
+      const old = kept ? await started.old.catch(() => null) : await oldAnswerFile();
       if (old) {
+        kept = null;
         await step("readwrite", function (s) {
           get(s, "generation", function (g) {
             if (g === undefined) {
@@ -254,6 +272,7 @@ async function open() {
   } catch (e) {
     if (db) db.close();
     db = null;
+    kept = null;
     why = e;
     return false;
   } finally {
@@ -273,17 +292,12 @@ function folderFiles(FS, dir) {
 
 // Makes the folder what the storage keeps.
 async function load(FS, dir) {
-  const got = await step("readonly", function (s, done) {
-    get(s, "files", function (files) {
-      get(s, "generation", function (g) {
-        done({ files: files || {}, generation: g || 0 });
-      });
-    });
-  });
+  const got = kept || (await readFolder(db));
+  kept = null;
   const have = folderFiles(FS, dir);
   for (const name in have) if (!(name in got.files)) FS.unlink(dir + "/" + name);
   for (const name in got.files) FS.writeFile(dir + "/" + name, new Uint8Array(got.files[name]));
-  generation = got.generation;
+  generation = got.generation || 0;
 }
 
 // Loads only when another tab has written since.

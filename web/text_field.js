@@ -13,3 +13,10 @@ export function fieldEdit(was, is) {
   while (same < from.length && same < to.length && from[same] === to[same]) ++same;
   return { erase: from.length - same, type: to.slice(same) };
 }
+
+// Whether a tap on the picture with a pointer of `pointerType` (a
+// PointerEvent's, "" when the browser gave none) brings up the keyboard
+// through the field: not for a mouse, whose player has a keyboard that the
+// game hears anyway, and whose focused field would only blink its caret
+// unseen, costing the browser a repaint twice a second.
+export const tapOpensKeyboard = (pointerType) => pointerType !== "mouse";

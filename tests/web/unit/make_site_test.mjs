@@ -59,9 +59,13 @@ test("every file but index.html is named by its hash, and the files that name it
   ]);
   assert.equal(built["index.html"], "index.html");
   const read = (plain) => fs.readFileSync(path.join(out, built[plain]), "utf8");
+  // It preloads the page's module and every module it imports.
+  const preload = (m) => `<link rel="modulepreload" href="${built[m]}">\n`;
   assert.equal(
     read("index.html"),
-    `<link rel="stylesheet" href="${built["page.css"]}"><script type="module" src="${built["page.js"]}"></script>`,
+    `<link rel="stylesheet" href="${built["page.css"]}">` +
+      ["bridge.js", "game.js", "page.js", "store.js"].map(preload).join("") +
+      `<script type="module" src="${built["page.js"]}"></script>`,
   );
   assert.equal(read("page.js"), `import { b } from "./${built["bridge.js"]}";\nimport("./${built["game.js"]}");\n`);
   assert.equal(read("bridge.js"), `import { s } from "./${built["store.js"]}";\nexport const b = s;\n`);
@@ -81,6 +85,25 @@ test("a changed module changes the names of the modules that import it, and no o
   const changed = Object.keys(before).filter((f) => before[f] !== after[f]);
   // index.html keeps its name; its content names the new page.js.
   assert.deepEqual(changed.sort(), ["bridge.js", "page.js", "store.js"]);
+  fs.rmSync(dir, { recursive: true });
+});
+
+test("index.html preloads the modules it does not preload yet, in its head, and no other file", () => {
+  const dir = tempDir();
+  const index =
+    '<head><link rel="modulepreload" href="game.js"></head>' +
+    '<body><script src="early.js"></script><script type="module" src="page.js"></script></body>';
+  const plain = plainSite(path.join(dir, "plain"), { "index.html": index, "early.js": "var e = 1;\n" });
+  const out = path.join(dir, "site");
+  const built = builtNames(makeSite(plain, out, worker));
+  const preload = (m) => `<link rel="modulepreload" href="${built[m]}">`;
+  assert.equal(
+    fs.readFileSync(path.join(out, "index.html"), "utf8"),
+    `<head>${preload("game.js")}` +
+      ["bridge.js", "page.js", "store.js"].map((m) => preload(m) + "\n").join("") +
+      `</head><body><script src="${built["early.js"]}"></script>` +
+      `<script type="module" src="${built["page.js"]}"></script></body>`,
+  );
   fs.rmSync(dir, { recursive: true });
 });
 

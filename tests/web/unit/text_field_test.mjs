@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { fieldEdit } from "../../../web/text_field.js";
+import { fieldEdit, tapOpensKeyboard } from "../../../web/text_field.js";
 
 test("a change of the field is its Backspaces and then its new characters", () => {
   const cases = [
@@ -23,4 +23,14 @@ test("a change of the field is its Backspaces and then its new characters", () =
   for (const [was, is, erase, type] of cases) {
     assert.deepEqual(fieldEdit(was, is), { erase, type }, `${JSON.stringify(was)} to ${JSON.stringify(is)}`);
   }
+});
+
+test("a tap brings up the keyboard unless a mouse made it", () => {
+  const cases = [
+    ["touch", true],
+    ["pen", true],
+    ["", true],
+    ["mouse", false],
+  ];
+  for (const [pointer, opens] of cases) assert.equal(tapOpensKeyboard(pointer), opens, pointer);
 });

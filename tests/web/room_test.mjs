@@ -110,14 +110,7 @@ test("a full room is said beside the picture, and stays said after the analysis"
         "kunnes huoneen ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa.";
       assert.equal(await outbox(), full);
       // The analysis, then the menu: the line is still there.
-      await page.waitForFunction(
-        () => {
-          const rows = Array.from(document.querySelectorAll("#screen-text > div"), (d) => d.textContent).join("\n");
-          if (/Paina T/.test(rows)) visamestari.key("Enter");
-          return /Valitse:/.test(rows);
-        },
-        { polling: 200, timeout: 60000 },
-      );
+      await r.pastTheAnalysis(page);
       assert.equal(await outbox(), full);
       assert.equal(r.marked(await r.roomFile(origin, code), "eimahdu"), 0);
       assert.deepEqual(
@@ -139,14 +132,7 @@ test("a room emptied behind the page is said beside the picture", () =>
     await r.waitForMark(origin, code, "nahty");
     assert.equal((await fetch(`${origin}/huoneet/${code}/vastot.dat`, { method: "PUT", body: "" })).status, 204);
     // Past the analysis to the menu, and into the view by player.
-    await page.waitForFunction(
-      () => {
-        const rows = Array.from(document.querySelectorAll("#screen-text > div"), (d) => d.textContent).join("\n");
-        if (/Paina T/.test(rows)) visamestari.key("Enter");
-        return /Valitse:/.test(rows);
-      },
-      { polling: 200, timeout: 60000 },
-    );
+    await r.pastTheAnalysis(page);
     await page.evaluate(() => ["2", "Enter"].forEach(visamestari.key));
     await page.waitForFunction(() => !document.getElementById("failure").hidden, { polling: 50, timeout: 30000 });
     const shown = await page.$eval("#failure", (e) => ({ text: e.textContent, title: e.title }));

@@ -228,17 +228,17 @@ export function startProgram(createGame, page, env) {
     },
     storeUnlock: () => store.unlock(),
 
-    async roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, answerSize) {
+    async roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, timeMs, answerSize) {
       const sent = hasBody ? game.HEAPU8.slice(body, body + bodySize) : null;
       const keys = givesWay ? new AbortController() : null;
       if (keys) giveWay = () => keys.abort();
       try {
-        answer = await roomFetch(text(method), text(url), text(headers), sent, keys?.signal);
+        answer = await roomFetch(text(method), text(url), text(headers), sent, keys?.signal, timeMs);
       } finally {
         giveWay = null;
       }
       game.HEAPF64[answerSize >> 3] = answer.body.length;
-      return answer.status;
+      return answer.late ? -1 : answer.status;
     },
     roomText(which, out, cap) {
       const value = which === 0 ? answer.headers : answer.error;

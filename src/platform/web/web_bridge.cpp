@@ -29,8 +29,8 @@ EM_ASYNC_JS(int, vm_page_store_open, (const char* path), { return await Module.p
 EM_ASYNC_JS(int, vm_page_store_step, (const char* path, int what), { return await Module.page.storeStep(path, what); });
 EM_ASYNC_JS(int, vm_page_store_lock, (), { return await Module.page.storeLock(); });
 EM_JS(void, vm_page_store_unlock, (), { Module.page.storeUnlock(); });
-EM_ASYNC_JS(int, vm_page_room_fetch, (const char* method, const char* url, const char* headers, const uint8_t* body, double bodySize, int hasBody, int givesWay, double* answerSize), {
-  return await Module.page.roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, answerSize);
+EM_ASYNC_JS(int, vm_page_room_fetch, (const char* method, const char* url, const char* headers, const uint8_t* body, double bodySize, int hasBody, int givesWay, double timeMs, double* answerSize), {
+  return await Module.page.roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, timeMs, answerSize);
 });
 EM_JS(int, vm_page_room_text, (int which, char* out, int cap), { return Module.page.roomText(which, out, cap); });
 EM_JS(void, vm_page_room_body, (uint8_t* to, double offset, double n), { Module.page.roomBody(to, offset, n); });

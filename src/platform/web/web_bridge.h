@@ -74,12 +74,13 @@ int vm_page_store_lock() VM_PAGE_ASYNC(vm_page_store_lock);
 void vm_page_store_unlock();
 
 // One request of a shared room through the browser's fetch(): its HTTP
-// status, 0 when no answer came; the answer's body size in `*bodySize`.
-// `headers` are "name: value" lines. With `givesWay` 1, a key that comes
-// meanwhile (vm_page_wake) gives the request up.
+// status, 0 when no answer came, -1 when none came within `timeMs`
+// milliseconds (0: the page's own bound); the answer's body size in
+// `*answerSize`. `headers` are "name: value" lines. With `givesWay` 1, a key
+// that comes meanwhile (vm_page_wake) gives the request up.
 int vm_page_room_fetch(const char* method, const char* url, const char* headers,
                        const uint8_t* body, double bodySize, int hasBody, int givesWay,
-                       double* answerSize) VM_PAGE_ASYNC(vm_page_room_fetch);
+                       double timeMs, double* answerSize) VM_PAGE_ASYNC(vm_page_room_fetch);
 // Of the last answer: the text `which` (0 its headers as "name: value"
 // lines, 1 the error), written to `out` when it fits in `cap`; the bytes it
 // needs with the closing zero.

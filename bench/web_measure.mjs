@@ -5,8 +5,10 @@
 // waits on each of its screens (10 s each, as a share of one core and as
 // context switches a second), beside the same plain page doing nothing, in
 // Chromium and Firefox ESR. Each ratio is the game's figure over the plain
-// page's of the same run. Exit status 1 when the game uses 2 % or more on
-// any screen.
+// page's of the same run. The two views are measured again in a room of a
+// private Apache httpd (the room tests' fixture), with the room's requests a
+// minute from its log. Exit status 1 when the game uses 2 % or more on any
+// screen.
 //   node bench/web_measure.mjs --site build-web/site --replay build/visamestari-replay \
 //        --modules build/web-tests/node_modules
 // (the modules are the browser tests' puppeteer-core: ctest -L web installs them)
@@ -14,6 +16,7 @@ import fs from "node:fs";
 import path from "node:path";
 
 import * as h from "../tests/web/harness.mjs";
+import { roomServer } from "../tests/web/room_pages.mjs";
 import { printSizes } from "./web_sizes.mjs";
 
 const opt = h.options();
@@ -227,8 +230,43 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
     await h.press(page, "Enter");
     await settle();
     waits.push((await measure("answers by question", seconds)).pct);
-    if (waits.some((p) => p >= goal)) over = true;
     await page.close();
+    // The same views in a room on the page's own server (Apache httpd from
+    // the shipped configuration), where an open view looks at the room every
+    // two seconds; the requests from the server's log.
+    const serverDir = path.join(dir, "httpd");
+    const origin = roomServer("start", serverDir, opt.site);
+    try {
+      const room = `${origin}/huoneet/mittari/`;
+      await fetch(room, { method: "MKCOL" });
+      await fetch(`${room}vastot.dat`, { method: "PUT", body: Buffer.from(file + "\r\n", "latin1") });
+      const looks = () =>
+        fs
+          .readFileSync(path.join(serverDir, "logs", "access.log"), "latin1")
+          .split("\n")
+          .filter((line) => line.startsWith("GET /huoneet/mittari/vastot.dat ")).length;
+      const inRoom = await browser.newPage({ type: "window" });
+      await inRoom.setViewport({ width: 1280, height: 1000 });
+      await inRoom.goto(`${origin}/?seed=1#huone=mittari`);
+      await h.throughIntro(inRoom, r);
+      for (const [item, what] of [
+        ["2", "by player, in a room"],
+        ["3", "by question, in a room"],
+      ]) {
+        await h.press(inRoom, item);
+        await h.press(inRoom, "Enter");
+        await settle();
+        const before = looks();
+        waits.push((await measure(what, seconds)).pct);
+        console.log(`${which}: ${what}: ${(((looks() - before) * 60) / seconds).toFixed(0)} requests a minute`);
+        await h.press(inRoom, "Escape");
+        await settle();
+      }
+      await inRoom.close();
+    } finally {
+      roomServer("stop", serverDir);
+    }
+    if (waits.some((p) => p >= goal)) over = true;
     floors.push(await plainAlone());
     await plain.close();
     const floor = {

@@ -24,6 +24,7 @@ import { printView } from "./print_view.js";
 //   storageUnavailable(why)  the browser keeps no answers
 //   roomWaiting(count, full, why)  surveys wait on this device for the room
 //                            (full: the room takes no more)
+//   roomLost(seen, now, line)  the room has lost answers this page saw
 //   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
@@ -153,6 +154,7 @@ export function startProgram(createGame, page, env) {
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
     roomWaiting: (waiting, full, why) => page.roomWaiting(waiting, full !== 0, text(why)),
+    roomLost: (seen, now, line) => page.roomLost(seen, now, text(line)),
     failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {
@@ -226,17 +228,17 @@ export function startProgram(createGame, page, env) {
     },
     storeUnlock: () => store.unlock(),
 
-    async roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, answerSize) {
+    async roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, timeMs, answerSize) {
       const sent = hasBody ? game.HEAPU8.slice(body, body + bodySize) : null;
       const keys = givesWay ? new AbortController() : null;
       if (keys) giveWay = () => keys.abort();
       try {
-        answer = await roomFetch(text(method), text(url), text(headers), sent, keys?.signal);
+        answer = await roomFetch(text(method), text(url), text(headers), sent, keys?.signal, timeMs);
       } finally {
         giveWay = null;
       }
       game.HEAPF64[answerSize >> 3] = answer.body.length;
-      return answer.status;
+      return answer.late ? -1 : answer.status;
     },
     roomText(which, out, cap) {
       const value = which === 0 ? answer.headers : answer.error;

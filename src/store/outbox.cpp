@@ -243,9 +243,11 @@ bool Outbox::deliver(Entry& entry, std::string& why) {
 
 void Outbox::tellWaiting(size_t count, const std::string& why) {
   if (!report_ || count == 0) return;
-  report_(std::to_string(count) + (count == 1 ? " survey waits" : " surveys wait") +
-          " in the outbox (" + kOutboxFileName + ") for the room " + room_.shownAddress() +
-          (why.empty() ? std::string() : ": " + why));
+  const std::string line =
+      fillIn(messageFor(count, "%s survey waits in the outbox (%s) for the room %s",
+                        "%s surveys wait in the outbox (%s) for the room %s"),
+             {std::to_string(count), kOutboxFileName, room_.shownAddress()});
+  report_(why.empty() ? line : line + ": " + why);
 }
 
 // Lines of the held locks' file: the room, a tab, the lock's token.

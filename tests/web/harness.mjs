@@ -77,11 +77,13 @@ export function preloadFor(url, script) {
 }
 
 // Serves `root` on a free port of 127.0.0.1 (or on `port`, to come back
-// after a stop), each answer with `headers` as well; resolves to
-// { url, port, close }.
-export function serve(root, { headers = {}, port = 0 } = {}) {
+// after a stop), each answer with `headers` as well; `answer(req, res)`, when
+// given, may take a request before the files do (true: it took it). Resolves
+// to { url, port, close }.
+export function serve(root, { headers = {}, port = 0, answer = null } = {}) {
   let first = null;
   const server = createServer((req, res) => {
+    if (answer && answer(req, res)) return;
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
     if (!file.startsWith(root + path.sep)) {
@@ -604,12 +606,13 @@ after(closeBrowsers);
 // browser has no default: a case written for several must say which it is
 // in. (WebKit's context is its windows only; the server of the case, on a
 // port of its own, gives the page an origin and so a storage of its own.)
-export async function withBrowser(opt, which, tag, body) {
+// `serving` goes to the server (see serve).
+export async function withBrowser(opt, which, tag, body, serving = {}) {
   if (!kEngines.includes(which)) throw new Error(`withBrowser: no browser "${which}"`);
   if (!started.has(which)) started.set(which, launch(opt.modules, which));
   const { browser } = await started.get(which);
   const dir = tempDir(tag);
-  const server = await serve(opt.site);
+  const server = await serve(opt.site, serving);
   const context = await browser.createBrowserContext();
   try {
     await body({ dir, browser: context, url: server.url, plainUrl: server.url.replace("127.0.0.1", kPlainHost) });

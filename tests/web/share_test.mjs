@@ -102,11 +102,18 @@ for (const which of h.kBrowsers) {
       for (const [width, height] of phones) {
         await page.setViewport({ width, height, ...touch });
         // Chromium loads the page again for a phone's view: the code is
-        // asked for again there; elsewhere it follows the new size.
+        // asked for again there; elsewhere it follows the new size. Until
+        // the code drawn for the last size is drawn again, a phone's view
+        // can be as wide as that code.
         await r.waitAcrossLoads(
           page,
-          () => document.readyState === "complete" && window.visamestari && visamestari.firstFrameAt !== undefined,
+          (width) =>
+            document.readyState === "complete" &&
+            window.visamestari &&
+            visamestari.firstFrameAt !== undefined &&
+            innerWidth === width,
           60000,
+          width,
         );
         assert.equal(await page.evaluate(() => innerWidth), width);
         if (!(await shown(page)).open) await page.click("#show-code");

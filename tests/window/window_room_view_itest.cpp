@@ -27,13 +27,6 @@ std::string serverOrigin() {
   return "http://127.0.0.1:" + readLine(VISAMESTARI_ROOM_DIR "/port");
 }
 
-// One request; its status (0 when none came) and body.
-long request(const std::string& method, const std::string& url, std::string* body = nullptr) {
-  const CurlAnswer a = curlRequest({method, url, {}, nullptr, "", ""});
-  if (body) *body = a.body;
-  return a.status;
-}
-
 std::string survey(const std::string& name) {
   return surveyKeys(makeAnswers(name, [](int n) { return numbered("vastaus ", n); })) + "{Enter}";
 }
@@ -74,15 +67,16 @@ TEST(WindowRoomView, AnOpenViewShowsAnotherPlayersSurveyAskingNoMoreThanEveryTwo
   ASSERT_FALSE(displayName().empty()) << "the window tests need an X server";
   setLayout("us");
   const std::string room = serverOrigin() + "/huoneet/view-" + std::to_string(getpid()) + "/";
-  ASSERT_EQ(request("MKCOL", room), 201);
+  ASSERT_EQ(curlRequest({"MKCOL", room, {}, nullptr, "", ""}).status, 201);
   const std::string file = room.substr(room.find("/huoneet/")) + "vastot.dat";
   TempDir first, second;
   ASSERT_EQ(saveSurvey(first, room, "p1"), 0) << readFile(first.file("stderr"));
 
   // What the chooser shows with the room's one player, and with two.
   TempDir rendered;
-  std::string one;
-  ASSERT_EQ(request("GET", room + "vastot.dat", &one), 200);
+  const CurlAnswer got = curlRequest({"GET", room + "vastot.dat", {}, nullptr, "", ""});
+  ASSERT_EQ(got.status, 200);
+  const std::string& one = got.body;
   writeFile(rendered.file("vastot.dat"), one);
   const std::string chooser = "{shot title}" + kIntroKeys + "{shot menu}2{Enter}";
   const ReplayResult alone =

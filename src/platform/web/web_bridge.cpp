@@ -18,6 +18,7 @@ EM_JS(int, vm_page_control_has_focus, (), { return Module.page.controlHasFocus()
 EM_JS(int, vm_page_hidden, (), { return Module.page.hidden(); });
 EM_JS(void, vm_page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, vm_page_survey, (int underWay), { Module.page.survey(underWay); });
+EM_JS(void, vm_page_room_lost, (double seen, double now, const char* line), { Module.page.roomLost(seen, now, line); });
 EM_JS(void, vm_page_room_waiting, (double waiting, int full, const char* why), { Module.page.roomWaiting(waiting, full, why); });
 EM_JS(void, vm_page_failure, (const char* line), { Module.page.failure(line); });
 EM_JS(int, vm_page_take_request, (char** data, size_t* size), { return Module.page.takeRequest(data, size); });
@@ -28,8 +29,8 @@ EM_ASYNC_JS(int, vm_page_store_open, (const char* path), { return await Module.p
 EM_ASYNC_JS(int, vm_page_store_step, (const char* path, int what), { return await Module.page.storeStep(path, what); });
 EM_ASYNC_JS(int, vm_page_store_lock, (), { return await Module.page.storeLock(); });
 EM_JS(void, vm_page_store_unlock, (), { Module.page.storeUnlock(); });
-EM_ASYNC_JS(int, vm_page_room_fetch, (const char* method, const char* url, const char* headers, const uint8_t* body, double bodySize, int hasBody, int givesWay, double* answerSize), {
-  return await Module.page.roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, answerSize);
+EM_ASYNC_JS(int, vm_page_room_fetch, (const char* method, const char* url, const char* headers, const uint8_t* body, double bodySize, int hasBody, int givesWay, double timeMs, double* answerSize), {
+  return await Module.page.roomFetch(method, url, headers, body, bodySize, hasBody, givesWay, timeMs, answerSize);
 });
 EM_JS(int, vm_page_room_text, (int which, char* out, int cap), { return Module.page.roomText(which, out, cap); });
 EM_JS(void, vm_page_room_body, (uint8_t* to, double offset, double n), { Module.page.roomBody(to, offset, n); });

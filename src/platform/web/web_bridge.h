@@ -50,6 +50,9 @@ void vm_page_survey(int underWay);
 // (its server takes no larger file), and why the last one could not be
 // sent.
 void vm_page_room_waiting(double waiting, int full, const char* why);
+// The room has lost answers that this page saw: the players then and now,
+// and the program's line that says it.
+void vm_page_room_lost(double seen, double now, const char* line);
 // What failed and why (a save, a print), in one line: shown beside the
 // picture, whose own message says only that it failed.
 void vm_page_failure(const char* line);
@@ -71,12 +74,13 @@ int vm_page_store_lock() VM_PAGE_ASYNC(vm_page_store_lock);
 void vm_page_store_unlock();
 
 // One request of a shared room through the browser's fetch(): its HTTP
-// status, 0 when no answer came; the answer's body size in `*bodySize`.
-// `headers` are "name: value" lines. With `givesWay` 1, a key that comes
-// meanwhile (vm_page_wake) gives the request up.
+// status, 0 when no answer came, -1 when none came within `timeMs`
+// milliseconds (0: the page's own bound); the answer's body size in
+// `*answerSize`. `headers` are "name: value" lines. With `givesWay` 1, a key
+// that comes meanwhile (vm_page_wake) gives the request up.
 int vm_page_room_fetch(const char* method, const char* url, const char* headers,
                        const uint8_t* body, double bodySize, int hasBody, int givesWay,
-                       double* answerSize) VM_PAGE_ASYNC(vm_page_room_fetch);
+                       double timeMs, double* answerSize) VM_PAGE_ASYNC(vm_page_room_fetch);
 // Of the last answer: the text `which` (0 its headers as "name: value"
 // lines, 1 the error), written to `out` when it fits in `cap`; the bytes it
 // needs with the closing zero.

@@ -48,15 +48,19 @@ class FetchTransport final : public vm::HttpTransport {
     }
     double answerSize = 0;
     // The page cannot ask giveUp while the request goes on: a key is what
-    // gives such a request up, and the page sees the key itself.
-    const int status = vm_page_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(),
-                                          body.data(), static_cast<double>(body.size()),
-                                          q.readBody ? 1 : 0, q.giveUp ? 1 : 0, &answerSize);
+    // gives such a request up, and the page sees the key itself. The
+    // request's deadline (what is left of the operation that the player
+    // waits for) the page keeps itself: -1 says it ran out.
+    const int status =
+        vm_page_room_fetch(q.method.c_str(), q.url.c_str(), headers.c_str(), body.data(),
+                           static_cast<double>(body.size()), q.readBody ? 1 : 0, q.giveUp ? 1 : 0,
+                           static_cast<double>(q.deadline.count()), &answerSize);
     // The browser does not say whether a request that failed reached the
     // server: it may have been stored.
     a.reached = true;
-    if (status == 0) {
+    if (status <= 0) {
       a.error = answerText(1);
+      if (status < 0) a.failure = vm::HttpFailure::kTimedOut;
       vm_page_room_done();
       return a;
     }
@@ -110,6 +114,10 @@ std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
   WebDavBounds bounds;
   bounds.keepSpareFile = false;
   return makeWebDavRoom(address, answerFile, std::make_unique<FetchTransport>(), error, bounds);
+}
+
+void tellPageRoomLost(uint64_t seen, uint64_t now, const std::string& line) {
+  vm_page_room_lost(static_cast<double>(seen), static_cast<double>(now), line.c_str());
 }
 
 void tellPageRoomWaiting(size_t waiting, bool full, const std::string& why) {

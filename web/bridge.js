@@ -24,6 +24,7 @@ import { printView } from "./print_view.js";
 //   storageUnavailable(why)  the browser keeps no answers
 //   roomWaiting(count, full, why)  surveys wait on this device for the room
 //                            (full: the room takes no more)
+//   roomLost(seen, now, line)  the room has lost answers this page saw
 //   failure(line)            what failed and why (a save, a print)
 //   survey(underWay)         whether a survey is under way
 //   controlHasFocus()        whether a control of the page has the keys
@@ -153,6 +154,7 @@ export function startProgram(createGame, page, env) {
     toggleFullscreen: () => page.toggleFullscreen(),
     survey: (underWay) => page.survey(underWay !== 0),
     roomWaiting: (waiting, full, why) => page.roomWaiting(waiting, full !== 0, text(why)),
+    roomLost: (seen, now, line) => page.roomLost(seen, now, text(line)),
     failure: (line) => page.failure(text(line)),
 
     takeRequest(data, size) {

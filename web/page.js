@@ -715,11 +715,20 @@ const page = {
     line.title = why;
     line.hidden = waiting === 0;
   },
+  // Another member emptied the room, or wrote over it: said in the page's
+  // words, the program's line on hover.
+  roomLost(seen, now, line) {
+    const shown = $("failure");
+    shown.textContent = texts.lostLine(seen, now);
+    shown.title = line;
+    shown.hidden = false;
+  },
   // The program's screen says only that a save or a print failed; here is
   // why, until the next failure.
   failure(line) {
     const shown = $("failure");
     shown.textContent = line;
+    shown.title = "";
     shown.hidden = false;
   },
   survey: (underWay) => (seen.surveyUnderWay = underWay),

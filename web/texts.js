@@ -44,6 +44,13 @@ export function waitingLine(waiting, full = false) {
   return `${waiting} kyselyä odottaa lähetystä huoneeseen. Ne lähetetään, kun huone taas vastaa.`;
 }
 
+// The room has lost answers this page saw: another member emptied it,
+// wrote over it or removed a player. The page keeps no copy of its own; the
+// server's copies put them back.
+export const lostLine = (seen, now) =>
+  `Huoneesta on kadonnut vastauksia, jotka tämä sivu näki: pelaajia oli ${seen}, nyt ${now}. ` +
+  "Huoneen ylläpitäjä voi palauttaa ne palvelimen kopiosta.";
+
 // Players as a count in the line of an upload: "1 jo tallennettu pelaaja",
 // "2 jo tallennettua pelaajaa".
 const storedPlayers = (n) => (n === 1 ? "1 jo tallennettu pelaaja" : `${n} jo tallennettua pelaajaa`);

@@ -46,6 +46,11 @@ export function waitingLine(waiting, full = false) {
   return `${waiting} surveys are waiting to be sent to the room. They are sent when the room answers again.`;
 }
 
+// The room has lost answers this page saw; the host can put them back.
+export const lostLine = (seen, now) =>
+  `The room has lost answers that this page saw: there were ${seen} players, now ${now}. ` +
+  "The room's host can put them back from the server's copy.";
+
 // Where an upload's answers go: the shared room, or this browser's storage.
 const place = (inRoom) => (inRoom ? "the room" : "this browser");
 

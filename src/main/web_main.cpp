@@ -209,6 +209,9 @@ vm::StartMachine pageMachine(vm::FileSystem& folder, vm::WebStore& store) {
   machine.tellOutbox = [](const std::string& line) {
     std::fprintf(stderr, "visamestari: %s\n", line.c_str());
   };
+  machine.tellRoomLost = [](const vm::RoomLoss& loss) {
+    vm::tellPageRoomLost(loss.seen, loss.now, loss.line);
+  };
   return machine;
 }
 

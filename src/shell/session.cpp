@@ -59,7 +59,7 @@ std::unique_ptr<AnswerStore> Session::storeOn(FileSystem& through,
   if (!room) return std::make_unique<LocalAnswerStore>(through);
   auto store = std::make_unique<RoomAnswerStore>(
       through, *room, outboxFolder ? *outboxFolder : *files, outboxReport, std::move(waiting),
-      report, outboxFolder.get());
+      report, outboxFolder.get(), roomLost);
   store->send();
   return store;
 }
@@ -95,6 +95,7 @@ class Start {
     auto s = std::make_unique<Session>();
     s->report = machine_.tell;
     s->outboxReport = machine_.tellOutbox ? machine_.tellOutbox : machine_.tell;
+    s->roomLost = machine_.tellRoomLost;
     std::optional<Started> fault = seed(*s);
     if (!fault) fault = placeAnswers(*s);
     if (!fault) fault = joinRoom(*s);

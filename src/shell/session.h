@@ -78,6 +78,9 @@ struct StartMachine {
   // Where the outbox's lines go (that surveys wait, and why), when not to
   // `tell`: the page shows what waits in a line of its own.
   std::function<void(const std::string& line)> tellOutbox;
+  // Where a room's loss of answers this device saw is told, when not to
+  // `tell`: the page says it in its own words.
+  RoomCopy::Lost tellRoomLost;
 };
 
 // The environment of this process (std::getenv).
@@ -102,6 +105,8 @@ struct Session {
   std::function<void(const std::string&)> report;
   // Told that surveys wait in the outbox, and why.
   std::function<void(const std::string&)> outboxReport;
+  // Told that the room lost answers this device saw (else `report` is).
+  RoomCopy::Lost roomLost;
   // The window's place when the game last ended, and where the next one is
   // kept (unset where there is no settings folder).
   std::optional<bool> fullscreen;

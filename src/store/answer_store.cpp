@@ -121,7 +121,7 @@ AddResult LocalAnswerStore::addOffered(std::string_view bytes) {
 
 RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
                                  Outbox::Report report, Waiting waiting, Outbox::Report failed,
-                                 FileSystem* copies)
+                                 FileSystem* copies, RoomCopy::Lost lost)
     : LocalAnswerStore(files),
       room_(room),
       report_(std::move(report)),
@@ -133,8 +133,12 @@ RoomAnswerStore::RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSy
                 if (report_) report_(line);
               }),
       inMemory_(copies ? nullptr : std::make_unique<MemoryFileSystem>()),
-      copy_(std::make_shared<RoomCopy>(copies ? *copies : *inMemory_, room.shownAddress(),
-                                       copies != nullptr, failed_)) {
+      copy_(std::make_shared<RoomCopy>(
+          copies ? *copies : *inMemory_, room.shownAddress(), copies != nullptr,
+          lost ? std::move(lost) : RoomCopy::Lost([failed = failed_](const RoomLoss& loss) {
+            if (failed) failed(loss.line);
+          }),
+          failed_)) {
   room.onCopyChanged(
       [copy = std::weak_ptr<RoomCopy>(copy_)](const std::string& name, InputFile* file, bool ours) {
         if (name != kAnswerFileName) return;

@@ -124,12 +124,12 @@ class RoomAnswerStore final : public LocalAnswerStore {
   // `room`); `report` is told in one line that surveys wait, and why;
   // `failed`, that a view found the room unreadable, and why (the view
   // itself shows what it shows of no answers), and that the room lost
-  // answers this device saw. The device's last copy of the room is kept in
-  // `copies` (beside the outbox), or, without it, only for this run and
-  // never kept as a file.
+  // answers this device saw, unless `lost` is given to be told that. The
+  // device's last copy of the room is kept in `copies` (beside the outbox),
+  // or, without it, only for this run and never kept as a file.
   RoomAnswerStore(FileSystem& files, RoomFileSystem& room, FileSystem& device,
                   Outbox::Report report, Waiting waiting = nullptr, Outbox::Report failed = nullptr,
-                  FileSystem* copies = nullptr);
+                  FileSystem* copies = nullptr, RoomCopy::Lost lost = nullptr);
 
   // The start of a view, with the sending of what waits, is one read of
   // the room; a save, with the sending of what waited before it, one change:

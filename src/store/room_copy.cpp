@@ -86,10 +86,12 @@ std::string stemOf(const std::string& room) {
 
 }  // namespace
 
-RoomCopy::RoomCopy(FileSystem& device, const std::string& room, bool keeps, Report report)
+RoomCopy::RoomCopy(FileSystem& device, const std::string& room, bool keeps, Lost lost,
+                   Report report)
     : device_(device),
       room_(room),
       keeps_(keeps),
+      lost_(std::move(lost)),
       report_(std::move(report)),
       stem_(stemOf(room)),
       copyName_(stem_ + ".last.dat") {}
@@ -115,24 +117,26 @@ void RoomCopy::seen(InputFile* file, bool ours) {
   const bool begins = file && last && seenRecords > 0 && sameStart(*last, *file, seenBytes);
   if (judgeRoomCopy(seenRecords, file != nullptr, begins, ours) == RoomCopyChange::kLost) {
     last.reset();
-    const std::string lost = fillIn(
-        message("%s: the room has lost answers that this device saw (players then %s, "
-                "now %s)"),
-        {room_ + kAnswerFileName, std::to_string(seenRecords), std::to_string(recordsOf(file))});
+    RoomLoss loss{seenRecords, recordsOf(file), ""};
+    const std::string lost =
+        fillIn(message("%s: the room has lost answers that this device saw (players then %s, "
+                       "now %s)"),
+               {room_ + kAnswerFileName, std::to_string(loss.seen), std::to_string(loss.now)});
     std::string kept;
     if (!keeps_) {
-      if (report_) report_(lost);
+      loss.line = lost;
     } else if (keepLost(kept)) {
-      if (report_)
-        report_(fillIn(message("%s; this device's last copy of the room is kept as %s "
-                               "(--import FILE adds its players back)"),
-                       {lost, device_.shownName(kept)}));
-    } else if (report_) {
-      report_(fillIn(message("%s; this device's last copy of the room cannot be kept: %s"),
-                     {lost, device_.lastError()}));
+      loss.line = fillIn(message("%s; this device's last copy of the room is kept as %s "
+                                 "(--import FILE adds its players back)"),
+                         {lost, device_.shownName(kept)});
+    } else {
+      loss.line = fillIn(message("%s; this device's last copy of the room cannot be kept: %s"),
+                         {lost, device_.lastError()});
+      if (lost_) lost_(loss);
       // What was seen stays the copy, so that the next look tries again.
       return;
     }
+    if (lost_) lost_(loss);
   }
   if (!file) {
     if (last) device_.remove(copyName_);

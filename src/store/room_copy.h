@@ -25,15 +25,24 @@ enum class RoomCopyChange {
 // (a removal of its own is no loss).
 RoomCopyChange judgeRoomCopy(uint64_t seenRecords, bool there, bool beginsWithSeen, bool ours);
 
+// A loss as it is told: the players of the copy and of the room's file
+// now, and one line that says it all (where the copy is kept, too).
+struct RoomLoss {
+  uint64_t seen = 0;
+  uint64_t now = 0;
+  std::string line;
+};
+
 class RoomCopy {
  public:
   using Report = std::function<void(const std::string&)>;
+  using Lost = std::function<void(const RoomLoss&)>;
 
   // The copy of the room at `room` (its address as shown) in `device`, a
   // folder of this device; `keeps`: whether a copy that the room lost is
-  // kept there as a file (else only told). `report` is told of a loss in
-  // one line.
-  RoomCopy(FileSystem& device, const std::string& room, bool keeps, Report report);
+  // kept there as a file (else only told). `lost` is told of a loss,
+  // `report` in one line of a copy that cannot be kept or written.
+  RoomCopy(FileSystem& device, const std::string& room, bool keeps, Lost lost, Report report);
 
   // The room's file is now `file` (nullptr: missing); `ours` as above.
   void seen(InputFile* file, bool ours);
@@ -50,6 +59,7 @@ class RoomCopy {
   FileSystem& device_;
   std::string room_;
   bool keeps_;
+  Lost lost_;
   Report report_;
   std::string stem_;
   std::string copyName_;

@@ -78,7 +78,9 @@ TEST(RoomCopy, EachFileTheRoomShowsIsJudgedAgainstTheLastOne) {
   for (const Case& c : cases) {
     MemoryFileSystem device;
     std::vector<std::string> told;
-    RoomCopy copy(device, "room/", true, [&](const std::string& line) { told.push_back(line); });
+    RoomCopy copy(
+        device, "room/", true, [&](const RoomLoss& loss) { told.push_back(loss.line); },
+        [&](const std::string& line) { ADD_FAILURE() << c.what << ": " << line; });
     for (const Seen& s : c.files) {
       if (!s.file) {
         copy.seen(nullptr, s.ours);
@@ -111,18 +113,21 @@ TEST(RoomCopy, EachFileTheRoomShowsIsJudgedAgainstTheLastOne) {
 
 TEST(RoomCopy, ARoomOfTheDeviceWithoutAFolderIsToldAndNothingKept) {
   MemoryFileSystem device;
-  std::vector<std::string> told;
-  RoomCopy copy(device, "room/", false, [&](const std::string& line) { told.push_back(line); });
+  std::vector<RoomLoss> told;
+  RoomCopy copy(
+      device, "room/", false, [&](const RoomLoss& loss) { told.push_back(loss); }, nullptr);
   MemoryFileSystem room;
   room.files["f"] = records(2);
-  room.files["g"] = "";
+  room.files["g"] = records(1, "b");
   OpenResult opened;
   copy.seen(room.openRead("f", opened).get(), false);
   copy.seen(room.openRead("g", opened).get(), false);
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0],
+  EXPECT_EQ(told[0].seen, 2u);
+  EXPECT_EQ(told[0].now, 1u);
+  EXPECT_EQ(told[0].line,
             "room/vastot.dat: the room has lost answers that this device saw (players then 2, "
-            "now 0)");
+            "now 1)");
   EXPECT_EQ(device.files.count(copy.keptName(1)), 0u);
 }
 

@@ -93,6 +93,19 @@ export async function playSurvey(page, name, mark) {
   await page.waitForFunction(() => visamestari.surveyUnderWay === false, { polling: 20, timeout: 120000 });
 }
 
+// From the analysis of a survey just played, a key once it asks for one,
+// and then the main menu.
+export function pastTheAnalysis(page) {
+  return page.waitForFunction(
+    () => {
+      const rows = Array.from(document.querySelectorAll("#screen-text > div"), (d) => d.textContent).join("\n");
+      if (/Paina T/.test(rows)) visamestari.key("Enter");
+      return /Valitse:/.test(rows);
+    },
+    { polling: 200, timeout: 60000 },
+  );
+}
+
 // Waits until the room holds `mark`; resolves to the milliseconds it took.
 export async function waitForMark(origin, code, mark, timeoutMs = 30000) {
   const start = Date.now();

@@ -3,7 +3,8 @@
 // one and shows its link, the link joins it, the page says before the first
 // survey that the room reads every answer, and a survey that cannot reach
 // the server waits in the browser's storage until the next start; a full
-// room says so beside the picture, also once the analysis is left.
+// room says so beside the picture, also once the analysis is left, and so
+// does a room that another member emptied.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -109,14 +110,7 @@ test("a full room is said beside the picture, and stays said after the analysis"
         "kunnes huoneen ylläpitäjä tekee uuden huoneen tai nostaa sen rajaa.";
       assert.equal(await outbox(), full);
       // The analysis, then the menu: the line is still there.
-      await page.waitForFunction(
-        () => {
-          const rows = Array.from(document.querySelectorAll("#screen-text > div"), (d) => d.textContent).join("\n");
-          if (/Paina T/.test(rows)) visamestari.key("Enter");
-          return /Valitse:/.test(rows);
-        },
-        { polling: 200, timeout: 60000 },
-      );
+      await r.pastTheAnalysis(page);
       assert.equal(await outbox(), full);
       assert.equal(r.marked(await r.roomFile(origin, code), "eimahdu"), 0);
       assert.deepEqual(
@@ -126,3 +120,30 @@ test("a full room is said beside the picture, and stays said after the analysis"
     },
     450,
   ));
+
+// Another member empties the room after this page's survey: the view that
+// opens next finds it so, and the page says what the room lost.
+test("a room emptied behind the page is said beside the picture", () =>
+  r.withRoomServer(opt, "chromium", "room-emptied", async ({ browser, origin }) => {
+    const code = "tyhjennetty";
+    assert.equal((await fetch(`${origin}/huoneet/${code}/`, { method: "MKCOL" })).status, 201);
+    const { page, errors } = await r.openRoomPage(browser, `${origin}/?seed=1#huone=${code}`);
+    await r.playSurvey(page, "eka", "nahty");
+    await r.waitForMark(origin, code, "nahty");
+    assert.equal((await fetch(`${origin}/huoneet/${code}/vastot.dat`, { method: "PUT", body: "" })).status, 204);
+    // Past the analysis to the menu, and into the view by player.
+    await r.pastTheAnalysis(page);
+    await page.evaluate(() => ["2", "Enter"].forEach(visamestari.key));
+    await page.waitForFunction(() => !document.getElementById("failure").hidden, { polling: 50, timeout: 30000 });
+    const shown = await page.$eval("#failure", (e) => ({ text: e.textContent, title: e.title }));
+    assert.equal(
+      shown.text,
+      "Huoneesta on kadonnut vastauksia, jotka tämä sivu näki: pelaajia oli 1, nyt 0. " +
+        "Huoneen ylläpitäjä voi palauttaa ne palvelimen kopiosta.",
+    );
+    assert.match(shown.title, /vastot\.dat: /);
+    assert.deepEqual(
+      errors.filter((e) => !/outbox|room/.test(e)),
+      [],
+    );
+  }));

@@ -18,6 +18,7 @@ EM_JS(int, vm_page_control_has_focus, (), { return Module.page.controlHasFocus()
 EM_JS(int, vm_page_hidden, (), { return Module.page.hidden(); });
 EM_JS(void, vm_page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, vm_page_survey, (int underWay), { Module.page.survey(underWay); });
+EM_JS(void, vm_page_room_lost, (double seen, double now, const char* line), { Module.page.roomLost(seen, now, line); });
 EM_JS(void, vm_page_room_waiting, (double waiting, int full, const char* why), { Module.page.roomWaiting(waiting, full, why); });
 EM_JS(void, vm_page_failure, (const char* line), { Module.page.failure(line); });
 EM_JS(int, vm_page_take_request, (char** data, size_t* size), { return Module.page.takeRequest(data, size); });

@@ -50,6 +50,9 @@ void vm_page_survey(int underWay);
 // (its server takes no larger file), and why the last one could not be
 // sent.
 void vm_page_room_waiting(double waiting, int full, const char* why);
+// The room has lost answers that this page saw: the players then and now,
+// and the program's line that says it.
+void vm_page_room_lost(double seen, double now, const char* line);
 // What failed and why (a save, a print), in one line: shown beside the
 // picture, whose own message says only that it failed.
 void vm_page_failure(const char* line);

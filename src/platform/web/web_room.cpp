@@ -119,6 +119,10 @@ std::unique_ptr<RoomFileSystem> makeWebRoom(const std::string& address,
   return makeWebDavRoom(address, answerFile, std::make_unique<FetchTransport>(), error, bounds);
 }
 
+void tellPageRoomLost(uint64_t seen, uint64_t now, const std::string& line) {
+  vm_page_room_lost(static_cast<double>(seen), static_cast<double>(now), line.c_str());
+}
+
 void tellPageRoomWaiting(size_t waiting, bool full, const std::string& why) {
   vm_page_room_waiting(static_cast<double>(waiting), full ? 1 : 0, why.c_str());
 }

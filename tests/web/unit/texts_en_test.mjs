@@ -24,6 +24,10 @@ test("the English lines of refusals, the outbox, offers and their outcomes", () 
     [en.waitingLine(0), ""],
     [en.waitingLine(1), "1 survey is waiting to be sent to the room. It is sent when the room answers again."],
     [en.waitingLine(2), "2 surveys are waiting to be sent to the room. They are sent when the room answers again."],
+    [
+      en.lostLine(12, 0),
+      "The room has lost answers that this page saw: there were 12 players, now 0. The room's host can put them back from the server's copy.",
+    ],
     [en.waitingLine(0, true), ""],
     [
       en.waitingLine(1, true),

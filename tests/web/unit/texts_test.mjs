@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { offerLine, offerOutcome, refusal, storageNote, waitingLine } from "../../../web/texts.js";
+import { lostLine, offerLine, offerOutcome, refusal, storageNote, waitingLine } from "../../../web/texts.js";
 
 test("a refused upload is told by its fault and line, in the program's limits", () => {
   // Limits unlike the game's own, so that none of the words can be fixed.
@@ -159,4 +159,12 @@ test("the line about where the answers are kept: none without storage, a warning
       assert.equal(note.warning, warning, JSON.stringify(state));
     }
   }
+});
+
+test("a room that lost answers is told with the players then and now", () => {
+  assert.equal(
+    lostLine(12, 0),
+    "Huoneesta on kadonnut vastauksia, jotka tämä sivu näki: pelaajia oli 12, nyt 0. " +
+      "Huoneen ylläpitäjä voi palauttaa ne palvelimen kopiosta.",
+  );
 });

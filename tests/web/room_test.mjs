@@ -58,6 +58,26 @@ for (const which of h.kBrowsers) {
       );
       await joined.page.click("#offer-cancel");
       assert.equal(await r.roomFile(origin, code), before);
+      // Put in place instead, under the room's lock: the room holds the
+      // uploaded file, whose one player's answers replaced the one before.
+      const other = before.replaceAll("yhdessa", "korvasi");
+      fs.writeFileSync(upload, Buffer.from(other, "latin1"));
+      await (await joined.page.$("#upload-file")).uploadFile(upload);
+      await joined.page.waitForFunction(() => !document.getElementById("offer").hidden, { polling: 50 });
+      const status = await joined.page.$eval("#status", (e) => e.textContent);
+      await joined.page.click("#offer-replace");
+      assert.match(
+        await h.statusAfter(joined.page, status, 30000),
+        /^upload\.dat: 1 pelaajan vastaukset tallennettu huoneeseen\. Ne korvasivat aiemmin tallennetut 1 pelaajan/,
+      );
+      assert.equal(await r.roomFile(origin, code), other, "the room's file is the one put in place");
+      fs.writeFileSync(upload, Buffer.from(before, "latin1"));
+      await (await joined.page.$("#upload-file")).uploadFile(upload);
+      await joined.page.waitForFunction(() => !document.getElementById("offer").hidden, { polling: 50 });
+      await joined.page.click("#offer-replace");
+      await joined.page.waitForFunction(() => document.getElementById("offer").hidden, { polling: 50 });
+      await r.waitForMark(origin, code, "yhdessa");
+      assert.equal(await r.roomFile(origin, code), before, "and back as it was");
       await joined.page.close();
 
       // The server stops: the survey waits in the outbox, and the page says so.

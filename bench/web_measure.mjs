@@ -77,6 +77,36 @@ window.visamestari = { firstFrameAt: performance.now() };
 </script>
 `,
 );
+// The same picture as a crisp page shows it: enlarged by a whole factor to
+// fill the window as the game's is, without smoothing, from a canvas of its
+// own size. The game's first frame pays this enlargement too.
+fs.writeFileSync(
+  path.join(plainDir, "enlarged.html"),
+  `<!doctype html><html lang="fi"><meta charset="utf-8"><title>canvas</title>
+<style>html,body{margin:0;height:100%;overflow:hidden;background:#000}canvas{display:block}</style>
+<canvas id="s"></canvas>
+<script>
+const picture = document.createElement("canvas");
+picture.width = 640;
+picture.height = 480;
+const c = picture.getContext("2d");
+const image = c.createImageData(640, 480);
+for (let i = 3; i < image.data.length; i += 4) image.data[i] = 255;
+c.putImageData(image, 0, 0);
+const dpr = window.devicePixelRatio || 1;
+const f = Math.max(1, Math.floor(Math.min((innerWidth * dpr) / 640, (innerHeight * dpr) / 480)));
+const s = document.getElementById("s");
+s.width = 640 * f;
+s.height = 480 * f;
+s.style.width = s.width / dpr + "px";
+s.style.height = s.height / dpr + "px";
+const to = s.getContext("2d");
+to.imageSmoothingEnabled = false;
+to.drawImage(picture, 0, 0, 640, 480, 0, 0, s.width, s.height);
+window.visamestari = { firstFrameAt: performance.now() };
+</script>
+`,
+);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Where the time to the first picture goes, in the page: the page's own
@@ -117,10 +147,11 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
         timeout: 20000,
       });
       const t = await page.evaluate(() => visamestari.firstFrameAt);
-      if (at !== plain.url) steps.push(await page.evaluate(startSteps));
+      const game = !at.startsWith(plain.url);
+      if (game) steps.push(await page.evaluate(startSteps));
       // The game's service worker keeps the site once it is ready; the
       // plain page has none.
-      if (!kept && at !== plain.url)
+      if (!kept && game)
         await page.evaluate(() => (navigator.serviceWorker ? navigator.serviceWorker.ready.then(() => true) : true));
       await page.close();
       return t;
@@ -130,16 +161,20 @@ for (const which of h.kBrowsers.filter((b) => b !== "webkit")) {
       // Five loads of each, in turn.
       const firsts = [];
       const plains = [];
+      const enlarged = [];
       steps = [];
       for (let i = 0; i < 5; ++i) {
         firsts.push(await firstFrame(url + "?seed=1", kept));
         plains.push(await firstFrame(plain.url, false));
+        enlarged.push(await firstFrame(plain.url + "enlarged.html", false));
       }
       console.log(
         `${which}: first frame ${firsts.map((t) => t.toFixed(0)).join(", ")} ms after the` +
           ` navigation began (median ${median(firsts).toFixed(0)} ms, ` +
           `${kept ? "from the service worker" : "no cache, local server"}); the plain canvas page ` +
-          `${median(plains).toFixed(0)} ms; ratio ${(median(firsts) / median(plains)).toFixed(2)}`,
+          `${median(plains).toFixed(0)} ms, ratio ${(median(firsts) / median(plains)).toFixed(2)}; ` +
+          `the plain page enlarged as the game's ${median(enlarged).toFixed(0)} ms, ratio ` +
+          `${(median(firsts) / median(enlarged)).toFixed(2)}`,
       );
       console.log(
         `${which}: the start's steps (medians, ms after the navigation began): ` +

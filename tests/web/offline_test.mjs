@@ -78,7 +78,8 @@ async function reload(page) {
 }
 
 // Waits until no new version of the service worker is being installed or
-// waiting, after asking the browser to look for one.
+// waiting, after asking the browser to look for one. An install fetches the
+// whole site, which on a loaded machine of two cores has taken over 20 s.
 async function updated(page) {
   await page.evaluate(() =>
     navigator.serviceWorker
@@ -88,7 +89,7 @@ async function updated(page) {
   );
   await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting), {
     polling: 50,
-    timeout: 20000,
+    timeout: 60000,
   });
 }
 

@@ -64,10 +64,9 @@ for (const which of h.kBrowsers) {
       fs.writeFileSync(upload, Buffer.from(other, "latin1"));
       await (await joined.page.$("#upload-file")).uploadFile(upload);
       await joined.page.waitForFunction(() => !document.getElementById("offer").hidden, { polling: 50 });
-      const status = await joined.page.$eval("#status", (e) => e.textContent);
       await joined.page.click("#offer-replace");
       assert.match(
-        await h.statusAfter(joined.page, status, 30000),
+        await h.statusAfter(joined.page, "", 30000),
         /^upload\.dat: 1 pelaajan vastaukset tallennettu huoneeseen\. Ne korvasivat aiemmin tallennetut 1 pelaajan/,
       );
       assert.equal(await r.roomFile(origin, code), other, "the room's file is the one put in place");
@@ -75,8 +74,9 @@ for (const which of h.kBrowsers) {
       await (await joined.page.$("#upload-file")).uploadFile(upload);
       await joined.page.waitForFunction(() => !document.getElementById("offer").hidden, { polling: 50 });
       await joined.page.click("#offer-replace");
-      await joined.page.waitForFunction(() => document.getElementById("offer").hidden, { polling: 50 });
-      await r.waitForMark(origin, code, "yhdessa");
+      // Its line comes once the room's lock is released: a tab closed
+      // before that would leave the lock to the next save.
+      assert.match(await h.statusAfter(joined.page, "", 30000), /tallennettu huoneeseen/);
       assert.equal(await r.roomFile(origin, code), before, "and back as it was");
       await joined.page.close();
 
